@@ -1,0 +1,26 @@
+// Runs the program headless from a script and keeps what the run left:
+// the way tests, the command line and tools drive a whole run.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/app_state.h"
+#include "platform/headless/headless_machine.h"
+#include "platform/screen.h"
+
+namespace kolvex {
+
+struct RunOutcome {
+  int status = 0;             // the exit status the program would end with
+  Screen::Snapshot screen{};  // the screen at the end
+  AppState app;               // the state record at the end
+  int textColour = 0, cursorRow = 1, cursorColumn = 1;
+  std::string stateJson;  // what --state writes
+};
+
+// Parses `scriptText` (throws ScriptError on a bad line) and runs it.
+RunOutcome runScript(std::string_view scriptText, const HeadlessOptions& options = {});
+
+}  // namespace kolvex

@@ -1,0 +1,93 @@
+#include "core/dispatch.h"
+
+#include <array>
+
+#include "files/file_commands.h"
+#include "platform/errors.h"
+#include "tools/canvas_tools.h"
+#include "tools/text_tool.h"
+#include "ui/menus.h"
+
+namespace kolvex {
+
+namespace {
+
+// One entry of the command list: the name and what carries it out.
+struct Command {
+  const char* name;
+  void (*run)(Program&, DispatchScratch&);
+};
+
+template <int Colour>
+void colourCommand(Program& p, DispatchScratch&) {
+  selectColour(p, Colour);
+}
+
+template <void (*F)(Program&)>
+void plain(Program& p, DispatchScratch&) {
+  F(p);
+}
+
+void fileMenu(Program& p, DispatchScratch&) {
+  drawMenu(p, "FILE", "");
+}
+void editMenu(Program& p, DispatchScratch&) {
+  drawMenu(p, "EDIT", "");
+}
+
+// The command list in the order names are compared.
+constexpr std::array<Command, 32> kCommands = {{
+    {"PAINT", plain<paintAction>},
+    {"BOX", plain<boxAction>},
+    {"CIRCLE", plain<circleAction>},
+    {"FILL", plain<fillCommand>},
+    {"DRAW", plain<drawAction>},
+    {"LINE", plain<lineAction>},
+    {"TEXT", plain<textAction>},
+    {"BLUE", colourCommand<1>},
+    {"GREEN", colourCommand<2>},
+    {"LBLUE", colourCommand<3>},
+    {"RED", colourCommand<4>},
+    {"PINK", colourCommand<5>},
+    {"ORANGE", colourCommand<6>},
+    {"WHITE", colourCommand<15>},
+    {"GREY", colourCommand<8>},
+    {"YELLOW", colourCommand<14>},
+    {"RGB", colourCommand<10>},
+    {"BLACK", colourCommand<0>},
+    {"BRRED", colourCommand<12>},
+    {"BRBLUE", colourCommand<11>},
+    {"FILE", fileMenu},
+    {"EDIT", editMenu},
+    {"NORMAL", plain<canvasPress>},
+    {"NEW", plain<newCommand>},
+    {"SAVEAS", saveAsCommand},
+    {"LOAD", loadCommand},
+    {"EXIT", plain<exitCommand>},
+    {"FILLON", plain<fillOnCommand>},
+    {"FILLOFF", plain<fillOffCommand>},
+    {"BACKGROUND", plain<backgroundCommand>},
+    {"SPRAY", plain<sprayAction>},
+    {"THICKNESS", plain<thicknessCommand>},
+}};
+
+}  // namespace
+
+void dispatchCommand(Program& program, const std::string& command) {
+  const std::string name = command;  // our own copy: the command may rebind its slot
+  DispatchScratch scratch;           // released whenever we return
+  for (const Command& c : kCommands) {
+    if (name == c.name) {
+      c.run(program, scratch);
+      return;
+    }
+  }
+  raiseError(kCaseElseExpected, "dispatchCommand");
+}
+
+void selectColour(Program& program, float colour) {
+  program.app.colour = colour;
+  program.screen.fillBox(6, 341, 54, 359, colour);
+}
+
+}  // namespace kolvex

@@ -1,0 +1,40 @@
+// Start-up, the main loop and the button hit test.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "core/program.h"
+
+namespace kolvex {
+
+// A fixed button: hit when x1 < x < x2, y1 < y < y2 and buttons == code.
+struct Button {
+  const char* command;
+  float x1, y1, x2, y2, code;
+};
+
+// The 23 fixed buttons, in the order each pass tests them.
+extern const std::array<Button, 23> buttonTable;
+
+// Prepares the screen and the state record.
+void startUp(Program& program);
+// One pass: a key (Esc ends the run), a mouse "get", the 23 buttons, the 4 slots.
+void mainLoopPass(Program& program);
+// Repeats passes until the run ends (throws ProgramEnd).
+[[noreturn]] void mainLoop(Program& program);
+// Hands `command` to the dispatcher when AppState.mouse is strictly inside
+// the rectangle with the button state equal to `code`.
+void hitButton(Program& program, const std::string& command, float x1, float y1, float x2, float y2,
+               float code);
+
+// Runs start-up and the main loop; the one place that catches the error
+// end and the mouse stops. Returns the exit status: 0 after Esc, EXIT, a
+// closed window or a used-up script; the error number after an error end;
+// 1 after a mouse stop.
+int runProgram(Program& program);
+
+// Formats today's date as MM-DD-YYYY.
+std::string formatDate(const Date& date);
+
+}  // namespace kolvex

@@ -1,0 +1,66 @@
+// The file facility: sequential text files on numbered channels.
+//
+// Output goes to a temporary file beside the target, which replaces the
+// target only when it is closed whole, so a failed or interrupted write never
+// destroys an existing file of that name.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace kolvex {
+
+enum class FileMode { Input, Output };
+
+// One item of a record: a text (written in double quotes) or a number.
+using RecordItem = std::variant<std::string, std::int32_t>;
+
+class FileChannels {
+ public:
+  FileChannels();
+  ~FileChannels();
+  FileChannels(const FileChannels&) = delete;
+  FileChannels& operator=(const FileChannels&) = delete;
+
+  // Errors: 55 channel already open or output of a file open elsewhere;
+  // 53 input of a missing file, folder or bad name; 75 access denied;
+  // 76 output into a missing folder; 61 disk full.
+  void open(std::string_view name, int channel, FileMode mode);
+
+  // Items in order, a comma after each but the last, then CR LF.
+  void writeRecord(int channel, const std::vector<RecordItem>& items);
+
+  // Reads the next item. Blanks before it are skipped. A quoted text ends at
+  // its closing quote; an unquoted text at a comma or line end, less trailing
+  // blanks; a number at a blank, comma or line end. Then blanks and one comma
+  // or one line end are consumed. No item left: error 62.
+  std::string readText(int channel);
+  std::int32_t readInteger(int channel);
+  float readSingle(int channel);
+
+  // Closing a channel that is not open does nothing. An output channel is
+  // written out and renamed over its target; if writing failed, the
+  // temporary file is removed and the target left as it was.
+  void close(int channel);
+  void closeAll();
+  // Drops every channel; output channels are discarded, never committed.
+  void abandonAll();
+
+  bool isOpen(int channel) const;
+
+  struct Channel;
+
+ private:
+  std::map<int, std::unique_ptr<Channel>> channels_;
+};
+
+// Converts number text as readItem does: sign, digits, fraction, exponent;
+// text with no number reads as 0.
+double numberFromText(std::string_view text);
+
+}  // namespace kolvex

@@ -1,0 +1,38 @@
+// The script format that drives a headless run (docs/scripting.md).
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kolvex {
+
+struct ScriptLine {
+  enum class Kind { Move, Down, Up, Poll, Key, Type, Clock, Shot };
+  Kind kind;
+  int lineNumber = 0;
+  int x = 0, y = 0;  // Move
+  int button = 1;    // Down, Up: 1 left, 2 right, 4 middle
+  long count = 0;    // Poll
+  std::string
+      text;  // Key: the key (1 or 2 chars); Type: the characters (code page 437); Shot: path
+  double seconds = 0;  // Clock
+};
+
+struct ScriptError : std::runtime_error {
+  ScriptError(int line, const std::string& message);
+  int line;
+};
+
+// Parses a whole script; the first bad line throws ScriptError.
+std::vector<ScriptLine> parseScript(std::string_view text);
+
+// Converts UTF-8 text to code page 437 characters; characters it has no
+// place for become '?'.
+std::string utf8ToCp437(std::string_view text);
+// One code page 437 character as UTF-8.
+std::string cp437ToUtf8(unsigned char ch);
+
+}  // namespace kolvex

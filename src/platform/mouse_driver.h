@@ -1,0 +1,39 @@
+// Our stand-in for the mouse driver: the interrupt 33h functions the program
+// uses, performed over the host's pointer readings.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/machine.h"
+
+namespace kolvex {
+
+class Platform;
+
+class MouseDriver {
+ public:
+  explicit MouseDriver(Platform& platform) : platform_(platform) {}
+
+  // Performs the driver function in ax with bx, cx, dx and writes the
+  // registers back, as the real driver leaves them:
+  //   1 show pointer (the hide counter goes up, at most to 0 = shown)
+  //   2 hide pointer (the counter goes down; the pointer starts hidden, -1)
+  //   3 read: bx = buttons, cx = x, dx = y (presents the frame first)
+  //   4 set position: cx, dx (clamped into the range)
+  //   7 horizontal range cx..dx, 8 vertical range cx..dx (swapped if reversed)
+  // Any other function leaves the registers as they are.
+  void interrupt(std::int16_t& ax, std::int16_t& bx, std::int16_t& cx, std::int16_t& dx);
+
+  bool shown() const { return hideCounter_ == 0; }
+  int x() const { return x_; }
+  int y() const { return y_; }
+  const PointerRange& range() const { return range_; }
+
+ private:
+  Platform& platform_;
+  int hideCounter_ = -1;
+  int x_ = kScreenWidth / 2, y_ = kScreenHeight / 2;
+  PointerRange range_;
+};
+
+}  // namespace kolvex

@@ -1,0 +1,8 @@
+// Placeholder: being written.
+#include "ui/panels.h"
+
+namespace kolvex {
+
+void drawPanel(Program&, const std::string&) {}
+
+}  // namespace kolvex

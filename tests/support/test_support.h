@@ -1,0 +1,31 @@
+// Shared helpers for the tests: whole runs through the headless host and
+// small checks of the screen they leave.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "app/headless_run.h"
+
+namespace kolvex::test {
+
+// Runs `script` headless with a fixed date (01-02-2027) and clock (noon).
+RunOutcome run(std::string_view script);
+
+// Colour number of (x, y) on a run's final screen.
+inline std::uint8_t at(const RunOutcome& r, int x, int y) {
+  return r.screen.pixels[static_cast<std::size_t>(y) * 640 + static_cast<std::size_t>(x)];
+}
+
+// How many pixels of the rectangle (corners inclusive) have `colour`.
+int countColour(const RunOutcome& r, int x1, int y1, int x2, int y2, int colour);
+
+// A fresh empty folder under the system's temporary folder, removed at exit.
+std::filesystem::path scratchDir();
+
+// The text of a whole file ("" if it cannot be read).
+std::string readFile(const std::filesystem::path& path);
+
+}  // namespace kolvex::test
