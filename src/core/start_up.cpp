@@ -82,11 +82,17 @@ void mainLoop(Program& program) {
 }
 
 int runProgram(Program& program) {
+  return runProgram(program, [](Program& p) {
+    startUp(p);
+    mainLoop(p);
+  });
+}
+
+int runProgram(Program& program, const std::function<void(Program&)>& body) {
   Screen& s = program.screen;
   try {
     try {
-      startUp(program);
-      mainLoop(program);
+      body(program);
     } catch (const ProgramError& e) {
       std::cerr << "kolvex: " << e.what() << "\n";
       s.newLineIfNeeded();
@@ -111,6 +117,7 @@ int runProgram(Program& program) {
   } catch (const ProgramEnd& end) {
     return end.status;
   }
+  return 0;  // a body that returns: the run ended normally
 }
 
 }  // namespace kolvex

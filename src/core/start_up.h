@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 
 #include "core/program.h"
@@ -33,6 +34,8 @@ void hitButton(Program& program, const std::string& command, float x1, float y1,
 // closed window or a used-up script; the error number after an error end;
 // 1 after a mouse stop.
 int runProgram(Program& program);
+// The same with another body in place of start-up and the main loop.
+int runProgram(Program& program, const std::function<void(Program&)>& body);
 
 // Formats today's date as MM-DD-YYYY.
 std::string formatDate(const Date& date);

@@ -1,13 +1,168 @@
-// Placeholder: being written.
 #include "files/file_commands.h"
+
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "files/picture_file.h"
+#include "mouse/mouse_commands.h"
 #include "platform/errors.h"
+#include "platform/line_input.h"
+#include "platform/numbers.h"
 
 namespace kolvex {
 
-void saveAsCommand(Program&, DispatchScratch&) {}
-void loadCommand(Program&, DispatchScratch&) {}
-void newCommand(Program&) {}
-void backgroundCommand(Program&) {}
+namespace {
+
+// The file dialogue box over the top half of the canvas.
+constexpr int kBoxX1 = 56, kBoxY1 = 33, kBoxX2 = 634, kBoxY2 = 231;
+constexpr int kScratchElements = 15001;
+
+// Where a failed file command reports its error inside the dialogue box.
+constexpr int kFailureRow = 5, kFailureColumn = 10, kFailureColour = 12;
+
+void clearBox(Program& program) {
+  program.screen.fillBox(kBoxX1, kBoxY1, kBoxX2, kBoxY2, 0);
+}
+
+// Copies what lies under the dialogue box into the two scratch arrays.
+void backUpBox(Program& program, DispatchScratch& scratch) {
+  scratch.left.assign(kScratchElements, 0);
+  scratch.right.assign(kScratchElements, 0);
+  program.screen.copyOut(56, 33, 345, 231, std::span<std::int16_t>(scratch.left));
+  program.screen.copyOut(346, 33, 634, 231, std::span<std::int16_t>(scratch.right));
+}
+
+// Clears the box and puts the backup back; XOR on black gives the canvas
+// exactly. The backups are released.
+void restoreBox(Program& program, DispatchScratch& scratch) {
+  clearBox(program);
+  program.screen.put(56, 33, std::span<const std::int16_t>(scratch.left), PutAction::Xor);
+  program.screen.put(346, 33, std::span<const std::int16_t>(scratch.right), PutAction::Xor);
+  std::vector<std::int16_t>().swap(scratch.left);
+  std::vector<std::int16_t>().swap(scratch.right);
+}
+
+// Shows a file error in the dialogue box and waits for a key; the caller
+// puts the screen back afterwards.
+void reportFailure(Program& program, const ProgramError& error) {
+  Screen& s = program.screen;
+  clearBox(program);
+  s.setTextColour(kFailureColour);
+  s.locate(kFailureRow, kFailureColumn);
+  s.print(errorMessage(error.number), true);
+  s.locate(kFailureRow + 1, kFailureColumn);
+  s.print("Hit any key to continue", true);
+  program.platform.machine.flushKeys();
+  program.platform.waitKey();
+}
+
+struct SaveChoice {
+  std::vector<std::string> extensions;
+  std::vector<std::string> frames;
+};
+
+SaveChoice saveChoice(long choice) {
+  switch (choice) {
+    case 1:
+      return {{".QZ1"}, {"FRAME1"}};
+    case 2:
+      return {{".QZ1"}, {"FRAME2"}};
+    case 3:
+      return {{".QZ1"}, {"FRAME3"}};
+    case 4:
+      return {{".QZ1"}, {"FRAME4"}};
+    case 5:
+      return {{".QZ1"}, {"FULL"}};
+    default:
+      return {{".QZ1", ".QZ2", ".QZ3", ".QZ4"}, {"FRAME1", "FRAME2", "FRAME3", "FRAME4"}};
+  }
+}
+
+}  // namespace
+
+void saveAsCommand(Program& program, DispatchScratch& scratch) {
+  Screen& s = program.screen;
+  backUpBox(program, scratch);
+  clearBox(program);
+  s.setTextColour(10);
+  s.locate(5, 10);
+  s.print("SaveAs Options :-", true);
+  s.setTextColour(6);
+  s.locate(6, 10);
+  s.print("[1] Frame-1 \xDB [2] Frame-2 \xDB [3] Frame-3 \xDB [4] Frame-4", true);
+  s.locate(7, 10);
+  s.print("[5] All \x10 1 \xDB [6] 4 \x10 4   \xDB [7] Cancel", true);
+  s.locate(8, 10);
+  const float answer = inputNumber(program.platform, "Choice");
+
+  // 7 (exactly), 0 and 8 to 255 cancel; so does any answer outside 0 to
+  // 255, which must not end the program and lose the picture.
+  const long choice = answer == 7 ? 7 : roundHalfEven(answer);
+  if (choice < 1 || choice > 6) {
+    restoreBox(program, scratch);
+    return;
+  }
+
+  clearBox(program);
+  s.locate(5, 10);
+  const std::string base = inputText(program.platform, "Enter filename");
+  const SaveChoice row = saveChoice(choice);
+  restoreBox(program, scratch);
+
+  for (std::size_t i = 0; i < row.frames.size(); ++i) {
+    try {
+      saveFrames(program, base + row.extensions[i], row.frames[i]);
+    } catch (const ProgramError& error) {
+      // The canvas is already back: show the error over it, then put it
+      // back again. Files written before this one stay.
+      auto before = std::make_unique<Screen::Snapshot>(s.snapshot());
+      reportFailure(program, error);
+      s.restore(*before);
+      return;
+    }
+  }
+}
+
+void loadCommand(Program& program, DispatchScratch& scratch) {
+  Screen& s = program.screen;
+  // A failed load puts everything back as it was before the command.
+  auto before = std::make_unique<Screen::Snapshot>(s.snapshot());
+  const auto paletteBefore = program.app.paletteEntry;
+
+  backUpBox(program, scratch);
+  clearBox(program);
+  s.locate(5, 10);
+  s.print("Enter FILENAME.EXT <BLANK> TO CANCEL :-", true);
+  s.locate(6, 10);
+  const std::string name = inputText(program.platform, "");
+  if (name.empty()) {
+    restoreBox(program, scratch);
+    return;
+  }
+
+  s.fillBox(56, 33, 634, 429, 0);
+  try {
+    loadPicture(program, name);
+  } catch (const ProgramError& error) {
+    program.platform.files.abandonAll();
+    reportFailure(program, error);
+    s.restore(*before);
+    program.app.paletteEntry = paletteBefore;
+  }
+}
+
+void newCommand(Program& program) {
+  program.screen.fillBox(56, 33, 634, 429, 0);
+}
+
+void backgroundCommand(Program& program) {
+  mouseCommand(program, "hide");
+  program.screen.floodFill(57, 34, roundToInt(program.app.colour), 14);
+  mouseCommand(program, "show");
+}
+
 void exitCommand(Program&) {
   throw ProgramEnd{0};
 }

@@ -1,5 +1,12 @@
-// Placeholder: being written.
 #include "files/picture_file.h"
+
+#include <cmath>
+#include <span>
+#include <vector>
+
+#include "platform/errors.h"
+#include "platform/file_channels.h"
+#include "ui/widgets.h"
 
 namespace kolvex {
 
@@ -7,8 +14,144 @@ const std::array<FrameRect, 4> kFrames = {{{"FRAME1", 56, 33, 345, 231},
                                            {"FRAME2", 346, 33, 634, 231},
                                            {"FRAME3", 56, 232, 345, 429},
                                            {"FRAME4", 346, 232, 634, 429}}};
-void saveFrames(Program&, const std::string&, const std::string&) {}
-void loadPicture(Program&, const std::string&) {}
-void loadLegacyPicture(Program&, const std::string&, float, float) {}
+
+namespace {
+
+using FrameBuffer = std::vector<std::int32_t>;
+
+void copyFrame(Program& program, const FrameRect& frame, FrameBuffer& buffer) {
+  program.screen.copyOut(frame.x1, frame.y1, frame.x2, frame.y2, std::span<std::int32_t>(buffer));
+}
+
+// Elements 0..14999 of the buffer, ten to a line.
+void writeFrame(FileChannels& files, const FrameBuffer& buffer) {
+  std::vector<RecordItem> items(kElementsPerLine);
+  for (int i = 0; i < kStoredElements; i += kElementsPerLine) {
+    for (int k = 0; k < kElementsPerLine; ++k) items[k] = buffer[i + k];
+    files.writeRecord(1, items);
+  }
+}
+
+void readFrame(FileChannels& files, int channel, FrameBuffer& buffer) {
+  for (int i = 0; i < kStoredElements; i += kElementsPerLine)
+    for (int k = 0; k < kElementsPerLine; ++k) buffer[i + k] = files.readInteger(channel);
+}
+
+void putBlock(Program& program, float x, float y, const std::vector<std::int32_t>& block,
+              PutAction action) {
+  program.screen.put(x, y, std::span<const std::int32_t>(block), action);
+}
+
+void writeFile(Program& program, const std::string& fileName, const std::string& frameName) {
+  FileChannels& files = program.platform.files;
+  FrameBuffer buffer(kFrameBufferElements, 0);
+
+  const FrameRect* single = nullptr;
+  for (const FrameRect& f : kFrames)
+    if (frameName == f.name) single = &f;
+  if (!single && frameName != "FULL") raiseError(kCaseElseExpected, "saveFrames");
+
+  if (single) {
+    copyFrame(program, *single, buffer);
+    files.open(fileName, 1, FileMode::Output);
+    files.writeRecord(1, {std::string("NEW"), std::int32_t{1}});
+    writeFrame(files, buffer);
+  } else {
+    // One buffer for all four frames, not cleared in between: a shorter
+    // block leaves the tail of the one before it in place.
+    copyFrame(program, kFrames[0], buffer);
+    files.open(fileName, 1, FileMode::Output);
+    files.writeRecord(1, {std::string("NEW"), std::int32_t{2}});
+    writeFrame(files, buffer);
+    for (int f = 1; f < 4; ++f) {
+      copyFrame(program, kFrames[f], buffer);
+      writeFrame(files, buffer);
+    }
+  }
+  files.close(1);
+}
+
+}  // namespace
+
+void saveFrames(Program& program, const std::string& fileName, const std::string& frameName) {
+  try {
+    writeFile(program, fileName, frameName);
+  } catch (...) {
+    // Only channel 1 is open while a picture is written: drop it uncommitted,
+    // so an existing file of that name is left as it was.
+    program.platform.files.abandonAll();
+    throw;
+  }
+}
+
+void loadPicture(Program& program, const std::string& fileName) {
+  FileChannels& files = program.platform.files;
+  FrameBuffer buffer(kFrameBufferElements, 0);
+
+  files.open(fileName, 1, FileMode::Input);
+  const std::string tag = files.readText(1);
+  if (tag != "NEW") {
+    FrameBuffer().swap(buffer);
+    loadLegacyPicture(program, fileName, 56, 33);
+    files.close(1);  // already closed by the legacy reader
+    return;
+  }
+
+  files.close(1);
+  files.open(fileName, 2, FileMode::Input);
+  files.readText(2);
+  const float kind = files.readSingle(2);
+  if (kind == 1) {
+    readFrame(files, 2, buffer);
+    putBlock(program, 56, 33, buffer, PutAction::Xor);
+  } else if (kind == 2) {
+    readFrame(files, 2, buffer);
+    putBlock(program, 56, 33, buffer, PutAction::Xor);
+    readFrame(files, 2, buffer);
+    putBlock(program, 346, 33, buffer, PutAction::Or);
+    readFrame(files, 2, buffer);
+    putBlock(program, 56, 232, buffer, PutAction::Or);
+    readFrame(files, 2, buffer);
+    putBlock(program, 346, 232, buffer, PutAction::Or);
+  } else {
+    raiseError(kCaseElseExpected, "loadPicture");
+  }
+  FrameBuffer().swap(buffer);
+  files.close(2);
+}
+
+int advanceLegacyProgress(float& progress) {
+  progress = progress + 0.018518518f;
+  return static_cast<int>(std::floor(progress));
+}
+
+void loadLegacyPicture(Program& program, const std::string& fileName, float x, float y) {
+  FileChannels& files = program.platform.files;
+  files.open(fileName, 3, FileMode::Input);
+  std::array<std::vector<std::int32_t>, 3> blocks;
+  for (auto& b : blocks) b.assign(kLegacyBlockElements, 0);
+
+  float progress = 0;
+  for (auto& block : blocks) {
+    for (int i = 0; i < kLegacyReadElements; i += kLegacyItemsPerRead) {
+      for (int k = 0; k < kLegacyItemsPerRead; ++k) block[i + k] = files.readInteger(3);
+      const float length = static_cast<float>(advanceLegacyProgress(progress));
+      drawBar(program, length, 10, 400, "");
+    }
+  }
+
+  const float red = files.readSingle(3);
+  const float green = files.readSingle(3);
+  const float blue = files.readSingle(3);
+  setDacColour(program, 12, red, green, blue);
+  program.app.paletteEntry = {red, green, blue};
+
+  putBlock(program, x + 400, y, blocks[2], PutAction::Or);
+  putBlock(program, x, y, blocks[0], PutAction::Or);
+  putBlock(program, x + 198, y, blocks[1], PutAction::Or);
+
+  files.closeAll();
+  drawBar(program, 0, 10, 400, "end");
+}
 
 }  // namespace kolvex

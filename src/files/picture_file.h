@@ -18,9 +18,17 @@ struct FrameRect {
 extern const std::array<FrameRect, 4> kFrames;  // "FRAME1" .. "FRAME4"
 
 constexpr int kFrameBufferElements = 15001;  // elements 0..15000; 0..14999 are stored
+constexpr int kStoredElements = 15000;
+constexpr int kElementsPerLine = 10;
+
+// A legacy file: three blocks of up to 9000 elements, read five at a time.
+constexpr int kLegacyBlockElements = 9001;  // elements 0..9000; 0..8999 are read
+constexpr int kLegacyReadElements = 9000;
+constexpr int kLegacyItemsPerRead = 5;
 
 // Writes `fileName` with the frame "FRAME1".."FRAME4" (kind 1) or "FULL"
-// (kind 2) on channel 1. Any other frame name: error 39.
+// (kind 2) on channel 1. Any other frame name: error 39. Channel 1 is
+// closed (the file committed) on success and abandoned on any failure.
 void saveFrames(Program& program, const std::string& fileName, const std::string& frameName);
 
 // Reads a picture file (or hands a legacy file on) and puts it on the canvas.
@@ -28,5 +36,9 @@ void loadPicture(Program& program, const std::string& fileName);
 
 // Reads a legacy picture file with a progress bar; its first block goes at (x, y).
 void loadLegacyPicture(Program& program, const std::string& fileName, float x, float y);
+
+// One step of the legacy reader's progress bar: adds 1/54 to `progress` in
+// single precision and gives the bar length, the sum rounded down.
+int advanceLegacyProgress(float& progress);
 
 }  // namespace kolvex

@@ -6,6 +6,8 @@ std::string_view errorMessage(int number) {
   switch (number) {
     case kIllegalFunctionCall:
       return "Illegal function call";
+    case kOverflow:
+      return "Overflow";
     case kOutOfMemory:
       return "Out of memory";
     case kCaseElseExpected:

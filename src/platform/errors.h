@@ -16,6 +16,7 @@ namespace kolvex {
 // Error numbers the program raises.
 enum ErrorNumber : int {
   kIllegalFunctionCall = 5,
+  kOverflow = 6,
   kOutOfMemory = 7,
   kCaseElseExpected = 39,
   kBadFileNameOrNumber = 52,

@@ -1,20 +1,123 @@
-// Placeholder: being written.
 #include "platform/line_input.h"
+
+#include "platform/number_text.h"
 #include "platform/platform.h"
 
 namespace kolvex {
+namespace {
 
+constexpr unsigned char kBackspace = 8;
+constexpr unsigned char kEnter = 13;
+constexpr unsigned char kEsc = 27;
+
+bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+std::string_view trimBlanks(std::string_view s) {
+  while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// Blanks the cell before the cursor and leaves the cursor on it. Typed
+// characters stand in consecutive cells before the cursor (a scroll moves
+// them up together with the cursor), so the one before column 1 is column 80
+// of the row above.
+void eraseLastCell(Screen& screen) {
+  int row = screen.cursorRow();
+  int column = screen.cursorColumn();
+  if (column > 1) {
+    --column;
+  } else if (row > 1) {
+    --row;
+    column = 80;
+  } else {
+    return;
+  }
+  screen.locate(row, column);
+  screen.print(" ", false);
+  screen.locate(row, column);
+}
+
+// Reads one typed line, echoing it from the cursor, until Enter. Printable
+// characters (code page 437, 32 to 255) are added up to kMaxInputLine;
+// Backspace takes back the last one; Esc takes back the whole line; extended
+// keys and other control keys do nothing.
+std::string readLine(Platform& platform) {
+  std::string line;
+  for (;;) {
+    std::string key = platform.waitKey();
+    if (key.size() != 1) continue;  // nothing, or an extended key ("\0" and its scan code)
+    auto c = static_cast<unsigned char>(key[0]);
+    if (c == kEnter) {
+      platform.screen.print("", true);
+      return line;
+    }
+    if (c == kBackspace) {
+      if (!line.empty()) {
+        line.pop_back();
+        eraseLastCell(platform.screen);
+      }
+    } else if (c == kEsc) {
+      while (!line.empty()) {
+        line.pop_back();
+        eraseLastCell(platform.screen);
+      }
+    } else if (c >= 32 && line.size() < kMaxInputLine) {
+      line.push_back(static_cast<char>(c));
+      platform.screen.print(key, false);
+    }
+  }
+}
+
+// Asks the question until `parse` accepts the answer. The prompt, the echo
+// and "Redo from start" go through the screen's print, so they wrap past
+// column 80 and, below the last row, scroll the screen up as any print does.
+template <typename Parse>
+auto ask(Platform& platform, std::string_view prompt, Parse parse) {
+  for (;;) {
+    platform.screen.print(prompt, false);
+    platform.screen.print("? ", false);
+    if (auto value = parse(readLine(platform))) return *value;
+    platform.screen.print("Redo from start", true);
+  }
+}
+
+}  // namespace
+
+// An unquoted line is taken as it stands (double quotes inside it are plain
+// characters). A quoted line gives what lies between its quotes; a line whose
+// closing quote is missing gives the rest of the line. Anything after the
+// closing quote other than blanks - a comma (a second item) or any other
+// character - makes the line unfit, and it is asked again.
 std::optional<std::string> parseTextItem(std::string_view line) {
-  return std::string(line);
+  std::string_view s = trimBlanks(line);
+  if (!s.empty() && s.front() == '"') {
+    s.remove_prefix(1);
+    std::size_t close = s.find('"');
+    if (close == std::string_view::npos) return std::string(s);
+    if (close + 1 != s.size()) return std::nullopt;
+    return std::string(s.substr(0, close));
+  }
+  if (s.find(',') != std::string_view::npos) return std::nullopt;
+  return std::string(s);
 }
-std::optional<float> parseNumberItem(std::string_view) {
-  return 0.0f;
+
+// A value too large for single precision makes the line unfit; one too small
+// reads as 0.
+std::optional<float> parseNumberItem(std::string_view line) {
+  std::string_view s = trimBlanks(line);
+  if (s.empty()) return 0.0f;
+  return numberTextToFloat(s);
 }
-std::string inputText(Platform&, std::string_view) {
-  return {};
+
+std::string inputText(Platform& platform, std::string_view prompt) {
+  return ask(platform, prompt, [](const std::string& line) { return parseTextItem(line); });
 }
-float inputNumber(Platform&, std::string_view) {
-  return 0;
+
+float inputNumber(Platform& platform, std::string_view prompt) {
+  return ask(platform, prompt, [](const std::string& line) { return parseNumberItem(line); });
 }
 
 }  // namespace kolvex

@@ -1,48 +1,505 @@
-// Placeholder: being written.
+// The screen facility: pixels, palette, drawing, image blocks and text.
+//
+// Choices made here (the callers only rely on what screen.h promises):
+// - Lines are Bresenham lines walked from the first point to the second along
+//   the longer axis. At step i the other coordinate moves by i * d / D
+//   rounded to the nearest integer, an exact half staying on the lower side
+//   (towards the first point). A line is computed only for the steps whose
+//   major coordinate is on screen, so huge coordinates cost nothing.
+// - Circles use the midpoint algorithm over one octant, mirrored into all
+//   eight: the ring is 8-connected and closed, so a 4-connected flood fill
+//   started inside stays inside.
+// - Flood fill is a span fill with an explicit stack and a visited mask, so it
+//   also works when the fill colour differs from the border colour.
+// - Text past the last row scrolls the whole text area up one row of cells
+//   (16 pixels) and clears the new bottom row, as the classic text output
+//   did. A character printed in column 80 leaves the cursor at column 81:
+//   the row is full and the next character goes to column 1 of the next row,
+//   so a full row followed by a line end moves down only once.
 #include "platform/screen.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "platform/errors.h"
+#include "platform/numbers.h"
 
 namespace kolvex {
 
-Screen::Screen() {}
-std::size_t imageBlockBytes(int width, int height) {
-  return 4 + static_cast<std::size_t>(height) * 4 * ((width + 7) / 8);
+static_assert(std::endian::native == std::endian::little,
+              "image blocks are stored as little-endian elements");
+
+namespace {
+
+static const std::uint8_t kFont[256][16] = {
+#include "font_cp437.inc"
+};
+
+constexpr int kW = kScreenWidth;
+constexpr int kH = kScreenHeight;
+constexpr int kColumns = 80;
+
+constexpr std::array<Rgb6, 16> kStandardPalette = {{
+    {0, 0, 0},
+    {0, 0, 42},
+    {0, 42, 0},
+    {0, 42, 42},
+    {42, 0, 0},
+    {42, 0, 42},
+    {42, 21, 0},
+    {42, 42, 42},
+    {21, 21, 21},
+    {21, 21, 63},
+    {21, 63, 21},
+    {21, 63, 63},
+    {63, 21, 21},
+    {63, 21, 63},
+    {63, 63, 21},
+    {63, 63, 63},
+}};
+
+std::uint8_t colourOf(double colour) {
+  return static_cast<std::uint8_t>(roundToInt(colour) & 15);
 }
-void Screen::setMode(int m) {
-  mode_ = m;
+
+bool onScreen(long long x, long long y) {
+  return x >= 0 && x < kW && y >= 0 && y < kH;
+}
+
+std::size_t indexOf(int x, int y) {
+  return static_cast<std::size_t>(y) * kW + static_cast<std::size_t>(x);
+}
+
+// Minor-axis offset at step i of a line whose axes move by `major` and
+// `minor` (both >= 0, major >= 1): i * minor / major, rounded, halves down.
+long long minorOffset(long long i, long long major, long long minor) {
+  __int128 num = static_cast<__int128>(2) * i * minor + major - 1;
+  return static_cast<long long>(num / (static_cast<__int128>(2) * major));
+}
+
+}  // namespace
+
+std::size_t imageBlockBytes(int width, int height) {
+  return 4 + static_cast<std::size_t>(height) * 4 * static_cast<std::size_t>((width + 7) / 8);
+}
+
+Screen::Screen() {
+  palette_ = kStandardPalette;
+}
+
+// --- Modes ------------------------------------------------------------------
+
+void Screen::setMode(int mode) {
+  if (mode != 12 && mode != 0) raiseError(kIllegalFunctionCall, "SCREEN");
+  mode_ = mode;
+  palette_ = kStandardPalette;
+  textColour_ = mode == 12 ? 15 : 7;
+  clear();
+}
+
+void Screen::clear() {
+  pixels_.fill(0);
+  row_ = 1;
+  column_ = 1;
   touch();
 }
-void Screen::clear() {}
-void Screen::pset(double, double, double) {}
-void Screen::line(double, double, double, double, double) {}
-void Screen::box(double, double, double, double, double) {}
-void Screen::fillBox(double, double, double, double, double) {}
-void Screen::circle(double, double, double, double) {}
-void Screen::floodFill(double, double, double, double) {}
-void Screen::copyOut(double, double, double, double, std::span<std::int32_t>) {}
-void Screen::copyOut(double, double, double, double, std::span<std::int16_t>) {}
-void Screen::put(double, double, std::span<const std::int32_t>, PutAction) {}
-void Screen::put(double, double, std::span<const std::int16_t>, PutAction) {}
-void Screen::setDac(int, int, int, int) {}
-void Screen::setTextColour(double c) {
-  textColour_ = static_cast<int>(c);
+
+// --- Drawing ------------------------------------------------------------------
+
+void Screen::pset(double x, double y, double colour) {
+  int px = roundToInt(x), py = roundToInt(y);
+  if (!onScreen(px, py)) return;
+  pixels_[indexOf(px, py)] = colourOf(colour);
+  touch();
 }
-void Screen::locate(double, double) {}
-void Screen::print(std::string_view, bool) {}
-void Screen::printNumber(long, bool) {}
-void Screen::newLineIfNeeded() {}
-std::uint8_t Screen::pixel(int, int) const {
-  return 0;
+
+void Screen::line(double x1, double y1, double x2, double y2, double colour) {
+  const long long ax = roundToInt(x1), ay = roundToInt(y1);
+  const long long bx = roundToInt(x2), by = roundToInt(y2);
+  const std::uint8_t c = colourOf(colour);
+  const long long dx = bx >= ax ? bx - ax : ax - bx;
+  const long long dy = by >= ay ? by - ay : ay - by;
+  const long long sx = bx >= ax ? 1 : -1;
+  const long long sy = by >= ay ? 1 : -1;
+  if (dx == 0 && dy == 0) {
+    pset(static_cast<double>(ax), static_cast<double>(ay), c);
+    return;
+  }
+  const bool xMajor = dx >= dy;
+  const long long major = xMajor ? dx : dy;
+  const long long minor = xMajor ? dy : dx;
+  const long long start = xMajor ? ax : ay;  // major coordinate of the first point
+  const long long step = xMajor ? sx : sy;
+  const long long limit = (xMajor ? kW : kH) - 1;
+  // Steps i in [0, major] whose major coordinate start + step * i is on screen.
+  long long lo, hi;
+  if (step > 0) {
+    lo = std::max(0LL, -start);
+    hi = std::min(major, limit - start);
+  } else {
+    lo = std::max(0LL, start - limit);
+    hi = std::min(major, start);
+  }
+  bool drawn = false;
+  for (long long i = lo; i <= hi; ++i) {
+    const long long m = minorOffset(i, major, minor);
+    const long long x = xMajor ? ax + sx * i : ax + sx * m;
+    const long long y = xMajor ? ay + sy * m : ay + sy * i;
+    if (!onScreen(x, y)) continue;
+    pixels_[indexOf(static_cast<int>(x), static_cast<int>(y))] = c;
+    drawn = true;
+  }
+  if (drawn) touch();
 }
+
+void Screen::box(double x1, double y1, double x2, double y2, double colour) {
+  const double rx1 = roundToInt(x1), ry1 = roundToInt(y1);
+  const double rx2 = roundToInt(x2), ry2 = roundToInt(y2);
+  line(rx1, ry1, rx2, ry1, colour);
+  line(rx2, ry1, rx2, ry2, colour);
+  line(rx2, ry2, rx1, ry2, colour);
+  line(rx1, ry2, rx1, ry1, colour);
+}
+
+void Screen::fillBox(double x1, double y1, double x2, double y2, double colour) {
+  long long ax = roundToInt(x1), ay = roundToInt(y1);
+  long long bx = roundToInt(x2), by = roundToInt(y2);
+  if (ax > bx) std::swap(ax, bx);
+  if (ay > by) std::swap(ay, by);
+  ax = std::max(ax, 0LL);
+  ay = std::max(ay, 0LL);
+  bx = std::min(bx, static_cast<long long>(kW - 1));
+  by = std::min(by, static_cast<long long>(kH - 1));
+  if (ax > bx || ay > by) return;
+  const std::uint8_t c = colourOf(colour);
+  for (long long y = ay; y <= by; ++y) {
+    std::uint8_t* row = &pixels_[indexOf(0, static_cast<int>(y))];
+    std::fill(row + ax, row + bx + 1, c);
+  }
+  touch();
+}
+
+void Screen::circle(double cx, double cy, double radius, double colour) {
+  if (radius < 0) raiseError(kIllegalFunctionCall, "CIRCLE");
+  const long long x0 = roundToInt(cx), y0 = roundToInt(cy);
+  const long long r = roundToInt(radius);
+  const std::uint8_t c = colourOf(colour);
+  // Nothing to draw when the ring lies wholly off screen: the centre is more
+  // than r + 1 from the screen, or every screen pixel is nearer than r - 1.
+  const long long nx = std::clamp(x0, 0LL, static_cast<long long>(kW - 1));
+  const long long ny = std::clamp(y0, 0LL, static_cast<long long>(kH - 1));
+  const long double nearDx = static_cast<long double>(x0 - nx);
+  const long double nearDy = static_cast<long double>(y0 - ny);
+  const long double reach = static_cast<long double>(r) + 1;
+  if (nearDx * nearDx + nearDy * nearDy > reach * reach) return;
+  const long double farDx = static_cast<long double>(std::max(x0, (kW - 1) - x0));
+  const long double farDy = static_cast<long double>(std::max(y0, (kH - 1) - y0));
+  const long double inner = static_cast<long double>(r) - 1;
+  if (inner > 0 && farDx * farDx + farDy * farDy < inner * inner) return;
+
+  bool drawn = false;
+  auto plot = [&](long long x, long long y) {
+    if (!onScreen(x, y)) return;
+    pixels_[indexOf(static_cast<int>(x), static_cast<int>(y))] = c;
+    drawn = true;
+  };
+  long long x = 0, y = r, d = 1 - r;
+  while (x <= y) {
+    plot(x0 + x, y0 + y);
+    plot(x0 - x, y0 + y);
+    plot(x0 + x, y0 - y);
+    plot(x0 - x, y0 - y);
+    plot(x0 + y, y0 + x);
+    plot(x0 - y, y0 + x);
+    plot(x0 + y, y0 - x);
+    plot(x0 - y, y0 - x);
+    if (d < 0) {
+      d += 2 * x + 3;
+    } else {
+      d += 2 * (x - y) + 5;
+      --y;
+    }
+    ++x;
+  }
+  if (drawn) touch();
+}
+
+void Screen::floodFill(double x, double y, double fill, double border) {
+  const int sx = roundToInt(x), sy = roundToInt(y);
+  if (!onScreen(sx, sy)) return;
+  const std::uint8_t f = colourOf(fill);
+  const std::uint8_t b = colourOf(border);
+  if (pixels_[indexOf(sx, sy)] == b) return;
+  try {
+    std::vector<std::uint8_t> visited(static_cast<std::size_t>(kW) * kH, 0);
+    std::vector<std::pair<int, int>> stack;
+    stack.reserve(1024);
+    stack.emplace_back(sx, sy);
+    std::uint8_t* px = pixels_.data();
+    std::uint8_t* seen = visited.data();
+    auto open = [&](std::size_t i) { return !seen[i] && px[i] != b; };
+    while (!stack.empty()) {
+      auto [x0, y0] = stack.back();
+      stack.pop_back();
+      const std::size_t rowStart = indexOf(0, y0);
+      if (!open(rowStart + x0)) continue;
+      int left = x0, right = x0;
+      while (left > 0 && open(rowStart + left - 1)) --left;
+      while (right < kW - 1 && open(rowStart + right + 1)) ++right;
+      std::fill(px + rowStart + left, px + rowStart + right + 1, f);
+      std::fill(seen + rowStart + left, seen + rowStart + right + 1, std::uint8_t{1});
+      // Seed each open run of the rows above and below this span.
+      for (int ny : {y0 - 1, y0 + 1}) {
+        if (ny < 0 || ny >= kH) continue;
+        const std::size_t other = indexOf(0, ny);
+        int i = left;
+        while (i <= right) {
+          if (!open(other + i)) {
+            ++i;
+            continue;
+          }
+          stack.emplace_back(i, ny);
+          while (i <= right && open(other + i)) ++i;
+        }
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    raiseError(kOutOfMemory, "PAINT");
+  }
+  touch();
+}
+
+// --- Image blocks -------------------------------------------------------------
+
+namespace {
+
+// The rectangle's image block written into `out` (room already checked).
+void encodeBlock(const std::uint8_t* pixels, int left, int top, int width, int height,
+                 std::uint8_t* out) {
+  out[0] = static_cast<std::uint8_t>(width & 0xFF);
+  out[1] = static_cast<std::uint8_t>(width >> 8);
+  out[2] = static_cast<std::uint8_t>(height & 0xFF);
+  out[3] = static_cast<std::uint8_t>(height >> 8);
+  const int rowBytes = (width + 7) / 8;
+  std::uint8_t* p = out + 4;
+  for (int r = 0; r < height; ++r) {
+    const std::uint8_t* src = pixels + indexOf(left, top + r);
+    for (int plane = 0; plane < 4; ++plane) {
+      std::memset(p, 0, static_cast<std::size_t>(rowBytes));
+      for (int i = 0; i < width; ++i) {
+        if ((src[i] >> plane) & 1) p[i >> 3] |= static_cast<std::uint8_t>(0x80 >> (i & 7));
+      }
+      p += rowBytes;
+    }
+  }
+}
+
+}  // namespace
+
+void Screen::copyOut(double x1, double y1, double x2, double y2, std::span<std::int32_t> storage) {
+  const int ax = roundToInt(x1), ay = roundToInt(y1);
+  const int bx = roundToInt(x2), by = roundToInt(y2);
+  if (!onScreen(ax, ay) || !onScreen(bx, by)) raiseError(kIllegalFunctionCall, "GET");
+  const int left = std::min(ax, bx), top = std::min(ay, by);
+  const int width = std::abs(bx - ax) + 1, height = std::abs(by - ay) + 1;
+  const std::size_t bytes = imageBlockBytes(width, height);
+  if (storage.size_bytes() < bytes) raiseError(kIllegalFunctionCall, "GET");
+  std::vector<std::uint8_t> block(bytes);
+  encodeBlock(pixels_.data(), left, top, width, height, block.data());
+  // Element k holds bytes 4k..4k+3, little-endian: the host's own order.
+  std::memcpy(storage.data(), block.data(), bytes);
+}
+
+void Screen::copyOut(double x1, double y1, double x2, double y2, std::span<std::int16_t> storage) {
+  const int ax = roundToInt(x1), ay = roundToInt(y1);
+  const int bx = roundToInt(x2), by = roundToInt(y2);
+  if (!onScreen(ax, ay) || !onScreen(bx, by)) raiseError(kIllegalFunctionCall, "GET");
+  const int left = std::min(ax, bx), top = std::min(ay, by);
+  const int width = std::abs(bx - ax) + 1, height = std::abs(by - ay) + 1;
+  const std::size_t bytes = imageBlockBytes(width, height);
+  if (storage.size_bytes() < bytes) raiseError(kIllegalFunctionCall, "GET");
+  std::vector<std::uint8_t> block(bytes);
+  encodeBlock(pixels_.data(), left, top, width, height, block.data());
+  // Element k holds bytes 2k..2k+1, little-endian: the host's own order.
+  std::memcpy(storage.data(), block.data(), bytes);
+}
+
+namespace {
+
+// Puts the block held in `data` (size bytes) at (x, y).
+bool putBlock(std::uint8_t* pixels, double x, double y, const std::uint8_t* data, std::size_t size,
+              PutAction action) {
+  if (size < 4) raiseError(kIllegalFunctionCall, "PUT");
+  const int width = data[0] | (data[1] << 8);
+  const int height = data[2] | (data[3] << 8);
+  if (imageBlockBytes(width, height) > size) raiseError(kIllegalFunctionCall, "PUT");
+  const long long left = roundToInt(x), top = roundToInt(y);
+  if (!onScreen(left, top) || left + width > kW || top + height > kH)
+    raiseError(kIllegalFunctionCall, "PUT");
+  if (width == 0 || height == 0) return false;
+  const int rowBytes = (width + 7) / 8;
+  const std::uint8_t* p = data + 4;
+  for (int r = 0; r < height; ++r) {
+    std::uint8_t* dst = pixels + indexOf(static_cast<int>(left), static_cast<int>(top) + r);
+    for (int i = 0; i < width; ++i) {
+      const int byte = i >> 3;
+      const int bit = 0x80 >> (i & 7);
+      const std::uint8_t c = static_cast<std::uint8_t>(
+          ((p[byte] & bit) ? 1 : 0) | ((p[rowBytes + byte] & bit) ? 2 : 0) |
+          ((p[2 * rowBytes + byte] & bit) ? 4 : 0) | ((p[3 * rowBytes + byte] & bit) ? 8 : 0));
+      std::uint8_t& s = dst[i];
+      switch (action) {
+        case PutAction::Or:
+          s = s | c;
+          break;
+        case PutAction::And:
+          s = s & c;
+          break;
+        case PutAction::Preset:
+          s = static_cast<std::uint8_t>(~c & 15);
+          break;
+        case PutAction::Pset:
+          s = c;
+          break;
+        case PutAction::Xor:
+          s = s ^ c;
+          break;
+      }
+    }
+    p += 4 * rowBytes;
+  }
+  return true;
+}
+
+}  // namespace
+
+void Screen::put(double x, double y, std::span<const std::int32_t> block, PutAction action) {
+  if (putBlock(pixels_.data(), x, y, reinterpret_cast<const std::uint8_t*>(block.data()),
+               block.size_bytes(), action))
+    touch();
+}
+
+void Screen::put(double x, double y, std::span<const std::int16_t> block, PutAction action) {
+  if (putBlock(pixels_.data(), x, y, reinterpret_cast<const std::uint8_t*>(block.data()),
+               block.size_bytes(), action))
+    touch();
+}
+
+// --- Palette --------------------------------------------------------------------
+
+void Screen::setDac(int index, int red, int green, int blue) {
+  palette_[index & 15] =
+      Rgb6{static_cast<std::uint8_t>(red & 63), static_cast<std::uint8_t>(green & 63),
+           static_cast<std::uint8_t>(blue & 63)};
+  touch();
+}
+
+// --- Text -------------------------------------------------------------------------
+
+void Screen::setTextColour(double colour) {
+  const int c = roundToInt(colour);
+  if (c < 0 || c > 15) raiseError(kIllegalFunctionCall, "COLOR");
+  textColour_ = c;
+}
+
+void Screen::locate(double row, double column) {
+  const int r = roundToInt(row), c = roundToInt(column);
+  const int lastRow = mode_ == 0 ? 25 : 30;
+  if (r < 1 || r > lastRow || c < 1 || c > kColumns) raiseError(kIllegalFunctionCall, "LOCATE");
+  row_ = r;
+  column_ = c;
+}
+
+void Screen::putGlyph(int row, int column, unsigned char ch) {
+  const std::uint8_t* g = kFont[ch];
+  const int x0 = 8 * (column - 1), y0 = 16 * (row - 1);
+  const std::uint8_t ink = static_cast<std::uint8_t>(textColour_);
+  for (int r = 0; r < 16; ++r) {
+    std::uint8_t* dst = &pixels_[indexOf(x0, y0 + r)];
+    for (int b = 0; b < 8; ++b) dst[b] = (g[r] & (0x80 >> b)) ? ink : 0;
+  }
+}
+
+// The text area (30 rows in mode 12, the top 25 in mode 0) moves up one row of
+// cells; the new bottom row is colour 0.
+void Screen::scrollUp() {
+  const int lastRow = mode_ == 0 ? 25 : 30;
+  const std::size_t rowPixels = static_cast<std::size_t>(16) * kW;
+  std::uint8_t* base = pixels_.data();
+  std::memmove(base, base + rowPixels, rowPixels * static_cast<std::size_t>(lastRow - 1));
+  std::memset(base + rowPixels * static_cast<std::size_t>(lastRow - 1), 0, rowPixels);
+  touch();
+}
+
+void Screen::print(std::string_view text, bool lineEnd) {
+  const int lastRow = mode_ == 0 ? 25 : 30;
+  auto nextRow = [&] {
+    column_ = 1;
+    if (row_ >= lastRow) {
+      row_ = lastRow;
+      scrollUp();
+    } else {
+      ++row_;
+    }
+  };
+  for (char ch : text) {
+    if (column_ > kColumns) nextRow();
+    putGlyph(row_, column_, static_cast<unsigned char>(ch));
+    ++column_;
+  }
+  if (!text.empty()) touch();
+  if (lineEnd) nextRow();
+}
+
+void Screen::printNumber(long value, bool lineEnd) {
+  std::string text = value < 0 ? "-" : " ";
+  unsigned long magnitude =
+      value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+  text += std::to_string(magnitude);
+  text += ' ';
+  print(text, lineEnd);
+}
+
+void Screen::newLineIfNeeded() {
+  if (column_ != 1) print("", true);
+}
+
+// --- Reading and snapshots -------------------------------------------------------
+
+std::uint8_t Screen::pixel(int x, int y) const {
+  if (!onScreen(x, y)) return 0;
+  return pixels_[indexOf(x, y)];
+}
+
 Screen::Snapshot Screen::snapshot() const {
-  return {};
+  Snapshot snap;
+  snap.pixels = pixels_;
+  snap.palette = palette_;
+  snap.mode = mode_;
+  snap.textColour = textColour_;
+  snap.row = row_;
+  snap.column = column_;
+  return snap;
 }
-void Screen::restore(const Snapshot&) {}
-void Screen::scrollUp() {}
-void Screen::putGlyph(int, int, unsigned char) {}
-static const std::uint8_t kBlank[16] = {};
-std::span<const std::uint8_t, 16> glyph(unsigned char) {
-  return std::span<const std::uint8_t, 16>(kBlank, 16);
+
+void Screen::restore(const Snapshot& snap) {
+  pixels_ = snap.pixels;
+  palette_ = snap.palette;
+  mode_ = snap.mode;
+  textColour_ = snap.textColour;
+  row_ = snap.row;
+  column_ = snap.column;
+  touch();
+}
+
+std::span<const std::uint8_t, 16> glyph(unsigned char ch) {
+  return std::span<const std::uint8_t, 16>(kFont[ch], 16);
 }
 
 }  // namespace kolvex

@@ -1,9 +1,24 @@
-// Placeholder: being written.
 #include "ui/widgets.h"
+
+#include "platform/numbers.h"
 
 namespace kolvex {
 
-void drawBar(Program&, float, float, float, const std::string&) {}
-void setDacColour(Program&, float, float, float, float) {}
+void drawBar(Program& program, float length, float x, float y, const std::string& mode) {
+  Screen& s = program.screen;
+  s.box(x, y, x + 100.0f, y + 20.0f, 15);
+  s.fillBox(x + 1.0f, y + 1.0f, x + length + 1.0f, y + 19.0f, 14);
+  if (mode == "end") s.fillBox(x, y, x + 100.0f, y + 20.0f, 0);
+}
+
+void setDacColour(Program& program, float index, float red, float green, float blue) {
+  // Only the low byte of each rounded value reaches the DAC ports. The
+  // screen keeps the 16 registers the 16-colour mode shows and the DAC takes
+  // 6 bits per level, so the index is taken modulo 16 and each level modulo
+  // 64. The program's callers stay within 0-15 and 0-63.
+  auto lowByte = [](float value) { return static_cast<int>(roundHalfEven(value) & 0xFF); };
+  program.screen.setDac(lowByte(index) & 15, lowByte(red) & 63, lowByte(green) & 63,
+                        lowByte(blue) & 63);
+}
 
 }  // namespace kolvex

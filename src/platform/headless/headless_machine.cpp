@@ -1,30 +1,191 @@
-// Placeholder: being written.
 #include "platform/headless/headless_machine.h"
+
+#include <chrono>
+#include <ctime>
+#include <utility>
+
 #include "platform/errors.h"
+#include "platform/png_image.h"
 
 namespace kolvex {
 
-HeadlessMachine::HeadlessMachine(std::vector<ScriptLine> s, HeadlessOptions o)
-    : script_(std::move(s)), options_(o) {}
-void HeadlessMachine::present(const Frame& f) {
-  lastFrame_ = f;
+namespace {
+
+std::tm localNow(double* secondsSinceMidnight) {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t t = std::chrono::system_clock::to_time_t(now);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  if (secondsSinceMidnight) {
+    const auto sinceEpoch = now.time_since_epoch();
+    const double fraction = std::chrono::duration<double>(
+                                sinceEpoch - std::chrono::floor<std::chrono::seconds>(sinceEpoch))
+                                .count();
+    *secondsSinceMidnight = tm.tm_hour * 3600.0 + tm.tm_min * 60.0 + tm.tm_sec + fraction;
+  }
+  return tm;
 }
+
+}  // namespace
+
+HeadlessMachine::HeadlessMachine(std::vector<ScriptLine> script, HeadlessOptions options)
+    : script_(std::move(script)), options_(options) {}
+
+bool HeadlessMachine::isMouseLine(const ScriptLine& line) const {
+  using K = ScriptLine::Kind;
+  // `poll 0` adds no state: the reading passes it like a non-mouse line.
+  return line.kind == K::Move || line.kind == K::Down || line.kind == K::Up ||
+         (line.kind == K::Poll && line.count > 0);
+}
+
+void HeadlessMachine::applyMouseLine(const ScriptLine& line) {
+  switch (line.kind) {
+    case ScriptLine::Kind::Move:
+      current_.x = line.x;
+      current_.y = line.y;
+      remaining_ = 1;
+      break;
+    case ScriptLine::Kind::Down:
+      current_.buttons |= line.button;
+      remaining_ = 1;
+      break;
+    case ScriptLine::Kind::Up:
+      current_.buttons &= ~line.button;
+      remaining_ = 1;
+      break;
+    case ScriptLine::Kind::Poll:
+      remaining_ = line.count;
+      break;
+    default:
+      break;
+  }
+}
+
+// Carries out the lines the reading has reached: those after a mouse line
+// whose states are all read, up to the next mouse line.
+void HeadlessMachine::processReached() {
+  while (remaining_ == 0 && next_ < script_.size() && !isMouseLine(script_[next_])) {
+    const ScriptLine& line = script_[next_++];
+    switch (line.kind) {
+      case ScriptLine::Kind::Key:
+        keys_.push_back(line.text);
+        break;
+      case ScriptLine::Kind::Type:
+        for (char c : line.text) keys_.push_back(std::string(1, c));
+        break;
+      case ScriptLine::Kind::Clock:
+        clock_ = line.seconds;
+        break;
+      case ScriptLine::Kind::Shot:
+        pendingShots_.push_back({line.text, keys_.size()});
+        break;
+      default:  // poll 0
+        break;
+    }
+  }
+}
+
+std::string HeadlessMachine::takeKey() {
+  std::string key = std::move(keys_.front());
+  keys_.pop_front();
+  for (PendingShot& shot : pendingShots_)
+    if (shot.keysAhead > 0) --shot.keysAhead;
+  return key;
+}
+
+void HeadlessMachine::writeShot(const std::string& path) {
+  if (!presented_) {
+    shotErrors_.push_back(path + ": nothing has been shown yet");
+    return;
+  }
+  std::string error;
+  if (!writeIndexedPng(path, lastFrame_.pixels, kScreenWidth, kScreenHeight, lastFrame_.palette,
+                       &error))
+    shotErrors_.push_back(path + ": " + error);
+}
+
+void HeadlessMachine::endOfScript() {
+  finish();
+  throw ProgramEnd{0};
+}
+
+void HeadlessMachine::finish() {
+  std::vector<PendingShot> shots = std::move(pendingShots_);
+  pendingShots_.clear();
+  for (const PendingShot& shot : shots) writeShot(shot.path);
+}
+
+void HeadlessMachine::present(const Frame& frame) {
+  lastFrame_ = frame;
+  presented_ = true;
+  // Shots are noted in script order, so those the program has caught up
+  // with come first.
+  std::size_t done = 0;
+  while (done < pendingShots_.size() && pendingShots_[done].keysAhead == 0)
+    writeShot(pendingShots_[done++].path);
+  pendingShots_.erase(pendingShots_.begin(),
+                      pendingShots_.begin() + static_cast<std::ptrdiff_t>(done));
+}
+
 PointerSample HeadlessMachine::readPointer() {
-  throw ProgramEnd{0};
+  processReached();
+  if (remaining_ == 0) {
+    if (next_ >= script_.size()) endOfScript();
+    applyMouseLine(script_[next_++]);
+  }
+  --remaining_;
+  PointerSample sample = current_;
+  processReached();
+  return sample;
 }
-void HeadlessMachine::warpPointer(int, int) {}
+
+void HeadlessMachine::warpPointer(int x, int y) {
+  current_.x = x;
+  current_.y = y;
+}
+
 std::string HeadlessMachine::readKey() {
-  return {};
+  processReached();
+  if (keys_.empty()) return {};
+  return takeKey();
 }
+
 std::string HeadlessMachine::waitKey() {
-  throw ProgramEnd{0};
+  processReached();
+  while (keys_.empty()) {
+    // Nobody reads the mouse while the program waits for a key: the states
+    // still to come of the current line are passed over, and the mouse lines
+    // up to the next key only change the current state.
+    if (remaining_ > 0) {
+      remaining_ = 0;
+      processReached();
+      continue;
+    }
+    if (next_ >= script_.size()) endOfScript();
+    applyMouseLine(script_[next_++]);
+    remaining_ = 0;
+    processReached();
+  }
+  return takeKey();
 }
-void HeadlessMachine::flushKeys() {}
+
+void HeadlessMachine::flushKeys() {
+  keys_.clear();
+  for (PendingShot& shot : pendingShots_) shot.keysAhead = 0;
+}
+
 double HeadlessMachine::timeOfDay() {
-  return 0;
+  if (clock_) return *clock_;
+  if (options_.clock) return *options_.clock;
+  double seconds = 0;
+  localNow(&seconds);
+  return seconds;
 }
+
 Date HeadlessMachine::today() {
-  return {};
+  if (options_.date) return *options_.date;
+  const std::tm tm = localNow(nullptr);
+  return Date{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
 }
 
 }  // namespace kolvex

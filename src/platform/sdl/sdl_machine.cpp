@@ -1,11 +1,469 @@
-// Placeholder: being written.
+// The desktop host: the screen in an SDL2 window, the mouse and keyboard
+// from SDL's event queue.
+//
+// The program polls without pause, so this host does its work at the reads:
+// every read handles the waiting events in order, shows the newest frame
+// when it brings something new and the display is ready for it, and, when
+// nothing at all happened since the previous read, waits up to a
+// millisecond for the next event so that an idle program costs next to no
+// processor time.
 #include "platform/sdl/sdl_machine.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <deque>
 #include <stdexcept>
+
+#include "platform/errors.h"
+#include "platform/png_image.h"
+#include "platform/sdl/pointer_arrow.h"
+#include "platform/sdl/sdl_keys.h"
 
 namespace kolvex {
 
-std::unique_ptr<Machine> makeDesktopMachine(const DesktopOptions&) {
-  throw std::runtime_error("no desktop yet");
+namespace {
+
+constexpr const char* kWindowTitle = "Kolvex 2.0";
+// Button changes kept for reads to come; a program that stops reading the
+// mouse for long gets the newest state once the queue has drained.
+constexpr std::size_t kMaxButtonChanges = 64;
+// A scale far past any display would only make window creation fail.
+constexpr int kMaxScale = 32;
+// How long waitKey sleeps between looks at the window (ms).
+constexpr int kKeyWaitSliceMs = 5;
+
+[[noreturn]] void failWithSdlError(const std::string& what) {
+  throw std::runtime_error(what + ": " + SDL_GetError());
+}
+
+struct SdlDeleter {
+  void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+  void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
+  void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
+};
+template <class T>
+using SdlPtr = std::unique_ptr<T, SdlDeleter>;
+
+// SDL's video subsystem, for as long as the machine lives.
+struct SdlVideo {
+  SdlVideo() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) failWithSdlError("cannot open the display");
+  }
+  ~SdlVideo() {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
+  }
+  SdlVideo(const SdlVideo&) = delete;
+  SdlVideo& operator=(const SdlVideo&) = delete;
+};
+
+int buttonBit(Uint8 sdlButton) {
+  switch (sdlButton) {
+    case SDL_BUTTON_LEFT:
+      return 1;
+    case SDL_BUTTON_RIGHT:
+      return 2;
+    case SDL_BUTTON_MIDDLE:
+      return 4;
+    default:
+      return 0;
+  }
+}
+
+bool isEnter(SDL_Scancode code) {
+  return code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER;
+}
+
+class SdlMachine final : public Machine {
+ public:
+  explicit SdlMachine(const DesktopOptions& options);
+
+  void present(const Frame& frame) override;
+  PointerSample readPointer() override;
+  void warpPointer(int x, int y) override;
+  std::string readKey() override;
+  std::string waitKey() override;
+  void flushKeys() override { keys_.clear(); }
+  double timeOfDay() override;
+  Date today() override;
+
+ private:
+  // What a frame looks like in the window: the screen's generation and the
+  // pointer, if shown, where it is drawn.
+  struct View {
+    std::uint64_t generation = 0;
+    bool pointerShown = false;
+    int pointerX = 0, pointerY = 0;
+    friend bool operator==(const View&, const View&) = default;
+  };
+
+  static int chooseScale(int requested);
+  void createTextures();
+  void updateRefreshInterval();
+
+  // The newest frame as it should look now.
+  View wantedView() const;
+  // Handles every waiting event; true when there was any.
+  bool pumpEvents();
+  void handleEvent(const SDL_Event& event);
+  void handleButton(const SDL_MouseButtonEvent& event, bool pressed);
+  void handleKey(const SDL_KeyboardEvent& event);
+  void setPosition(int x, int y);
+  void toggleFullscreen();
+  // The common start of readPointer and readKey.
+  void beginRead();
+  void throwIfClosed() const {
+    if (closed_) throw ProgramEnd{0};
+  }
+  // Shows the newest frame if it differs from what the window shows and a
+  // display refresh has passed since the last time.
+  void renderIfDue();
+  void render(Uint64 now);
+  void uploadScreen();
+
+  DesktopOptions options_;
+  SdlVideo video_;
+  SdlPtr<SDL_Window> window_;
+  SdlPtr<SDL_Renderer> renderer_;
+  SdlPtr<SDL_Texture> screenTexture_, arrowTexture_;
+
+  // The newest frame (its pixels stay valid while the program waits on us).
+  Frame frame_;
+  bool haveFrame_ = false;
+  View lastPresented_;         // the view of the previous present()
+  bool frameChanged_ = false;  // present() brought something new since the last read
+  View shown_;                 // what the window shows
+  bool windowDirty_ = true;    // exposed, resized, or never drawn
+  std::uint64_t textureGeneration_ = 0;
+  bool textureValid_ = false;
+  Uint64 lastRender_ = 0, renderInterval_ = 0;
+
+  int x_ = kScreenWidth / 2, y_ = kScreenHeight / 2, buttons_ = 0;
+  std::deque<PointerSample> buttonChanges_;
+  std::deque<std::string> keys_;
+  bool waitingForKey_ = false;
+  bool closed_ = false;
+};
+
+SdlMachine::SdlMachine(const DesktopOptions& options) : options_(options) {
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+
+  int scale = chooseScale(options.scale);
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_.reset(SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                 kScreenWidth * scale, kScreenHeight * scale, flags));
+  if (!window_) failWithSdlError("cannot open a window");
+  SDL_SetWindowMinimumSize(window_.get(), kScreenWidth, kScreenHeight);
+
+  // No vsync: presenting must never hold up the program's polling; we keep
+  // to the display's rate ourselves.
+  renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_ACCELERATED));
+  if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
+  if (!renderer_) failWithSdlError("cannot draw into the window");
+  // Whole multiples of 640 x 480, centred, bars around; the renderer maps
+  // mouse events into these logical coordinates (HiDPI included).
+  SDL_RenderSetLogicalSize(renderer_.get(), kScreenWidth, kScreenHeight);
+  SDL_RenderSetIntegerScale(renderer_.get(), SDL_TRUE);
+  createTextures();
+  updateRefreshInterval();
+
+  SDL_ShowCursor(SDL_DISABLE);
+  SDL_StartTextInput();
+  SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+  SDL_RenderClear(renderer_.get());
+  SDL_RenderPresent(renderer_.get());
+}
+
+int SdlMachine::chooseScale(int requested) {
+  if (requested > 0) return std::min(requested, kMaxScale);
+  SDL_Rect area;
+  if (SDL_GetDisplayUsableBounds(0, &area) != 0) return 1;
+  return std::max(1, std::min(area.w / kScreenWidth, area.h / kScreenHeight));
+}
+
+void SdlMachine::createTextures() {
+  SDL_Renderer* r = renderer_.get();
+  screenTexture_.reset(SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                         kScreenWidth, kScreenHeight));
+  if (!screenTexture_) failWithSdlError("cannot make the screen texture");
+  SDL_SetTextureScaleMode(screenTexture_.get(), SDL_ScaleModeNearest);
+
+  arrowTexture_.reset(SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                        desktop::kArrowWidth, desktop::kArrowHeight));
+  if (!arrowTexture_) failWithSdlError("cannot make the pointer texture");
+  static constexpr auto arrow = desktop::arrowPixels();
+  SDL_UpdateTexture(arrowTexture_.get(), nullptr, arrow.data(),
+                    desktop::kArrowWidth * static_cast<int>(sizeof arrow[0]));
+  SDL_SetTextureBlendMode(arrowTexture_.get(), SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(arrowTexture_.get(), SDL_ScaleModeNearest);
+  textureValid_ = false;
+}
+
+void SdlMachine::updateRefreshInterval() {
+  int hertz = 60;
+  SDL_DisplayMode mode;
+  int display = SDL_GetWindowDisplayIndex(window_.get());
+  if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) {
+    hertz = mode.refresh_rate;
+  }
+  renderInterval_ = SDL_GetPerformanceFrequency() / static_cast<Uint64>(hertz);
+}
+
+SdlMachine::View SdlMachine::wantedView() const {
+  View view;
+  view.generation = frame_.generation;
+  view.pointerShown = frame_.pointerShown;
+  if (view.pointerShown) {
+    const PointerRange& range = frame_.pointerRange;
+    view.pointerX = std::clamp(x_, range.minX, std::max(range.minX, range.maxX));
+    view.pointerY = std::clamp(y_, range.minY, std::max(range.minY, range.maxY));
+  }
+  return view;
+}
+
+void SdlMachine::present(const Frame& frame) {
+  frame_ = frame;
+  haveFrame_ = frame.pixels != nullptr && frame.palette != nullptr;
+  View view = wantedView();
+  if (!(view == lastPresented_)) {
+    frameChanged_ = true;
+    lastPresented_ = view;
+  }
+  renderIfDue();
+}
+
+bool SdlMachine::pumpEvents() {
+  bool any = false;
+  SDL_Event event;
+  while (SDL_PollEvent(&event) == 1) {
+    handleEvent(event);
+    any = true;
+  }
+  return any;
+}
+
+void SdlMachine::handleEvent(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      closed_ = true;
+      break;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          closed_ = true;
+          break;
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+          updateRefreshInterval();
+          windowDirty_ = true;
+          break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+          windowDirty_ = true;
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+      windowDirty_ = true;
+      break;
+    case SDL_RENDER_DEVICE_RESET:
+      createTextures();
+      windowDirty_ = true;
+      break;
+    case SDL_MOUSEMOTION:
+      setPosition(event.motion.x, event.motion.y);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      handleButton(event.button, event.type == SDL_MOUSEBUTTONDOWN);
+      break;
+    case SDL_KEYDOWN:
+      handleKey(event.key);
+      break;
+    case SDL_TEXTINPUT:
+      for (char c : desktop::textKeys(event.text.text)) keys_.emplace_back(1, c);
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlMachine::setPosition(int x, int y) {
+  // Points in the bars around the screen map outside it.
+  x_ = std::clamp(x, 0, kScreenWidth - 1);
+  y_ = std::clamp(y, 0, kScreenHeight - 1);
+}
+
+void SdlMachine::handleButton(const SDL_MouseButtonEvent& event, bool pressed) {
+  int bit = buttonBit(event.button);
+  if (bit == 0) return;
+  setPosition(event.x, event.y);
+  int buttons = pressed ? (buttons_ | bit) : (buttons_ & ~bit);
+  if (buttons == buttons_) return;
+  buttons_ = buttons;
+  // While the program waits for a key it is not reading the mouse: clicks
+  // made then must not act later, so only the state is kept.
+  if (!waitingForKey_ && buttonChanges_.size() < kMaxButtonChanges) {
+    buttonChanges_.push_back({x_, y_, buttons_});
+  }
+}
+
+void SdlMachine::handleKey(const SDL_KeyboardEvent& event) {
+  if (isEnter(event.keysym.scancode) && (event.keysym.mod & KMOD_ALT) != 0) {
+    if (event.repeat == 0) toggleFullscreen();
+    return;  // never the program's
+  }
+  std::string code = desktop::keyPressCode(event.keysym);
+  if (!code.empty()) keys_.push_back(std::move(code));
+}
+
+void SdlMachine::toggleFullscreen() {
+  bool full = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0;
+  SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  windowDirty_ = true;
+}
+
+void SdlMachine::beginRead() {
+  if (frameChanged_ || !buttonChanges_.empty() || !keys_.empty()) {
+    pumpEvents();
+  } else {
+    SDL_Delay(1);
+    pumpEvents();
+  }
+  frameChanged_ = false;
+  renderIfDue();
+  throwIfClosed();
+}
+
+PointerSample SdlMachine::readPointer() {
+  beginRead();
+  if (!buttonChanges_.empty()) {
+    PointerSample change = buttonChanges_.front();
+    buttonChanges_.pop_front();
+    return change;
+  }
+  return {x_, y_, buttons_};
+}
+
+void SdlMachine::warpPointer(int x, int y) {
+  setPosition(x, y);
+  // Only move the desktop's pointer when it is over our window.
+  if (SDL_GetMouseFocus() != window_.get()) return;
+  int windowX = 0, windowY = 0;
+  SDL_RenderLogicalToWindow(renderer_.get(), static_cast<float>(x_) + 0.5f,
+                            static_cast<float>(y_) + 0.5f, &windowX, &windowY);
+  SDL_WarpMouseInWindow(window_.get(), windowX, windowY);
+}
+
+std::string SdlMachine::readKey() {
+  beginRead();
+  if (keys_.empty()) return {};
+  std::string key = std::move(keys_.front());
+  keys_.pop_front();
+  return key;
+}
+
+std::string SdlMachine::waitKey() {
+  struct WaitingForKey {
+    explicit WaitingForKey(bool& flag) : flag(flag) { flag = true; }
+    ~WaitingForKey() { flag = false; }
+    bool& flag;
+  } waiting(waitingForKey_);
+  buttonChanges_.clear();
+  for (;;) {
+    pumpEvents();
+    throwIfClosed();
+    if (!keys_.empty()) break;
+    renderIfDue();
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, kKeyWaitSliceMs) == 1) handleEvent(event);
+  }
+  std::string key = std::move(keys_.front());
+  keys_.pop_front();
+  return key;
+}
+
+void SdlMachine::renderIfDue() {
+  if (!haveFrame_) return;
+  if (!windowDirty_ && wantedView() == shown_) return;
+  Uint64 now = SDL_GetPerformanceCounter();
+  if (lastRender_ != 0 && now - lastRender_ < renderInterval_) return;
+  render(now);
+}
+
+void SdlMachine::render(Uint64 now) {
+  if (!textureValid_ || textureGeneration_ != frame_.generation) uploadScreen();
+  View view = wantedView();
+  SDL_Renderer* r = renderer_.get();
+  SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+  SDL_RenderClear(r);
+  SDL_RenderCopy(r, screenTexture_.get(), nullptr, nullptr);
+  if (view.pointerShown) {
+    // The hotspot is the arrow's tip, its top-left pixel.
+    SDL_Rect where{view.pointerX, view.pointerY, desktop::kArrowWidth, desktop::kArrowHeight};
+    SDL_RenderCopy(r, arrowTexture_.get(), nullptr, &where);
+  }
+  SDL_RenderPresent(r);
+  shown_ = view;
+  windowDirty_ = false;
+  lastRender_ = now;
+}
+
+void SdlMachine::uploadScreen() {
+  void* target = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(screenTexture_.get(), nullptr, &target, &pitch) != 0) return;
+  Uint32 colours[16];
+  for (int i = 0; i < 16; ++i) {
+    const Rgb6& c = frame_.palette[i];
+    colours[i] = 0xFF000000u | (Uint32{dacTo8(c.r & 63)} << 16) | (Uint32{dacTo8(c.g & 63)} << 8) |
+                 Uint32{dacTo8(c.b & 63)};
+  }
+  for (int y = 0; y < kScreenHeight; ++y) {
+    const std::uint8_t* from = frame_.pixels + y * kScreenWidth;
+    auto* to = reinterpret_cast<Uint32*>(static_cast<std::uint8_t*>(target) + y * pitch);
+    for (int x = 0; x < kScreenWidth; ++x) to[x] = colours[from[x] & 15];
+  }
+  SDL_UnlockTexture(screenTexture_.get());
+  textureGeneration_ = frame_.generation;
+  textureValid_ = true;
+}
+
+double SdlMachine::timeOfDay() {
+  if (options_.clock) return *options_.clock;
+  using namespace std::chrono;
+  auto now = system_clock::now();
+  auto whole = floor<seconds>(now);
+  std::time_t t = system_clock::to_time_t(whole);
+  std::tm local{};
+  localtime_r(&t, &local);
+  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
+         duration<double>(now - whole).count();
+}
+
+Date SdlMachine::today() {
+  if (options_.date) return *options_.date;
+  std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+}  // namespace
+
+std::unique_ptr<Machine> makeDesktopMachine(const DesktopOptions& options) {
+  return std::make_unique<SdlMachine>(options);
 }
 
 }  // namespace kolvex

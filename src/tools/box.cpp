@@ -1,0 +1,25 @@
+// The Box tool: drag, then an outline (and a filled box with the filler on).
+#include "mouse/mouse_commands.h"
+#include "tools/canvas_tools.h"
+#include "tools/option_boxes.h"
+
+namespace kolvex {
+
+void boxAction(Program& program) {
+  AppState& app = program.app;
+  if (app.mouse.x < 56) {
+    openTitleBox(program, " Box...", kToolBox);
+    return;
+  }
+  float anchorX = 0, anchorY = 0;
+  dragPoll(program, anchorX, anchorY);
+  const float x = app.mouse.x;
+  const float y = app.mouse.y;
+  mouseCommand(program, "hide");
+  program.screen.box(anchorX, anchorY, x, y, app.colour);
+  if (app.filler == 1) program.screen.fillBox(anchorX, anchorY, x, y, app.colour);
+  mouseCommand(program, "show");
+  if (x <= 55) openTitleBox(program, " Box...", kToolBox);  // released over the left panel
+}
+
+}  // namespace kolvex

@@ -1,0 +1,38 @@
+// The Draw tool: a freehand stroke of joined segments while the button is
+// held and the pointer stays over the canvas band.
+#include "mouse/mouse_commands.h"
+#include "tools/canvas_tools.h"
+#include "tools/option_boxes.h"
+
+namespace kolvex {
+
+void drawAction(Program& program) {
+  AppState& app = program.app;
+  MouseState& mouse = app.mouse;
+  if (mouse.x < 56) {
+    openTitleBox(program, " Draw...", kToolDraw);
+    return;
+  }
+  float counter = 0;
+  float previousX = 0, previousY = 0;
+  // Tested on the state from before each poll, so the segment to the first
+  // point outside the band (or to the release point) is still drawn.
+  while (mouse.buttons == 1 && mouse.x > 55 && mouse.x < 635 && mouse.y > 32 && mouse.y < 430) {
+    mouseCommand(program, "get");
+    mouseCommand(program, "hide");
+    counter += 1;
+    const float x = mouse.x;
+    const float y = mouse.y;
+    if (counter == 1) {  // the first segment is a single pixel
+      previousX = x;
+      previousY = y;
+    }
+    program.screen.line(previousX, previousY, x, y, app.colour);
+    previousX = x;
+    previousY = y;
+    mouseCommand(program, "show");
+  }
+  if (mouse.x <= 55) openTitleBox(program, " Draw...", kToolDraw);
+}
+
+}  // namespace kolvex

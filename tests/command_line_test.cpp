@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "core/program.h"
+#include "core/state_json.h"
+#include "platform/headless/headless_machine.h"
+#include "platform/platform.h"
+#include "support/test_support.h"
+
+namespace kolvex {
+namespace {
+
+namespace fs = std::filesystem;
+using Args = std::vector<std::string>;
+
+TEST(CommandLineParse, GoodCommandLines) {
+  CommandLine cl = parseCommandLine({});
+  EXPECT_FALSE(cl.script);
+  EXPECT_EQ(cl.scale, 0);
+  EXPECT_FALSE(cl.fullscreen);
+
+  cl = parseCommandLine({"--scale", "3", "--fullscreen", "--date", "02-29-2024", "--clock",
+                         "3600.5", "--shot", "a.png", "--state=s.json"});
+  EXPECT_EQ(cl.scale, 3);
+  EXPECT_TRUE(cl.fullscreen);
+  ASSERT_TRUE(cl.date);
+  EXPECT_EQ(cl.date->month, 2);
+  EXPECT_EQ(cl.date->day, 29);
+  EXPECT_EQ(cl.date->year, 2024);
+  EXPECT_DOUBLE_EQ(cl.clock.value_or(-1), 3600.5);
+  EXPECT_EQ(cl.shot.value_or(""), "a.png");
+  EXPECT_EQ(cl.state.value_or(""), "s.json");
+
+  cl = parseCommandLine({"--script", "run.txt", "--clock", "0"});
+  EXPECT_EQ(cl.script.value_or(""), "run.txt");
+  EXPECT_DOUBLE_EQ(cl.clock.value_or(-1), 0);
+
+  // --help and --version win over whatever follows.
+  EXPECT_TRUE(parseCommandLine({"--help", "--bogus"}).help);
+  EXPECT_TRUE(parseCommandLine({"--script", "x", "--version"}).version);
+}
+
+TEST(CommandLineParse, BadCommandLines) {
+  struct Case {
+    Args args;
+    const char* inMessage;
+  };
+  const std::vector<Case> cases = {
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"-x"}, "unknown option '-x'"},
+      {{"picture.qz1"}, "unexpected argument 'picture.qz1'"},
+      {{"--script"}, "--script needs a value"},
+      {{"--script="}, "--script needs a file name"},
+      {{"--shot"}, "--shot needs a value"},
+      {{"--scale", "0"}, "--scale needs a whole number"},
+      {{"--scale", "2.5"}, "--scale needs a whole number"},
+      {{"--scale", "big"}, "--scale needs a whole number"},
+      {{"--fullscreen=yes"}, "takes no value"},
+      {{"--clock", "-1"}, "--clock needs the seconds"},
+      {{"--clock", "86400"}, "--clock needs the seconds"},
+      {{"--clock", "noon"}, "--clock needs the seconds"},
+      {{"--date", "2024-01-02"}, "--date needs a date"},
+      {{"--date", "13-01-2024"}, "--date needs a date"},
+      {{"--date", "02-29-2023"}, "--date needs a date"},
+      {{"--date", "04-31-2024"}, "--date needs a date"},
+      {{"--date", "1-2-2024"}, "--date needs a date"},
+      {{"--date", "00-10-2024"}, "--date needs a date"},
+      {{"--script", "s.txt", "--scale", "2"}, "for the window"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    try {
+      parseCommandLine(c.args);
+      ADD_FAILURE() << "accepted";
+    } catch (const CommandLineError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.inMessage), std::string::npos) << e.what();
+    }
+  }
+}
+
+struct Result {
+  int status;
+  std::string out, err;
+};
+
+Result runWith(const Args& args) {
+  std::ostringstream out, err;
+  int status = runCommandLine(args, out, err);
+  return {status, out.str(), err.str()};
+}
+
+fs::path writeScript(const fs::path& dir, const std::string& text) {
+  fs::path p = dir / "script.txt";
+  std::ofstream(p, std::ios::binary) << text;
+  return p;
+}
+
+TEST(CommandLineRun, HelpAndVersionGoToStdout) {
+  Result help = runWith({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.err.empty());
+  for (const char* part :
+       {"--script FILE", "--shot PNG", "--state JSON", "--date MM-DD-YYYY", "--clock SECONDS",
+        "--scale N", "--fullscreen", "EXIT STATUS", "docs/scripting.md"})
+    EXPECT_NE(help.out.find(part), std::string::npos) << part;
+
+  Result version = runWith({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "kolvex 2.0.0\n");
+}
+
+TEST(CommandLineRun, BadCommandLineOrScriptEndsWithStatus2) {
+  fs::path dir = test::scratchDir();
+  Result unknown = runWith({"--frobnicate"});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_NE(unknown.err.find("kolvex: unknown option '--frobnicate'"), std::string::npos);
+
+  Result missing = runWith({"--script", (dir / "none.txt").string()});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("cannot read the script"), std::string::npos);
+
+  fs::path script = writeScript(dir, "move 10 10\n\n# fine so far\nkey Escape\n");
+  Result bad = runWith({"--script", script.string(), "--state", (dir / "s.json").string()});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err, "kolvex: " + script.string() + ":4: unknown key 'Escape'\n");
+  EXPECT_FALSE(fs::exists(dir / "s.json"));  // nothing ran, nothing written
+}
+
+TEST(CommandLineRun, HeadlessRunWritesShotAndStateHoweverItEnds) {
+  for (const char* ending : {"key Esc\npoll 5\n", "poll 5\n"}) {
+    SCOPED_TRACE(ending);
+    fs::path dir = test::scratchDir();
+    fs::path script = writeScript(
+        dir, std::string("move 200 300\nshot ") + (dir / "no" / "x.png").string() + "\n" + ending);
+    Result r = runWith({"--script", script.string(), "--shot", (dir / "end.png").string(),
+                        "--state", (dir / "end.json").string(), "--date", "03-04-2025"});
+    EXPECT_EQ(r.status, 0);
+    // The script's shot could not be written: reported, the status stays.
+    EXPECT_NE(r.err.find("cannot write the screenshot " + (dir / "no" / "x.png").string()),
+              std::string::npos)
+        << r.err;
+    std::string png = test::readFile(dir / "end.png");
+    EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    std::string json = test::readFile(dir / "end.json");
+    EXPECT_NE(json.find("\"dateText\": \"03-04-2025\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"mouse\": {\"x\": 200, \"y\": 300"), std::string::npos) << json;
+  }
+}
+
+TEST(StateJson, ShapeNumbersAndEscapes) {
+  HeadlessMachine machine({}, {});
+  Platform platform(machine);
+  auto program = std::make_unique<Program>(platform);
+  AppState& app = program->app;
+  app.tool = 6;
+  app.colour = 12;
+  app.brushRadius = 5;
+  app.filler = 1;
+  app.optionSlots[0] = {"FILLON", 101, 8, 150.5f, 31};
+  app.optionSlots[2] = {"a\"b\\c\x01\x7f\x82\xdb", -1, 0, 0, 0};
+  app.mouse = {-3, 479, 5};
+  app.dateText = "12-31-1999";
+  app.paletteEntry = {63, 0, 21};
+  platform.screen.setDac(3, 1, 2, 3);
+  platform.screen.setTextColour(14);
+  platform.screen.locate(30, 80);
+  const std::string json = stateJson(*program);
+
+  std::string dac;
+  for (int i = 0; i < 16; ++i) {
+    Rgb6 c = platform.screen.dac(i);
+    dac += "    [" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) +
+           "]" + (i < 15 ? ",\n" : "\n");
+  }
+  const std::string expected =
+      "{\n"
+      "  \"tool\": 6,\n"
+      "  \"colour\": 12,\n"
+      "  \"brushRadius\": 5,\n"
+      "  \"filler\": 1,\n"
+      "  \"optionSlots\": [\n"
+      "    {\"command\": \"FILLON\", \"x1\": 101, \"y1\": 8, \"x2\": 150.5, \"y2\": 31},\n"
+      "    {\"command\": \"\", \"x1\": 0, \"y1\": 0, \"x2\": 0, \"y2\": 0},\n"
+      "    {\"command\": \"a\\\"b\\\\c\\u0001\\u007f\xC3\xA9\xE2\x96\x88\", \"x1\": -1, "
+      "\"y1\": 0, \"x2\": 0, \"y2\": 0},\n"
+      "    {\"command\": \"\", \"x1\": 0, \"y1\": 0, \"x2\": 0, \"y2\": 0}\n"
+      "  ],\n"
+      "  \"mouse\": {\"x\": -3, \"y\": 479, \"buttons\": 5},\n"
+      "  \"dateText\": \"12-31-1999\",\n"
+      "  \"paletteEntry\": [63, 0, 21],\n"
+      "  \"textColour\": 14,\n"
+      "  \"cursor\": {\"row\": 30, \"column\": 80},\n"
+      "  \"dac\": [\n" +
+      dac +
+      "  ]\n"
+      "}\n";
+  EXPECT_EQ(json, expected);
+  EXPECT_NE(dac.find("    [1, 2, 3],\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kolvex

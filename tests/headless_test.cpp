@@ -1,0 +1,311 @@
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/errors.h"
+#include "platform/headless/headless_machine.h"
+#include "platform/png_image.h"
+#include "support/test_support.h"
+
+namespace kolvex {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Png {
+  bool ok = false;
+  int width = 0, height = 0, colourType = -1, bitDepth = 0;
+  std::vector<png_color> palette;
+  std::vector<std::uint8_t> pixels;  // one byte per pixel
+};
+
+Png readPng(const fs::path& path) {
+  Png out;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return out;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    return Png{};
+  }
+  png_init_io(png, f);
+  png_read_info(png, info);
+  out.width = static_cast<int>(png_get_image_width(png, info));
+  out.height = static_cast<int>(png_get_image_height(png, info));
+  out.colourType = png_get_color_type(png, info);
+  out.bitDepth = png_get_bit_depth(png, info);
+  png_colorp colours = nullptr;
+  int count = 0;
+  if (png_get_PLTE(png, info, &colours, &count)) out.palette.assign(colours, colours + count);
+  png_set_packing(png);
+  png_read_update_info(png, info);
+  out.pixels.resize(static_cast<std::size_t>(out.width) * out.height);
+  std::vector<png_bytep> rows(static_cast<std::size_t>(out.height));
+  for (int y = 0; y < out.height; ++y)
+    rows[static_cast<std::size_t>(y)] = out.pixels.data() + static_cast<std::size_t>(y) * out.width;
+  png_read_image(png, rows.data());
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(f);
+  out.ok = true;
+  return out;
+}
+
+std::array<Rgb6, 16> standardPalette() {
+  std::array<Rgb6, 16> p{};
+  for (int i = 0; i < 16; ++i)
+    p[static_cast<std::size_t>(i)] =
+        Rgb6{static_cast<std::uint8_t>(i * 4), static_cast<std::uint8_t>(63 - i),
+             static_cast<std::uint8_t>(i % 2 ? 63 : 0)};
+  return p;
+}
+
+TEST(PngImage, WritesPaletteImageWithColourNumbersAsIndices) {
+  fs::path dir = test::scratchDir();
+  const int w = 5, h = 3;  // odd width: the last byte of each 4-bit row is half used
+  std::vector<std::uint8_t> pixels(w * h);
+  for (int i = 0; i < w * h; ++i)
+    pixels[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+  auto palette = standardPalette();
+  std::string error;
+  ASSERT_TRUE(
+      writeIndexedPng((dir / "a.png").string(), pixels.data(), w, h, palette.data(), &error))
+      << error;
+  Png png = readPng(dir / "a.png");
+  ASSERT_TRUE(png.ok);
+  EXPECT_EQ(png.colourType, PNG_COLOR_TYPE_PALETTE);
+  EXPECT_EQ(png.width, w);
+  EXPECT_EQ(png.height, h);
+  ASSERT_EQ(png.palette.size(), 16u);
+  for (int i = 0; i < 16; ++i) {
+    SCOPED_TRACE(i);
+    const Rgb6& c = palette[static_cast<std::size_t>(i)];
+    EXPECT_EQ(png.palette[static_cast<std::size_t>(i)].red, dacTo8(c.r));
+    EXPECT_EQ(png.palette[static_cast<std::size_t>(i)].green, dacTo8(c.g));
+    EXPECT_EQ(png.palette[static_cast<std::size_t>(i)].blue, dacTo8(c.b));
+  }
+  EXPECT_EQ(png.pixels, pixels);
+  EXPECT_EQ(dacTo8(63), 255);
+  EXPECT_EQ(dacTo8(42), 170);
+  EXPECT_EQ(dacTo8(21), 85);
+  EXPECT_EQ(dacTo8(0), 0);
+}
+
+TEST(PngImage, FailureReportsAndLeavesNoFile) {
+  fs::path dir = test::scratchDir();
+  std::vector<std::uint8_t> pixels(640 * 480, 1);
+  auto palette = standardPalette();
+  std::string error;
+  // A missing folder.
+  EXPECT_FALSE(writeIndexedPng((dir / "nope" / "a.png").string(), pixels.data(), 640, 480,
+                               palette.data(), &error));
+  EXPECT_FALSE(error.empty());
+  // The target is a folder: the picture is made beside it and cannot take its name.
+  fs::create_directory(dir / "taken.png");
+  error.clear();
+  EXPECT_FALSE(writeIndexedPng((dir / "taken.png").string(), pixels.data(), 640, 480,
+                               palette.data(), &error));
+  EXPECT_FALSE(error.empty());
+  std::vector<fs::path> left;
+  for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename());
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0], "taken.png");
+}
+
+// --- The reading rules, through a bare machine ---
+
+HeadlessMachine machineFor(const std::string& script, HeadlessOptions options = {}) {
+  return HeadlessMachine(parseScript(script), options);
+}
+
+void expectState(HeadlessMachine& m, int x, int y, int buttons) {
+  PointerSample s = m.readPointer();
+  EXPECT_EQ(s.x, x);
+  EXPECT_EQ(s.y, y);
+  EXPECT_EQ(s.buttons, buttons);
+}
+
+int endStatus(const std::function<void()>& read) {
+  try {
+    read();
+  } catch (const ProgramEnd& end) {
+    return end.status;
+  }
+  return -1;
+}
+
+TEST(HeadlessReading, MouseLinesAddStatesAndPollRepeatsThem) {
+  HeadlessMachine m =
+      machineFor("poll 1\nmove 10 20\npoll 2\ndown\ndown right\nup\npoll 0\nmove 5 6\nup right\n");
+  {
+    SCOPED_TRACE("before any move: the centre");
+    expectState(m, 320, 240, 0);
+  }
+  for (int i = 0; i < 3; ++i) expectState(m, 10, 20, 0);
+  expectState(m, 10, 20, 1);
+  expectState(m, 10, 20, 3);
+  expectState(m, 10, 20, 2);
+  expectState(m, 5, 6, 2);
+  expectState(m, 5, 6, 0);
+  EXPECT_EQ(endStatus([&] { m.readPointer(); }), 0);
+}
+
+TEST(HeadlessReading, KeysArriveOnceTheirMouseLineIsRead) {
+  HeadlessMachine m = machineFor("key x\nmove 1 1\npoll 1\nkey a\ntype bc\nmove 2 2\nkey Up\n");
+  EXPECT_EQ(m.readKey(), "x");  // lines before the first mouse line: at the first read
+  EXPECT_EQ(m.readKey(), "");
+  expectState(m, 1, 1, 0);
+  EXPECT_EQ(m.readKey(), "");  // the poll's state is still to be read
+  expectState(m, 1, 1, 0);
+  EXPECT_EQ(m.readKey(), "a");
+  EXPECT_EQ(m.readKey(), "b");
+  EXPECT_EQ(m.readKey(), "c");
+  EXPECT_EQ(m.readKey(), "");
+  expectState(m, 2, 2, 0);
+  EXPECT_EQ(m.readKey(), std::string("\0H", 2));
+  EXPECT_EQ(m.readKey(), "");  // readKey never ends the run
+  EXPECT_EQ(endStatus([&] { m.readPointer(); }), 0);
+}
+
+TEST(HeadlessReading, WaitKeyReadsOnPastMouseLines) {
+  HeadlessMachine m = machineFor("move 1 1\npoll 5\nmove 7 8\ndown\nkey q\nup\nkey w\nkey e\n");
+  expectState(m, 1, 1, 0);
+  EXPECT_EQ(m.waitKey(), "q");  // the polls, the move and the press pass without a read
+  expectState(m, 7, 8, 0);      // the next read takes the release: the press was never seen
+  EXPECT_EQ(m.waitKey(), "w");
+  EXPECT_EQ(m.waitKey(), "e");
+  EXPECT_EQ(endStatus([&] { m.waitKey(); }), 0);
+}
+
+TEST(HeadlessReading, WaitKeyTakesBufferedKeysBeforeEnding) {
+  HeadlessMachine m = machineFor("type ok");
+  EXPECT_EQ(m.waitKey(), "o");
+  EXPECT_EQ(m.waitKey(), "k");
+  EXPECT_EQ(endStatus([&] { m.waitKey(); }), 0);
+  HeadlessMachine empty = machineFor("");
+  EXPECT_EQ(empty.readKey(), "");
+  EXPECT_EQ(endStatus([&] { empty.readPointer(); }), 0);
+}
+
+TEST(HeadlessReading, FlushWarpClockAndDate) {
+  HeadlessOptions options;
+  options.clock = 50;
+  options.date = Date{2027, 1, 2};
+  HeadlessMachine m = machineFor("move 1 1\ntype abc\nclock 7.25\nmove 2 2\nclock 9\n", options);
+  EXPECT_DOUBLE_EQ(m.timeOfDay(), 50);
+  expectState(m, 1, 1, 0);
+  EXPECT_DOUBLE_EQ(m.timeOfDay(), 7.25);
+  m.flushKeys();
+  EXPECT_EQ(m.readKey(), "");
+  m.warpPointer(30, 40);
+  expectState(m, 2, 2, 0);
+  EXPECT_DOUBLE_EQ(m.timeOfDay(), 9);
+  EXPECT_EQ(m.today().year, 2027);
+  EXPECT_EQ(m.today().month, 1);
+  EXPECT_EQ(m.today().day, 2);
+
+  HeadlessMachine w = machineFor("move 1 1\npoll 1\n");
+  expectState(w, 1, 1, 0);
+  w.warpPointer(30, 40);
+  expectState(w, 30, 40, 0);  // the current state moved
+
+  HeadlessMachine sys = machineFor("");
+  double t = sys.timeOfDay();
+  EXPECT_GE(t, 0);
+  EXPECT_LT(t, 86400);
+  EXPECT_GE(sys.today().year, 2024);
+}
+
+// A screen whose every pixel has one colour.
+struct FakeScreen {
+  std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(640 * 480, 0);
+  std::array<Rgb6, 16> palette = standardPalette();
+  Frame frame(std::uint8_t colour) {
+    std::fill(pixels.begin(), pixels.end(), colour);
+    Frame f;
+    f.pixels = pixels.data();
+    f.palette = palette.data();
+    return f;
+  }
+};
+
+std::uint8_t shotColour(const fs::path& path) {
+  Png png = readPng(path);
+  return png.ok && !png.pixels.empty() ? png.pixels[0] : 255;
+}
+
+TEST(HeadlessShots, WrittenAtTheNextPresent) {
+  fs::path dir = test::scratchDir();
+  FakeScreen screen;
+  HeadlessMachine m =
+      machineFor("move 1 1\nup\nshot " + (dir / "after up.png").string() + "\nmove 2 2\n");
+  m.present(screen.frame(1));
+  expectState(m, 1, 1, 0);
+  m.present(screen.frame(2));
+  expectState(m, 1, 1, 0);  // the release is read: the shot is noted
+  EXPECT_FALSE(fs::exists(dir / "after up.png"));
+  m.present(screen.frame(3));  // the program has reacted to the release
+  EXPECT_EQ(shotColour(dir / "after up.png"), 3);
+  m.present(screen.frame(4));  // written once
+  EXPECT_EQ(shotColour(dir / "after up.png"), 3);
+  EXPECT_TRUE(m.shotErrors().empty());
+}
+
+TEST(HeadlessShots, WaitForTheKeysBeforeThemToBeTaken) {
+  fs::path dir = test::scratchDir();
+  FakeScreen screen;
+  HeadlessMachine m =
+      machineFor("move 1 1\ntype ab\nshot " + (dir / "s.png").string() + "\nkey Enter\n");
+  m.present(screen.frame(1));
+  expectState(m, 1, 1, 0);
+  m.present(screen.frame(2));
+  EXPECT_EQ(m.waitKey(), "a");
+  m.present(screen.frame(3));
+  EXPECT_FALSE(fs::exists(dir / "s.png"));
+  EXPECT_EQ(m.waitKey(), "b");
+  m.present(screen.frame(4));  // both typed keys taken: the shot shows what they did
+  EXPECT_EQ(shotColour(dir / "s.png"), 4);
+  EXPECT_EQ(m.waitKey(), "\r");
+}
+
+TEST(HeadlessShots, WaitingShotsAreWrittenWhenTheRunEnds) {
+  fs::path dir = test::scratchDir();
+  FakeScreen screen;
+  HeadlessMachine m = machineFor("move 1 1\nkey a\nshot " + (dir / "end.png").string() + "\n");
+  m.present(screen.frame(1));
+  expectState(m, 1, 1, 0);
+  m.present(screen.frame(5));
+  EXPECT_EQ(endStatus([&] { m.readPointer(); }), 0);  // the key was never taken
+  EXPECT_EQ(shotColour(dir / "end.png"), 5);
+
+  HeadlessMachine f = machineFor("move 1 1\nkey Esc\nshot " + (dir / "f.png").string() + "\n");
+  f.present(screen.frame(1));
+  expectState(f, 1, 1, 0);
+  EXPECT_EQ(f.readKey(), "\x1b");  // the program ends here on its own
+  f.present(screen.frame(6));
+  f.finish();
+  EXPECT_EQ(shotColour(dir / "f.png"), 6);
+}
+
+TEST(HeadlessShots, FailuresAreRecorded) {
+  fs::path dir = test::scratchDir();
+  FakeScreen screen;
+  HeadlessMachine m = machineFor("move 1 1\nshot " + (dir / "no" / "x.png").string() + "\n");
+  m.present(screen.frame(1));
+  expectState(m, 1, 1, 0);
+  m.present(screen.frame(1));
+  ASSERT_EQ(m.shotErrors().size(), 1u);
+  EXPECT_NE(m.shotErrors()[0].find("x.png"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kolvex

@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/errors.h"
+#include "platform/line_input.h"
+#include "platform/platform.h"
+
+namespace kolvex {
+namespace {
+
+// A machine whose keyboard is a queue of keys; waiting on an empty queue ends the run.
+class KeyQueueMachine : public Machine {
+ public:
+  explicit KeyQueueMachine(std::vector<std::string> keys) : keys_(keys.begin(), keys.end()) {}
+  void present(const Frame&) override {}
+  PointerSample readPointer() override { return {}; }
+  void warpPointer(int, int) override {}
+  std::string readKey() override { return keys_.empty() ? std::string() : pop(); }
+  std::string waitKey() override {
+    if (keys_.empty()) throw ProgramEnd{};
+    return pop();
+  }
+  void flushKeys() override { keys_.clear(); }
+  double timeOfDay() override { return 0; }
+  Date today() override { return {}; }
+  bool drained() const { return keys_.empty(); }
+
+ private:
+  std::string pop() {
+    std::string k = keys_.front();
+    keys_.pop_front();
+    return k;
+  }
+  std::deque<std::string> keys_;
+};
+
+const std::string kEnter = "\r";
+const std::string kBackspace = "\b";
+const std::string kEsc = "\x1b";
+const std::string kUp = std::string("\0H", 2);
+
+// One key per character of `text`.
+std::vector<std::string> keysOf(const std::string& text) {
+  std::vector<std::string> keys;
+  for (char c : text) keys.emplace_back(1, c);
+  return keys;
+}
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// The screen the input should leave: each text printed at its row and column.
+struct Placed {
+  int row, column;
+  std::string text;
+};
+Screen expectedScreen(const std::vector<Placed>& texts) {
+  Screen s;
+  for (const auto& t : texts) {
+    s.locate(t.row, t.column);
+    s.print(t.text, false);
+  }
+  return s;
+}
+
+// Rows of text cells (1-based) on which the two screens differ.
+std::vector<int> differingRows(const Screen& a, const Screen& b) {
+  std::vector<int> rows;
+  for (int row = 1; row <= 30; ++row) {
+    bool same = true;
+    for (int y = (row - 1) * 16; y < row * 16 && same; ++y)
+      for (int x = 0; x < kScreenWidth && same; ++x) same = a.pixel(x, y) == b.pixel(x, y);
+    if (!same) rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST(LineInputParse, TextItems) {
+  struct Case {
+    std::string line;
+    std::optional<std::string> item;
+  } cases[] = {
+      {"abc", "abc"},
+      {"  abc def  ", "abc def"},
+      {"", ""},
+      {"   ", ""},
+      {"\"a, b\"", "a, b"},
+      {"  \"  x \"  ", "  x "},
+      {"\"\"", ""},
+      {"\"open, quote", "open, quote"},
+      {"it's \"ok\"", "it's \"ok\""},
+      {"a,b", std::nullopt},
+      {",", std::nullopt},
+      {"\"a\",b", std::nullopt},
+      {"\"a\" ,", std::nullopt},
+      {"\"a\"b", std::nullopt},
+      {"\"a\" b", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parseTextItem(c.line), c.item) << "[" << c.line << "]";
+}
+
+TEST(LineInputParse, NumberItems) {
+  struct Case {
+    std::string line;
+    std::optional<float> value;
+  } cases[] = {
+      {"7", 7.0f},
+      {"  7  ", 7.0f},
+      {"", 0.0f},
+      {"  ", 0.0f},
+      {"-2.5", -2.5f},
+      {"+3", 3.0f},
+      {".5", 0.5f},
+      {"5.", 5.0f},
+      {"-.25", -0.25f},
+      {"1e3", 1000.0f},
+      {"1E-2", 0.01f},
+      {"1.5D2", 150.0f},
+      {"2d+1", 20.0f},
+      {"16777217", 16777216},
+      {"1e-50", 0.0f},
+      {"abc", std::nullopt},
+      {"1 2", std::nullopt},
+      {"1,2", std::nullopt},
+      {"--1", std::nullopt},
+      {"1x", std::nullopt},
+      {".", std::nullopt},
+      {"-", std::nullopt},
+      {"1e", std::nullopt},
+      {"1e+", std::nullopt},
+      {"\"5\"", std::nullopt},
+      {"1e50", std::nullopt},
+      {"1..2", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parseNumberItem(c.line), c.value) << "[" << c.line << "]";
+}
+
+TEST(LineInput, EchoesAtTheCursorAndEndsTheLine) {
+  KeyQueueMachine machine(keysOf("ab") + std::vector{kBackspace} + keysOf("c d") +
+                          std::vector{kEnter});
+  Platform platform(machine);
+  platform.screen.locate(5, 10);
+  EXPECT_EQ(inputText(platform, "Name"), "ac d");
+  EXPECT_EQ(differingRows(platform.screen, expectedScreen({{5, 10, "Name? ac d"}})),
+            std::vector<int>{});
+  EXPECT_EQ(platform.screen.cursorRow(), 6);
+  EXPECT_EQ(platform.screen.cursorColumn(), 1);
+}
+
+TEST(LineInput, IgnoresExtendedAndControlKeysAndBackspaceOnAnEmptyLine) {
+  KeyQueueMachine machine(
+      {kBackspace, kUp, "\t", "\x01", std::string(1, '\0'), "4", kUp, "2", kEnter});
+  Platform platform(machine);
+  platform.screen.locate(2, 1);
+  EXPECT_EQ(inputNumber(platform, "Choice"), 42.0f);
+  EXPECT_EQ(differingRows(platform.screen, expectedScreen({{2, 1, "Choice? 42"}})),
+            std::vector<int>{});
+}
+
+TEST(LineInput, EscClearsTheTypedLine) {
+  KeyQueueMachine machine(keysOf("abcdef") + std::vector{kEsc} + keysOf("xy") +
+                          std::vector{kEnter});
+  Platform platform(machine);
+  platform.screen.locate(3, 1);
+  EXPECT_EQ(inputText(platform, "Q"), "xy");
+  EXPECT_EQ(differingRows(platform.screen, expectedScreen({{3, 1, "Q? xy"}})), std::vector<int>{});
+}
+
+TEST(LineInput, BackspaceCrossesAWrappedRow) {
+  // "Q? " fills columns 70 to 72; ten characters reach column 2 of the next
+  // row; three Backspaces leave seven, up to column 79.
+  KeyQueueMachine machine(keysOf("0123456789") +
+                          std::vector{kBackspace, kBackspace, kBackspace, kEnter});
+  Platform platform(machine);
+  platform.screen.locate(10, 70);
+  EXPECT_EQ(inputText(platform, "Q"), "0123456");
+  EXPECT_EQ(differingRows(platform.screen, expectedScreen({{10, 70, "Q? 0123456"}})),
+            std::vector<int>{});
+  EXPECT_EQ(platform.screen.cursorRow(), 11);
+}
+
+TEST(LineInput, WrapsAndScrollsOnTheLastRow) {
+  // Twelve characters from column 70 of row 30 wrap: the screen scrolls up
+  // one row, and once more at Enter, so the line ends up on rows 28 and 29.
+  KeyQueueMachine machine(keysOf("abcdefghijkl") + std::vector{kBackspace, kEnter});
+  Platform platform(machine);
+  platform.screen.locate(30, 70);
+  EXPECT_EQ(inputText(platform, "Q"), "abcdefghijk");
+  Screen expected = expectedScreen({{28, 70, "Q? abcdefgh"}, {29, 1, "ijk"}});
+  EXPECT_EQ(differingRows(platform.screen, expected), std::vector<int>{});
+  EXPECT_EQ(platform.screen.cursorRow(), 30);
+}
+
+TEST(LineInput, KeepsAtMostTheLongestLine) {
+  KeyQueueMachine machine(keysOf(std::string(kMaxInputLine + 20, 'x')) + std::vector{kEnter});
+  Platform platform(machine);
+  EXPECT_EQ(inputText(platform, ""), std::string(kMaxInputLine, 'x'));
+  EXPECT_TRUE(machine.drained());
+}
+
+TEST(LineInput, RedoFromStartAsksAgainOnTheNextLine) {
+  struct Case {
+    bool number;
+    std::string firstAnswer;
+  } cases[] = {{true, "1x"}, {true, "1,2"}, {false, "a,b"}, {false, "\"a\"b"}};
+  for (const auto& c : cases) {
+    KeyQueueMachine machine(keysOf(c.firstAnswer) + std::vector{kEnter} + keysOf("42") +
+                            std::vector{kEnter});
+    Platform platform(machine);
+    platform.screen.locate(3, 5);
+    if (c.number)
+      EXPECT_EQ(inputNumber(platform, "Choice"), 42.0f) << c.firstAnswer;
+    else
+      EXPECT_EQ(inputText(platform, "Choice"), "42") << c.firstAnswer;
+    Screen expected = expectedScreen(
+        {{3, 5, "Choice? " + c.firstAnswer}, {4, 1, "Redo from start"}, {5, 1, "Choice? 42"}});
+    EXPECT_EQ(differingRows(platform.screen, expected), std::vector<int>{}) << c.firstAnswer;
+    EXPECT_EQ(platform.screen.cursorRow(), 6);
+    EXPECT_EQ(platform.screen.cursorColumn(), 1);
+  }
+}
+
+TEST(LineInput, EndOfInputWhileWaitingEndsTheRun) {
+  KeyQueueMachine machine(keysOf("12"));
+  Platform platform(machine);
+  EXPECT_THROW(inputNumber(platform, "N"), ProgramEnd);
+}
+
+}  // namespace
+}  // namespace kolvex

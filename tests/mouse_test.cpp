@@ -1,0 +1,150 @@
+// The mouse routine's code area, the gateway and the mouse commands.
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "core/program.h"
+#include "mouse/mouse_commands.h"
+#include "mouse/mouse_gateway.h"
+#include "platform/errors.h"
+#include "support/test_support.h"
+
+namespace kolvex {
+namespace {
+
+// A machine whose pointer readings come from a queue.
+class QueueMachine : public Machine {
+ public:
+  void present(const Frame&) override {}
+  PointerSample readPointer() override {
+    ++reads;
+    if (samples.empty()) return {};
+    PointerSample s = samples.front();
+    samples.pop_front();
+    return s;
+  }
+  void warpPointer(int x, int y) override { warped = {x, y, 0}; }
+  std::string readKey() override { return {}; }
+  std::string waitKey() override { throw ProgramEnd{0}; }
+  void flushKeys() override {}
+  double timeOfDay() override { return 0; }
+  Date today() override { return {}; }
+
+  std::deque<PointerSample> samples;
+  PointerSample warped{-1, -1, 0};
+  int reads = 0;
+};
+
+struct MouseFixture : ::testing::Test {
+  QueueMachine machine;
+  Platform platform{machine};
+  Program program{platform};
+};
+
+TEST_F(MouseFixture, RoutineBytesComeFromTheHexLines) {
+  loadMouseRoutine(program);
+  auto& code = program.mouseCodeArea;
+  EXPECT_EQ(code[0], 0x55);
+  EXPECT_EQ(code[25], 0xCD);  // "cd" reads as 205
+  EXPECT_EQ(code[26], 0x21);  // stored as INT 21h until the first call
+  EXPECT_EQ(code[50], 0xCA);
+  EXPECT_EQ(code[52], 0x00);
+  EXPECT_EQ(code[47], 0x5F);
+  mouseCommand(program, "show");
+  EXPECT_EQ(code[26], 0x33);
+  code[26] = 0x21;
+  mouseCommand(program, "hide");
+  EXPECT_EQ(code[26], 0x33);  // patched again before every call
+}
+
+TEST_F(MouseFixture, CallWithoutRoutineStops) {
+  try {
+    mouseCommand(program, "get");
+    FAIL();
+  } catch (const MouseStop& stop) {
+    EXPECT_EQ(stop.message, "Mouse error, program stopped");
+  }
+  EXPECT_EQ(machine.reads, 0);
+}
+
+TEST_F(MouseFixture, WrongCommandStopsWithoutReachingTheDriver) {
+  for (const char* bad : {"GET", "Show", "", "get "}) {
+    try {
+      mouseCommand(program, bad);  // even without the routine installed
+      FAIL() << bad;
+    } catch (const MouseStop& stop) {
+      EXPECT_EQ(stop.message, "Error - Wrong mouse command");
+    }
+  }
+}
+
+TEST_F(MouseFixture, GetStoresTheStateAndLeavesItsArgumentsAlone) {
+  loadMouseRoutine(program);
+  machine.samples = {{100, 25, 3}, {700, -4, 2}};
+  std::int16_t a = 7, b = 8, c = 9, d = 10;
+  mouseCommand(program, "get", a, b, c, d);
+  EXPECT_EQ(program.app.mouse.x, 100);
+  EXPECT_EQ(program.app.mouse.y, 25);
+  EXPECT_EQ(program.app.mouse.buttons, 3);
+  EXPECT_EQ(a, 7);
+  EXPECT_EQ(b, 8);
+  EXPECT_EQ(c, 9);
+  EXPECT_EQ(d, 10);
+  mouseCommand(program, "get");  // clamped into the driver's range
+  EXPECT_EQ(program.app.mouse.x, 639);
+  EXPECT_EQ(program.app.mouse.y, 0);
+}
+
+TEST_F(MouseFixture, ShowHideCountLikeTheDriver) {
+  loadMouseRoutine(program);
+  EXPECT_FALSE(platform.mouse.shown());
+  mouseCommand(program, "show");
+  EXPECT_TRUE(platform.mouse.shown());
+  mouseCommand(program, "show");  // no further than shown
+  mouseCommand(program, "hide");
+  EXPECT_FALSE(platform.mouse.shown());
+  mouseCommand(program, "hide");
+  mouseCommand(program, "show");
+  EXPECT_FALSE(platform.mouse.shown());
+  mouseCommand(program, "show");
+  EXPECT_TRUE(platform.mouse.shown());
+}
+
+TEST_F(MouseFixture, PositionAndAreaReachTheDriver) {
+  loadMouseRoutine(program);
+  std::int16_t x = 300, y = 200, z = 0, w = 0;
+  mouseCommand(program, "position", x, y, z, w);
+  EXPECT_EQ(machine.warped.x, 300);
+  EXPECT_EQ(machine.warped.y, 200);
+  std::int16_t x1 = 500, x2 = 100, y1 = 50, y2 = 60;  // reversed x: the driver swaps
+  mouseCommand(program, "area", x1, x2, y1, y2);
+  EXPECT_EQ(x1, 500);  // the registers come back as the driver left them
+  EXPECT_EQ(platform.mouse.range().minX, 100);
+  EXPECT_EQ(platform.mouse.range().maxX, 500);
+  EXPECT_EQ(platform.mouse.range().minY, 50);
+  EXPECT_EQ(platform.mouse.range().maxY, 60);
+  machine.samples = {{0, 479, 0}};
+  mouseCommand(program, "get");
+  EXPECT_EQ(program.app.mouse.x, 100);
+  EXPECT_EQ(program.app.mouse.y, 60);
+}
+
+TEST_F(MouseFixture, CoordPrintsThePositionAndSetsTheTextColour) {
+  platform.screen.setMode(12);
+  program.app.mouse = {100, 25, 0};
+  std::int16_t row = 3, column = 5, colour = 12, after = 4;
+  mouseCommand(program, "coord", row, column, colour, after);
+  EXPECT_EQ(platform.screen.textColour(), 4);
+  // "X 100 Y 25     " is 15 characters from column 5: the cursor moved on to
+  // the next line; the X glyph is in colour 12.
+  EXPECT_EQ(platform.screen.cursorRow(), 4);
+  int lit = 0;
+  for (int y = 32; y < 48; ++y)
+    for (int x = 32; x < 40; ++x) lit += platform.screen.pixel(x, y) == 12;
+  EXPECT_GT(lit, 0);
+  std::int16_t badRow = 31;
+  EXPECT_THROW(mouseCommand(program, "coord", badRow, column, colour, after), ProgramError);
+}
+
+}  // namespace
+}  // namespace kolvex

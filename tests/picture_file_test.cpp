@@ -1,0 +1,241 @@
+// The picture file layout to the byte, and the readers on small fixtures.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "files/file_commands.h"
+#include "files/picture_file.h"
+#include "platform/errors.h"
+#include "support/test_support.h"
+
+namespace kolvex {
+namespace {
+
+// A machine that is never asked for input: the routines under test read none.
+class QuietMachine : public Machine {
+ public:
+  void present(const Frame&) override {}
+  PointerSample readPointer() override { throw ProgramEnd{0}; }
+  void warpPointer(int, int) override {}
+  std::string readKey() override { return ""; }
+  std::string waitKey() override { throw ProgramEnd{0}; }
+  void flushKeys() override {}
+  double timeOfDay() override { return 0; }
+  Date today() override { return {}; }
+};
+
+class PictureFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    program.screen.setMode(12);
+    // Something on the screen everywhere, then a new picture.
+    program.screen.fillBox(0, 0, 639, 479, 14);
+    newCommand(program);
+  }
+
+  std::string path(const std::string& name) const { return (dir / name).string(); }
+
+  int errorOf(void (*f)(Program&, const std::string&), const std::string& name) {
+    try {
+      f(program, name);
+    } catch (const ProgramError& e) {
+      return e.number;
+    }
+    return 0;
+  }
+
+  QuietMachine machine;
+  Platform platform{machine};
+  Program program{platform};
+  std::filesystem::path dir = test::scratchDir();
+};
+
+const std::string kZeroLine = "0,0,0,0,0,0,0,0,0,0\r\n";
+
+// The sections of a picture file: 15000 elements each, after the header.
+std::vector<std::vector<std::int32_t>> sectionsOf(const std::string& text) {
+  std::vector<std::vector<std::int32_t>> sections;
+  std::size_t pos = text.find("\r\n") + 2;
+  std::vector<std::int32_t> current;
+  while (pos < text.size()) {
+    const std::size_t end = text.find("\r\n", pos);
+    std::string line = text.substr(pos, end - pos);
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t comma = line.find(',', start);
+      current.push_back(static_cast<std::int32_t>(std::stol(line.substr(start, comma - start))));
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+    if (current.size() == 15000) sections.push_back(std::move(current)), current.clear();
+    pos = end + 2;
+  }
+  return sections;
+}
+
+std::string writeText(const std::filesystem::path& p, const std::string& text) {
+  std::ofstream(p, std::ios::binary) << text;
+  return p.string();
+}
+
+TEST_F(PictureFile, FileAfterNewHasExactBytes) {
+  struct Case {
+    const char* frame;
+    std::string expected;
+  };
+  auto section = [](const char* first) {
+    std::string s = std::string(first) + ",0,0,0,0,0,0,0,0,0\r\n";
+    for (int i = 1; i < 1500; ++i) s += kZeroLine;
+    return s;
+  };
+  const std::string four = "\"NEW\",2\r\n" + section("13041954") + section("13041953") +
+                           section("12976418") + section("12976417");
+  const Case cases[] = {
+      {"FRAME1", "\"NEW\",1\r\n" + section("13041954")},
+      {"FRAME2", "\"NEW\",1\r\n" + section("13041953")},
+      {"FRAME3", "\"NEW\",1\r\n" + section("12976418")},
+      {"FRAME4", "\"NEW\",1\r\n" + section("12976417")},
+      {"FULL", four},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frame);
+    const std::string name = path(std::string(c.frame) + ".QZ1");
+    saveFrames(program, name, c.frame);
+    const std::string text = test::readFile(name);
+    EXPECT_EQ(text.size(), c.expected.size());
+    EXPECT_TRUE(text == c.expected);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'),
+              std::string(c.frame) == "FULL" ? 6001 : 1501);
+    EXPECT_EQ(kZeroLine.size(), 21u);  // 19 characters and CR LF
+    EXPECT_FALSE(platform.files.isOpen(1));
+  }
+}
+
+TEST_F(PictureFile, ElementsAreSignedLittleEndianAndComeBack) {
+  struct Case {
+    const char* what;
+    void (*draw)(Screen&);
+    std::int32_t element1;
+  };
+  const Case cases[] = {
+      {"leftmost pixel, plane 0", [](Screen& s) { s.pset(56, 33, 1); }, 128},
+      {"top bit of byte 3", [](Screen& s) { s.pset(80, 33, 1); }, INT32_MIN},
+      {"bytes 255,255,255,255", [](Screen& s) { s.fillBox(56, 33, 87, 33, 15); }, -1},
+      {"second plane only", [](Screen& s) { s.fillBox(56, 33, 87, 33, 2); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    newCommand(program);
+    c.draw(program.screen);
+    program.screen.circle(200, 130, 60, 13);  // more of the block than one row
+    const auto before = program.screen.snapshot();
+    const std::string name = path("E.QZ1");
+    saveFrames(program, name, "FRAME1");
+    const auto sections = sectionsOf(test::readFile(name));
+    ASSERT_EQ(sections.size(), 1u);
+    EXPECT_EQ(sections[0][1], c.element1);
+
+    newCommand(program);
+    loadPicture(program, name);
+    EXPECT_TRUE(program.screen.snapshot().pixels == before.pixels);
+  }
+}
+
+TEST_F(PictureFile, FourFrameFileRepeatsTheEndOfFrameTwo) {
+  program.screen.line(346, 231, 634, 231, 15);  // frame 2's last row
+  program.screen.pset(400, 100, 9);
+  const std::string name = path("F.QZ1");
+  saveFrames(program, name, "FULL");
+  const auto s = sectionsOf(test::readFile(name));
+  ASSERT_EQ(s.size(), 4u);
+  EXPECT_EQ(s[1][7327], -1);
+  for (int k = 7327; k <= 7363; ++k) {
+    EXPECT_EQ(s[2][k], s[1][k]) << k;
+    EXPECT_EQ(s[3][k], s[1][k]) << k;
+  }
+  for (int sec = 0; sec < 4; ++sec)
+    for (int k = 7364; k < 15000; ++k) ASSERT_EQ(s[sec][k], 0) << sec << " " << k;
+  // A single-frame file of frame 3 ends at its own block.
+  saveFrames(program, path("G.QZ1"), "FRAME3");
+  const auto g = sectionsOf(test::readFile(path("G.QZ1")));
+  for (int k = 7327; k < 15000; ++k) ASSERT_EQ(g[0][k], 0) << k;
+
+  // Read back: every pixel of the canvas as it was.
+  const auto before = program.screen.snapshot();
+  newCommand(program);
+  loadPicture(program, name);
+  EXPECT_TRUE(program.screen.snapshot().pixels == before.pixels);
+}
+
+TEST_F(PictureFile, SaveFailuresLeaveNoChannelOpen) {
+  EXPECT_THROW(saveFrames(program, path("X.QZ1"), "FRAME5"), ProgramError);
+  EXPECT_FALSE(std::filesystem::exists(dir / "X.QZ1"));
+  try {
+    saveFrames(program, path("none/X.QZ1"), "FRAME1");
+    ADD_FAILURE() << "saved into a missing folder";
+  } catch (const ProgramError&) {
+  }
+  EXPECT_FALSE(platform.files.isOpen(1));
+  saveFrames(program, path("X.QZ1"), "FRAME1");  // channel 1 is free again
+  EXPECT_EQ(test::readFile(path("X.QZ1")).substr(0, 9), "\"NEW\",1\r\n");
+}
+
+TEST_F(PictureFile, ReaderErrorsAndHeaders) {
+  saveFrames(program, path("OK.QZ1"), "FRAME1");
+  const std::string whole = test::readFile(path("OK.QZ1"));
+  std::string body = whole.substr(whole.find("\r\n") + 2);
+  struct Case {
+    const char* what;
+    std::string text;
+    int error;
+  };
+  const Case cases[] = {
+      {"unquoted tag", "NEW,1\r\n" + body, 0},
+      {"kind 3", "\"NEW\",3\r\n" + body, kCaseElseExpected},
+      {"kind 2 with one frame", "\"NEW\",2\r\n" + body, kInputPastEndOfFile},
+      {"cut short", whole.substr(0, whole.size() - 30), kInputPastEndOfFile},
+      {"empty file", "", kInputPastEndOfFile},
+      {"block too big", "\"NEW\",1\r\n" + std::to_string(600 | (100 << 16)) + body.substr(8),
+       kIllegalFunctionCall},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = writeText(dir / "T.QZ1", c.text);
+    EXPECT_EQ(errorOf(loadPicture, name), c.error);
+    platform.files.abandonAll();
+  }
+  EXPECT_EQ(errorOf(loadPicture, path("MISSING.QZ1")), kFileNotFound);
+  // No channel stays open after a normal load.
+  loadPicture(program, path("OK.QZ1"));
+  for (int ch = 1; ch <= 3; ++ch) EXPECT_FALSE(platform.files.isOpen(ch)) << ch;
+}
+
+TEST(PictureFileProgress, LegacyBarGrowsEvery53To55ReadsAndEndsAt99) {
+  float progress = 0;
+  int length = 0, lastChange = 0;
+  for (int read = 1; read <= 5400; ++read) {
+    const int next = advanceLegacyProgress(progress);
+    ASSERT_GE(next, length);
+    ASSERT_LE(next, length + 1);
+    if (next != length) {
+      if (lastChange == 0) {
+        EXPECT_EQ(read, 55);
+      } else {
+        EXPECT_GE(read - lastChange, 53) << read;
+        EXPECT_LE(read - lastChange, 55) << read;
+      }
+      lastChange = read;
+    }
+    length = next;
+  }
+  EXPECT_EQ(length, 99);
+  EXPECT_LT(progress, 100.0f);
+}
+
+}  // namespace
+}  // namespace kolvex

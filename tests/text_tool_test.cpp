@@ -1,0 +1,160 @@
+// The Text tool, its "TYPE" prompt in the menu strip, where typed text lands,
+// and the thickness setting of the Paint box.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/test_support.h"
+
+namespace kolvex {
+namespace {
+
+using test::at;
+using test::countColour;
+using test::run;
+
+std::string press(int x, int y) {
+  return "move " + std::to_string(x) + " " + std::to_string(y) + "\ndown\nup\n";
+}
+
+// Picks Text from the left panel, then presses on the canvas at (x, y) and
+// answers the prompt with `text` and Enter.
+std::string placeText(int x, int y, const std::string& text) {
+  std::string typed = text.empty() ? "" : "type " + text + "\n";
+  return press(30, 320) + "move " + std::to_string(x) + " " + std::to_string(y) + "\ndown\n" +
+         typed + "key Enter\nup\n";
+}
+
+// How many pixels of `text`, printed from (row, column) with the screen's
+// wrap past column 80, differ from its glyphs in `fg` on `bg`.
+int textMismatches(const RunOutcome& r, int row, int column, const std::string& text, int fg,
+                   int bg) {
+  int bad = 0;
+  for (unsigned char ch : text) {
+    auto rows = glyph(ch);
+    for (int gy = 0; gy < 16; ++gy)
+      for (int gx = 0; gx < 8; ++gx) {
+        int want = (rows[gy] & (0x80 >> gx)) ? fg : bg;
+        bad += at(r, 8 * (column - 1) + gx, 16 * (row - 1) + gy) != want;
+      }
+    if (++column > 80) column = 1, ++row;
+  }
+  return bad;
+}
+
+TEST(TextTool, PanelPressSelectsTextAndShowsItsTitle) {
+  RunOutcome r = run(press(30, 320));
+  EXPECT_EQ(r.app.tool, 7);
+  EXPECT_EQ(textMismatches(r, 2, 15, " Text tool...", 15, 8), 0);
+  // The FILE menu's slots stay bound under the title.
+  EXPECT_EQ(r.app.optionSlots[0].command, "EXIT");
+}
+
+TEST(TextTool, PromptIsShownOnTheBlackStripWhileItWaits) {
+  RunOutcome r = run(press(30, 320) + "move 300 200\ndown\ntype ab\n");
+  EXPECT_EQ(textMismatches(r, 2, 15, "TYPE? ab", 7, 0), 0);
+  EXPECT_EQ(countColour(r, 101, 8, 111, 31, 0), 11 * 24);
+  EXPECT_EQ(countColour(r, 176, 8, 634, 31, 0), 459 * 24);
+  // Nothing is placed on the canvas before Enter.
+  EXPECT_EQ(countColour(r, 57, 34, 634, 428, 0), 578 * 395);
+}
+
+// Rows are y / 19.2 + 2 and columns x / 8, rounded with halves to even.
+TEST(TextTool, TextLandsAtTheRowAndColumnOfThePress) {
+  struct Case {
+    int x, y, row, column;
+  } cases[] = {
+      {57, 34, 4, 7},      // the top-left corner: pixel (48,48), over the panel's edge
+      {634, 428, 24, 79},  // the bottom-right corner
+      {60, 200, 12, 8},   {68, 200, 12, 8},   {76, 200, 12, 10},  // 7.5, 8.5, 9.5
+      {300, 144, 9, 38},  {300, 336, 19, 38},                     // just below the ties
+  };
+  for (const Case& c : cases) {
+    RunOutcome r = run(placeText(c.x, c.y, "Hi"));
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+    EXPECT_EQ(textMismatches(r, c.row, c.column, "Hi", 15, 0), 0);
+    // Nothing lands in the rows above and below.
+    int top = 16 * (c.row - 1), left = 8 * (c.column - 1);
+    EXPECT_EQ(countColour(r, left, top - 16, left + 15, top - 1, 15), 0);
+    EXPECT_EQ(countColour(r, left, top + 16, left + 15, top + 31, 15), 0);
+    EXPECT_EQ(r.app.tool, 7);
+    EXPECT_EQ(r.textColour, 7);
+    EXPECT_EQ(textMismatches(r, 2, 15, " Text tool...", 15, 8), 0);
+  }
+}
+
+TEST(TextTool, LongTextWrapsToColumnOneOfTheNextRow) {
+  RunOutcome r = run(placeText(634, 428, "Hi!?"));
+  EXPECT_EQ(textMismatches(r, 24, 79, "Hi!?", 15, 0), 0);
+  EXPECT_EQ(textMismatches(r, 25, 1, "!?", 15, 0), 0);
+}
+
+TEST(TextTool, EnterAlonePlacesNothingAndRedrawsTheTitle) {
+  RunOutcome r = run(placeText(300, 200, ""));
+  EXPECT_EQ(countColour(r, 57, 34, 634, 428, 0), 578 * 395);
+  EXPECT_EQ(textMismatches(r, 2, 15, " Text tool...", 15, 8), 0);
+  EXPECT_EQ(countColour(r, 216, 8, 634, 31, 8), 419 * 24);
+  EXPECT_EQ(r.textColour, 7);
+}
+
+// Text in colour 0 is invisible but its cells still erase the picture.
+TEST(TextTool, CellsOverwriteThePictureWhole) {
+  // A white dab at (200,190) first (the start-up tool acts as Paint), then
+  // black text at the same press: row 12, column 25, the cell (192,176)-(199,191).
+  RunOutcome r = run(press(200, 190) + press(65, 445) + placeText(200, 190, "A"));
+  EXPECT_EQ(r.app.colour, 0);
+  EXPECT_EQ(countColour(r, 192, 176, 199, 191, 0), 8 * 16);
+  EXPECT_EQ(at(r, 200, 190), 15);  // the dab beside the cell is kept
+  EXPECT_EQ(at(r, 198, 195), 15);
+}
+
+// The Set Thickness cell asks for the brush radius in the strip; a whole
+// number 1-25 after rounding is taken, anything else keeps the radius.
+TEST(TextToolThickness, AnswersSetTheRadiusOnlyWithinOneToTwentyFive) {
+  struct Case {
+    const char* answer;
+    float radius;
+  } cases[] = {{"10", 10}, {"1", 1},  {"25", 25}, {"3.5", 4},  {"2.5", 2}, {"0.4", 5},
+               {"0", 5},   {"-4", 5}, {"26", 5},  {"25.5", 5}, {"", 5},    {"1e1", 10}};
+  for (const Case& c : cases) {
+    std::string typed = *c.answer ? std::string("type ") + c.answer + "\n" : "";
+    RunOutcome r = run(press(30, 80) + "move 300 20\ndown\n" + typed + "key Enter\nup\n");
+    EXPECT_EQ(r.app.brushRadius, c.radius) << "'" << c.answer << "'";
+    // The Paint box is open again, with its slots.
+    EXPECT_EQ(r.app.tool, 1) << c.answer;
+    EXPECT_EQ(r.app.optionSlots[2].command, "THICKNESS") << c.answer;
+    EXPECT_EQ(textMismatches(r, 2, 34, "Set Thickness", 15, 8), 0) << c.answer;
+  }
+}
+
+TEST(TextToolThickness, PromptIsShownOnTheBlackStrip) {
+  RunOutcome r = run(press(30, 80) + "move 300 20\ndown\ntype 12\n");
+  EXPECT_EQ(textMismatches(r, 2, 15, "Thickness 1-25? 12", 7, 0), 0);
+  EXPECT_EQ(countColour(r, 101, 8, 111, 31, 0), 11 * 24);
+  EXPECT_EQ(countColour(r, 256, 8, 634, 31, 0), 379 * 24);
+  EXPECT_EQ(r.app.brushRadius, 5);
+}
+
+// The next dab on the canvas has the new radius.
+TEST(TextToolThickness, NextDabUsesTheNewRadius) {
+  for (int radius : {5, 12}) {
+    std::string setRadius = radius == 5 ? press(30, 80)
+                                        : press(30, 80) + "move 300 20\ndown\ntype " +
+                                              std::to_string(radius) + "\nkey Enter\nup\n";
+    RunOutcome r = run(setRadius + press(300, 200));
+    SCOPED_TRACE(radius);
+    EXPECT_EQ(at(r, 300, 200), 15);
+    EXPECT_EQ(at(r, 300 + radius, 200), 15);
+    EXPECT_EQ(at(r, 300 - radius, 200), 15);
+    EXPECT_EQ(at(r, 300, 200 + radius), 15);
+    EXPECT_EQ(at(r, 300, 200 - radius), 15);
+    EXPECT_EQ(at(r, 300 + radius + 1, 200), 0);
+    EXPECT_EQ(at(r, 300, 200 - radius - 1), 0);
+    EXPECT_EQ(
+        countColour(r, 300 - radius - 1, 200 - radius - 1, 300 + radius + 1, 200 + radius + 1, 15),
+        countColour(r, 57, 34, 634, 428, 15));
+  }
+}
+
+}  // namespace
+}  // namespace kolvex
