@@ -72,10 +72,12 @@ TEST_F(FileChannelsTest, ReadsItemsByTheItemRules) {
       {"1   ,  2  \r\n  3", {{'I', "1"}, {'I', "2"}, {'I', "3"}, {'E', ""}}},
       {"\t7\t,\t\"x\"\t\r\n", {{'I', "7"}, {'T', "x"}, {'E', ""}}},
       {"1 abc,2", {{'I', "1"}, {'T', "abc"}, {'I', "2"}}},
-      // Empty items: between commas, and an empty line between items.
+      // Empty items: between commas, and an empty line before a text. A
+      // number skips empty lines, so numbers may be laid out freely.
       {"1,,2", {{'I', "1"}, {'I', "0"}, {'I', "2"}}},
       {",x", {{'T', ""}, {'T', "x"}}},
-      {"1\r\n\r\n2\r\n", {{'I', "1"}, {'I', "0"}, {'I', "2"}, {'E', ""}}},
+      {"1\r\n\r\n2\r\n", {{'I', "1"}, {'I', "2"}, {'E', ""}}},
+      {"1\r\n\r\n  \n\r\n-3 ", {{'I', "1"}, {'I', "-3"}, {'E', ""}}},
       {"a\r\n  \r\nb", {{'T', "a"}, {'T', ""}, {'T', "b"}}},
       // Blanks and line ends up to the end of the file hold no item.
       {"", {{'E', ""}}},

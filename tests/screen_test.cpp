@@ -561,7 +561,7 @@ TEST(ScreenText, PrintOverwritesWholeCellsInTheTextColour) {
   EXPECT_EQ(s->pixel(32, 20), 9);
 }
 
-TEST(ScreenText, SpecialCharactersHaveGlyphs) {
+TEST(ScreenText, BlockAndArrowCharactersHaveGlyphs) {
   for (int ch : {219, 16, 65}) {
     const auto g = glyph(static_cast<unsigned char>(ch));
     EXPECT_TRUE(std::any_of(g.begin(), g.end(), [](std::uint8_t b) { return b != 0; })) << ch;

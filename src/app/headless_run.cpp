@@ -13,7 +13,7 @@ RunOutcome runScript(std::string_view scriptText, const HeadlessOptions& options
   Program program(platform);
   RunOutcome out;
   out.status = runProgram(program);
-  platform.files.closeAll();
+  platform.files.abandonAll();  // a save cut short never replaces a file
   out.screen = platform.screen.snapshot();
   out.app = program.app;
   out.textColour = platform.screen.textColour();

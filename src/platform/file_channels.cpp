@@ -304,7 +304,10 @@ RawItem readRaw(FileChannels::Channel& ch, bool number, const char* where) {
   const std::string& d = ch.data;
   std::size_t& p = ch.pos;
   const std::size_t end = d.size();
-  while (p < end && isBlank(d[p])) ++p;
+  // A number skips line ends before it as well as blanks, so numbers may be
+  // laid out freely over lines (blank lines included); a text item at an
+  // empty line reads as "".
+  while (p < end && (isBlank(d[p]) || (number && isLineEnd(d[p])))) ++p;
   if (p >= ch.contentEnd) raiseError(kInputPastEndOfFile, where);
 
   RawItem item;

@@ -8,7 +8,7 @@ namespace kolvex {
 
 void lineAction(Program& program) {
   AppState& app = program.app;
-  MouseState mouse = app.mouse;
+  MouseState& mouse = app.mouse;
   if (mouse.x < 56) {
     openTitleBox(program, " Line...", kToolLine);
     return;
