@@ -277,6 +277,22 @@ TEST(HeadlessShots, WaitForTheKeysBeforeThemToBeTaken) {
   EXPECT_EQ(m.waitKey(), "\r");
 }
 
+TEST(HeadlessShots, ReachedWhileWaitingForAKeyShowTheScreenBeforeThatKey) {
+  fs::path dir = test::scratchDir();
+  FakeScreen screen;
+  HeadlessMachine m =
+      machineFor("shot " + (dir / "first.png").string() + "\nmove 1 1\ndown\nshot " +
+                 (dir / "w.png").string() + "\nkey x\n");
+  m.present(screen.frame(1));
+  EXPECT_EQ(m.readKey(), "");  // the first read reaches the first shot
+  EXPECT_EQ(shotColour(dir / "first.png"), 1);
+  expectState(m, 1, 1, 0);
+  m.present(screen.frame(2));  // the program waits for a line: it shows this
+  EXPECT_EQ(m.waitKey(), "x");
+  m.present(screen.frame(3));  // after the key: too late for the shot before it
+  EXPECT_EQ(shotColour(dir / "w.png"), 2);
+}
+
 TEST(HeadlessShots, WaitingShotsAreWrittenWhenTheRunEnds) {
   fs::path dir = test::scratchDir();
   FakeScreen screen;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 
+#include "app/headless_run.h"
 #include "core/program.h"
 #include "core/start_up.h"
 #include "core/state_json.h"
@@ -101,19 +102,17 @@ bool writeTextFile(const std::string& path, const std::string& text, std::string
   return true;
 }
 
-// The run has ended: close the files the program left open and write the
-// outputs the command line asked for.
-void finishRun(Platform& platform, Program& program, const CommandLine& cl, std::ostream& err) {
-  platform.files.closeAll();
+// The run has ended: write the outputs the command line asked for.
+void writeOutputs(const std::uint8_t* pixels, const Rgb6* palette, const std::string& state,
+                  const CommandLine& cl, std::ostream& err) {
   if (cl.shot) {
     std::string error;
-    if (!writeIndexedPng(*cl.shot, platform.screen.pixels(), kScreenWidth, kScreenHeight,
-                         platform.screen.palette(), &error))
+    if (!writeIndexedPng(*cl.shot, pixels, kScreenWidth, kScreenHeight, palette, &error))
       err << "kolvex: cannot write the screenshot " << *cl.shot << ": " << error << "\n";
   }
   if (cl.state) {
     std::string error;
-    if (!writeTextFile(*cl.state, stateJson(program), error))
+    if (!writeTextFile(*cl.state, state, error))
       err << "kolvex: cannot write the state " << *cl.state << ": " << error << "\n";
   }
 }
@@ -135,25 +134,18 @@ int runHeadless(const CommandLine& cl, std::ostream& err) {
     }
     text = buffer.str();
   }
-  std::vector<ScriptLine> lines;
+  RunOutcome outcome;
   try {
-    lines = parseScript(text);
+    outcome = runScript(text, HeadlessOptions{cl.date, cl.clock});
   } catch (const ScriptError& e) {
     err << "kolvex: " << file << ":" << e.line << ": " << e.what() << "\n";
     return kBadCommandLine;
   }
-
-  HeadlessMachine machine(std::move(lines), HeadlessOptions{cl.date, cl.clock});
-  Platform platform(machine);
-  auto program = std::make_unique<Program>(platform);
-  const int status = runProgram(*program);
-  // The screen as the program left it goes to the shots still waiting.
-  platform.present();
-  machine.finish();
-  for (const std::string& e : machine.shotErrors())
+  for (const std::string& e : outcome.shotErrors)
     err << "kolvex: cannot write the screenshot " << e << "\n";
-  finishRun(platform, *program, cl, err);
-  return status;
+  writeOutputs(outcome.screen.pixels.data(), outcome.screen.palette.data(), outcome.stateJson, cl,
+               err);
+  return outcome.status;
 }
 
 int runDesktop(const CommandLine& cl, std::ostream& err) {
@@ -174,7 +166,8 @@ int runDesktop(const CommandLine& cl, std::ostream& err) {
   Platform platform(*machine);
   auto program = std::make_unique<Program>(platform);
   const int status = runProgram(*program);
-  finishRun(platform, *program, cl, err);
+  platform.files.abandonAll();  // a save cut short never replaces a file
+  writeOutputs(platform.screen.pixels(), platform.screen.palette(), stateJson(*program), cl, err);
   return status;
 #else
   (void)cl;

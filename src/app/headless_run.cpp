@@ -1,5 +1,7 @@
 #include "app/headless_run.h"
 
+#include <memory>
+
 #include "core/program.h"
 #include "core/start_up.h"
 #include "core/state_json.h"
@@ -10,10 +12,15 @@ namespace kolvex {
 RunOutcome runScript(std::string_view scriptText, const HeadlessOptions& options) {
   HeadlessMachine machine(parseScript(scriptText), options);
   Platform platform(machine);
-  Program program(platform);
+  auto owned = std::make_unique<Program>(platform);
+  Program& program = *owned;
   RunOutcome out;
   out.status = runProgram(program);
   platform.files.abandonAll();  // a save cut short never replaces a file
+  // The screen as the program left it goes to the shots still waiting.
+  platform.present();
+  machine.finish();
+  out.shotErrors = machine.shotErrors();
   out.screen = platform.screen.snapshot();
   out.app = program.app;
   out.textColour = platform.screen.textColour();

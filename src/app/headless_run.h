@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/app_state.h"
 #include "platform/headless/headless_machine.h"
@@ -17,7 +18,8 @@ struct RunOutcome {
   Screen::Snapshot screen{};  // the screen at the end
   AppState app;               // the state record at the end
   int textColour = 0, cursorRow = 1, cursorColumn = 1;
-  std::string stateJson;  // what --state writes
+  std::string stateJson;                // what --state writes
+  std::vector<std::string> shotErrors;  // the script's shots that could not be written
 };
 
 // Parses `scriptText` (throws ScriptError on a bad line) and runs it.

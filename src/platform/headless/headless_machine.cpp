@@ -62,8 +62,10 @@ void HeadlessMachine::applyMouseLine(const ScriptLine& line) {
 }
 
 // Carries out the lines the reading has reached: those after a mouse line
-// whose states are all read, up to the next mouse line.
-void HeadlessMachine::processReached() {
+// whose states are all read, up to the next mouse line. `beforeTaking`: the
+// read that reached them has not yet handed anything to the program, so the
+// frame presented just before it is what a shot with no keys ahead shows.
+void HeadlessMachine::processReached(bool beforeTaking) {
   while (remaining_ == 0 && next_ < script_.size() && !isMouseLine(script_[next_])) {
     const ScriptLine& line = script_[next_++];
     switch (line.kind) {
@@ -77,7 +79,10 @@ void HeadlessMachine::processReached() {
         clock_ = line.seconds;
         break;
       case ScriptLine::Kind::Shot:
-        pendingShots_.push_back({line.text, keys_.size()});
+        if (beforeTaking && presented_ && keys_.empty())
+          writeShot(line.text);
+        else
+          pendingShots_.push_back({line.text, keys_.size()});
         break;
       default:  // poll 0
         break;
@@ -128,14 +133,14 @@ void HeadlessMachine::present(const Frame& frame) {
 }
 
 PointerSample HeadlessMachine::readPointer() {
-  processReached();
+  processReached(true);
   if (remaining_ == 0) {
     if (next_ >= script_.size()) endOfScript();
     applyMouseLine(script_[next_++]);
   }
   --remaining_;
   PointerSample sample = current_;
-  processReached();
+  processReached(false);  // what follows waits for the program to take this state
   return sample;
 }
 
@@ -145,26 +150,26 @@ void HeadlessMachine::warpPointer(int x, int y) {
 }
 
 std::string HeadlessMachine::readKey() {
-  processReached();
+  processReached(true);
   if (keys_.empty()) return {};
   return takeKey();
 }
 
 std::string HeadlessMachine::waitKey() {
-  processReached();
+  processReached(true);
   while (keys_.empty()) {
     // Nobody reads the mouse while the program waits for a key: the states
     // still to come of the current line are passed over, and the mouse lines
     // up to the next key only change the current state.
     if (remaining_ > 0) {
       remaining_ = 0;
-      processReached();
+      processReached(true);
       continue;
     }
     if (next_ >= script_.size()) endOfScript();
     applyMouseLine(script_[next_++]);
     remaining_ = 0;
-    processReached();
+    processReached(true);
   }
   return takeKey();
 }

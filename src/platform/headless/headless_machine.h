@@ -10,9 +10,12 @@
 //   next mouse line are carried out at once (keys into the keyboard buffer,
 //   `clock` sets the time of day). Lines before the first mouse line are
 //   carried out at the first read of any kind.
-// - A `shot` is written at the first present() after the program has taken
-//   every key queued before it, so it shows what the program made of the
-//   lines before it; shots still waiting when the run ends go out in finish().
+// - A `shot` shows what the program made of the lines before it: it is
+//   written at the first present() after the program has taken every key
+//   queued before it and the mouse state before it. A shot that a read
+//   reaches before handing anything over (waitKey() reading on to a key) is
+//   written at once, with the frame presented just before that read. Shots
+//   still waiting when the run ends go out in finish().
 // - waitKey() with an empty buffer reads on past mouse lines (they change
 //   the current state without a read) to the next key.
 // - readPointer() past the last state, and waitKey() with an empty buffer
@@ -63,7 +66,7 @@ class HeadlessMachine : public Machine {
 
   bool isMouseLine(const ScriptLine& line) const;
   void applyMouseLine(const ScriptLine& line);
-  void processReached();
+  void processReached(bool beforeTaking);
   std::string takeKey();
   void writeShot(const std::string& path);
   [[noreturn]] void endOfScript();
