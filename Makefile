@@ -10,7 +10,7 @@ BUILD_DIR := $(if $(filter asan,$(PRESET)),build-asan,build)
 BUILD_PACKAGES := g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev xfonts-terminus pcf2bdf
 TEST_PACKAGES := libgtest-dev xvfb xdotool imagemagick clang-format
 
-.PHONY: all run test build configure deps test-deps format check-format clean
+.PHONY: all run test build configure deps test-deps format check-format clean bench fuzz soak package
 
 all: build
 
@@ -44,6 +44,26 @@ run: build
 test: test-deps configure
 	cmake --build --preset $(PRESET)
 	ctest --preset $(PRESET)
+
+# Benchmarks (Google Benchmark; OpenCV's flood fill as an anchor when present).
+bench:
+	$(call install_missing,$(BUILD_PACKAGES) libbenchmark-dev libopencv-imgproc-dev)
+	cmake --preset bench
+	cmake --build --preset bench
+	./build-bench/bench/kolvex_bench
+
+# Fuzzing (clang's libFuzzer) for FUZZ_SECONDS per target, and the long soak.
+FUZZ_SECONDS ?= 60
+fuzz:
+	$(call install_missing,$(BUILD_PACKAGES) clang libclang-rt-14-dev)
+	FUZZ_SECONDS=$(FUZZ_SECONDS) bash tools/fuzz.sh
+
+soak: build
+	bash tools/soak.sh --long
+
+# A .deb of the program, built with CPack.
+package: build
+	cd build && cpack -G DEB
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

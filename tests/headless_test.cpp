@@ -26,15 +26,14 @@ struct Png {
   std::vector<std::uint8_t> pixels;  // one byte per pixel
 };
 
-Png readPng(const fs::path& path) {
+// Reads an open PNG file; the caller closes it (closing it here, after the
+// setjmp, trips a false use-after-free warning in GCC 12).
+Png readPngFrom(std::FILE* f) {
   Png out;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return out;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
     return Png{};
   }
   png_init_io(png, f);
@@ -55,8 +54,15 @@ Png readPng(const fs::path& path) {
   png_read_image(png, rows.data());
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(f);
   out.ok = true;
+  return out;
+}
+
+Png readPng(const fs::path& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return Png{};
+  Png out = readPngFrom(f);
+  std::fclose(f);
   return out;
 }
 
