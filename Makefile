@@ -61,9 +61,13 @@ fuzz:
 soak: build
 	bash tools/soak.sh --long
 
-# A .deb of the program, built with CPack.
-package: build
-	cd build && cpack -G DEB
+# A .deb of the program, built with CPack in build-package (Release, under
+# /usr); dpkg-shlibdeps (dpkg-dev) and file work out its dependencies.
+package:
+	$(call install_missing,$(BUILD_PACKAGES) dpkg-dev file)
+	cmake --preset package
+	cmake --build --preset package
+	cd build-package && cpack -G DEB
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
@@ -73,3 +77,32 @@ check-format:
 
 clean:
 	rm -rf build build-asan build-bench
+
+# --- The web page (build-web/: index.html, kolvex.js, kolvex.wasm) ---
+#   make web        build it with Debian's emscripten (installed when missing)
+#   make serve-web  build it and serve it on http://127.0.0.1:$(WEB_PORT)/
+#   make test-web   build it and run the browser test (Debian's chromium, playwright-core)
+WEB_PORT ?= 8080
+WEB_PACKAGES := emscripten g++ cmake ninja-build xfonts-terminus pcf2bdf
+WEB_TEST_PACKAGES := chromium
+# Debian's emscripten optimiser needs Debian's node modules (acorn).
+WEB_ENV := NODE_PATH=/usr/share/nodejs
+
+.PHONY: web serve-web test-web
+
+web:
+	$(call install_missing,$(WEB_PACKAGES))
+	$(WEB_ENV) emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DKOLVEX_DESKTOP=OFF -DKOLVEX_TESTS=OFF
+	$(WEB_ENV) cmake --build build-web
+
+serve-web: web
+	python3 -m http.server --bind 127.0.0.1 $(WEB_PORT) --directory build-web
+
+test-web: web
+	$(call install_missing,$(WEB_TEST_PACKAGES))
+	@command -v node >/dev/null && command -v npm >/dev/null || { \
+	  if [ "$$(id -u)" = 0 ]; then SUDO=""; else SUDO="sudo"; fi; \
+	  $$SUDO apt-get update -q && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -q nodejs npm; }
+	cd web && npm ci --no-audit --no-fund
+	cd web && KOLVEX_WEB_DIR=$(CURDIR)/build-web node --test e2e.test.mjs

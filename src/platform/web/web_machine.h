@@ -1,0 +1,77 @@
+// The web host: the screen in a <canvas> of the page, the mouse and keyboard
+// from the page's events.
+//
+// The program keeps polling as it always does; this host hands control back
+// to the browser at the input reads (through ASYNCIFY), about once per
+// display frame while the program is busy and at once when nothing happened
+// since the previous read, so the page stays responsive and an idle program
+// costs little. The page's JavaScript (web/kolvex_page.js) keeps the events
+// that arrive meanwhile in order; a read takes them from there.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace kolvex {
+
+class WebMachine final : public Machine {
+ public:
+  WebMachine();
+
+  void present(const Frame& frame) override;
+  PointerSample readPointer() override;
+  void warpPointer(int x, int y) override;
+  std::string readKey() override;
+  std::string waitKey() override;
+  void flushKeys() override { keys_.clear(); }
+  double timeOfDay() override;
+  Date today() override;
+
+  // Shows the newest frame now, whatever the time (the last one of a run).
+  void showNow();
+
+ private:
+  // What the page shows: the screen's generation and the pointer, if shown,
+  // where it is drawn.
+  struct View {
+    std::uint64_t generation = 0;
+    bool pointerShown = false;
+    int pointerX = 0, pointerY = 0;
+    friend bool operator==(const View&, const View&) = default;
+  };
+
+  View wantedView() const;
+  // Takes every event the page has queued; true when there was any.
+  bool pumpEvents();
+  void setPosition(int x, int y);
+  void handleButtons(int x, int y, int buttons);
+  // The common start of readPointer and readKey: yields to the browser when
+  // it is time to.
+  void beginRead();
+  // Shows the newest frame, lets the browser run for a moment, then takes
+  // the events that came meanwhile.
+  void yieldToBrowser(int milliseconds);
+  void show();
+
+  Frame frame_;
+  bool haveFrame_ = false;
+  View lastPresented_;         // the view of the previous present()
+  bool frameChanged_ = false;  // present() brought something new since the last read
+  View shown_;                 // what the page shows
+  bool shownValid_ = false;
+  std::uint64_t convertedGeneration_ = 0;
+  bool convertedValid_ = false;
+  std::vector<std::uint32_t> rgba_;  // the screen as the canvas takes it
+  double lastYield_ = 0;             // ms, emscripten_get_now()
+
+  int x_ = kScreenWidth / 2, y_ = kScreenHeight / 2, buttons_ = 0;
+  std::deque<PointerSample> buttonChanges_;
+  std::deque<std::string> keys_;
+  bool waitingForKey_ = false;
+};
+
+}  // namespace kolvex
