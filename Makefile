@@ -8,7 +8,8 @@ BUILD_DIR := $(if $(filter asan,$(PRESET)),build-asan,build)
 
 # Debian packages: to build, to run the tests (a real window under Xvfb).
 BUILD_PACKAGES := g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev xfonts-terminus pcf2bdf
-TEST_PACKAGES := libgtest-dev xvfb xdotool imagemagick clang-format
+TEST_PACKAGES := libgtest-dev xvfb xdotool imagemagick clang-format \
+  dpkg-dev file desktop-file-utils shared-mime-info appstream
 
 .PHONY: all run test build configure deps test-deps format check-format clean bench fuzz soak package
 
@@ -76,7 +77,7 @@ check-format:
 	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf build build-asan build-bench
+	rm -rf build build-asan build-bench build-package build-web
 
 # --- The web page (build-web/: index.html, kolvex.js, kolvex.wasm) ---
 #   make web        build it with Debian's emscripten (installed when missing)
