@@ -1,13 +1,19 @@
 // Benchmarks: each figure comes with an anchor measured in the same run
 // (OpenCV's flood fill, memcpy, a bare to_chars / from_chars loop), so the
-// ratio says how close the program gets to what the machine can do.
+// ratio says how close the program gets to what the machine can do. After
+// the runs the program prints the table of ratios against the goals.
 #include <benchmark/benchmark.h>
 
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "core/dispatch.h"
 #include "core/start_up.h"
@@ -45,6 +51,11 @@ struct Run {
   Run() { startUp(program); }
 };
 
+// --- Flood fill -----------------------------------------------------------------
+
+// The fill "BACKGROUND" makes: from (57,34), bounded by yellow.
+constexpr int kSeedX = 57, kSeedY = 34, kBorder = 14;
+
 // The screen after start-up and "NEW": the canvas region that "BACKGROUND" fills.
 Screen newCanvas() {
   Run run;
@@ -58,14 +69,14 @@ Screen mazeCanvas() {
   Screen s = newCanvas();
   for (int x = 60; x < 632; x += 4) {
     bool fromTop = (x / 4) % 2 == 0;
-    s.line(x, fromTop ? 34 : 38, x, fromTop ? 424 : 428, 14);
+    s.line(x, fromTop ? 34 : 38, x, fromTop ? 424 : 428, kBorder);
   }
   return s;
 }
 
-// Pixels the fill from (57,34) reaches: the region's size for the anchor.
+// The runs of `colour` on each row: (index of the first pixel, length).
 std::vector<std::pair<int, int>> regionSpans(const Screen& filled, int colour) {
-  std::vector<std::pair<int, int>> spans;  // (row start index, length)
+  std::vector<std::pair<int, int>> spans;
   for (int y = 0; y < kScreenHeight; ++y) {
     int x = 0;
     while (x < kScreenWidth) {
@@ -85,10 +96,15 @@ void fillBenchmark(benchmark::State& state, Screen base) {
   Screen s = base;
   int colour = 1;
   for (auto _ : state) {
-    s.floodFill(57, 34, colour, 14);
+    s.floodFill(kSeedX, kSeedY, colour, kBorder);
     colour = colour == 1 ? 2 : 1;
     benchmark::DoNotOptimize(s.pixels());
   }
+  Screen once = base;
+  once.floodFill(kSeedX, kSeedY, 1, kBorder);
+  long pixels = 0;
+  for (auto [start, length] : regionSpans(once, 1)) pixels += length;
+  state.counters["pixels"] = static_cast<double>(pixels);
 }
 
 void BM_FloodFillBackground(benchmark::State& state) {
@@ -98,10 +114,10 @@ void BM_FloodFillMaze(benchmark::State& state) {
   fillBenchmark(state, mazeCanvas());
 }
 
-// Anchor: writing every pixel of the filled region once.
+// Anchor: writing every pixel of the filled region once, run by run.
 void writeRegionBenchmark(benchmark::State& state, Screen base) {
   Screen filled = base;
-  filled.floodFill(57, 34, 1, 14);
+  filled.floodFill(kSeedX, kSeedY, 1, kBorder);
   auto spans = regionSpans(filled, 1);
   std::vector<std::uint8_t> pixels(base.pixels(), base.pixels() + kScreenWidth * kScreenHeight);
   int colour = 1;
@@ -121,13 +137,25 @@ void BM_WriteRegionMaze(benchmark::State& state) {
 
 #ifdef KOLVEX_HAVE_OPENCV
 // Anchor: OpenCV's 4-connected flood fill on the same 8-bit image. On these
-// images the region of equal colour is the region bounded by yellow.
+// images the region of equal colour is the region bounded by yellow; the
+// benchmark checks that both fills leave the same image.
 void openCvBenchmark(benchmark::State& state, Screen base) {
   cv::Mat image(kScreenHeight, kScreenWidth, CV_8UC1, const_cast<std::uint8_t*>(base.pixels()));
+  {
+    cv::Mat check = image.clone();
+    cv::floodFill(check, cv::Point(kSeedX, kSeedY), cv::Scalar(1), nullptr, cv::Scalar(0),
+                  cv::Scalar(0), 4);
+    Screen ours = base;
+    ours.floodFill(kSeedX, kSeedY, 1, kBorder);
+    if (std::memcmp(check.data, ours.pixels(), kScreenWidth * kScreenHeight) != 0) {
+      state.SkipWithError("OpenCV's fill and ours differ on this image");
+      return;
+    }
+  }
   cv::Mat work = image.clone();
   int colour = 1;
   for (auto _ : state) {
-    cv::floodFill(work, cv::Point(57, 34), cv::Scalar(colour), nullptr, cv::Scalar(0),
+    cv::floodFill(work, cv::Point(kSeedX, kSeedY), cv::Scalar(colour), nullptr, cv::Scalar(0),
                   cv::Scalar(0), 4);
     colour = colour == 1 ? 2 : 1;
     benchmark::DoNotOptimize(work.data);
@@ -148,87 +176,147 @@ BENCHMARK(BM_WriteRegionBackground);
 BENCHMARK(BM_FloodFillMaze);
 BENCHMARK(BM_WriteRegionMaze);
 
-// Copy out and put back: the top bar (629 x 24) and a frame (290 x 199).
-void blockBenchmark(benchmark::State& state, int x1, int y1, int x2, int y2) {
-  Run run;
-  Screen& s = run.platform.screen;
-  std::vector<std::int32_t> block(15001);
-  for (auto _ : state) {
-    s.copyOut(x1, y1, x2, y2, block);
-    s.put(x1, y1, block, PutAction::Pset);
-    benchmark::DoNotOptimize(block.data());
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 2 *
-                          static_cast<std::int64_t>(imageBlockBytes(x2 - x1 + 1, y2 - y1 + 1)));
-}
-void BM_BlockTopBar(benchmark::State& state) {
-  blockBenchmark(state, 6, 8, 634, 31);
-}
-void BM_BlockFrame(benchmark::State& state) {
-  blockBenchmark(state, 56, 33, 345, 231);
+// --- Image blocks ---------------------------------------------------------------
+
+// The top bar (629 x 24) and a frame (290 x 199), on the start-up screen.
+struct Rect {
+  int x1, y1, x2, y2;
+  int width() const { return x2 - x1 + 1; }
+  int height() const { return y2 - y1 + 1; }
+};
+constexpr Rect kTopBar{6, 8, 634, 31};
+constexpr Rect kFrame{56, 33, 345, 231};
+
+void setBytes(benchmark::State& state, std::size_t bytes) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(bytes));
 }
 
-// Anchor: memcpy of the same bytes, there and back.
-void memcpyBenchmark(benchmark::State& state, int width, int height) {
-  std::size_t bytes = imageBlockBytes(width, height);
+void copyOutBenchmark(benchmark::State& state, Rect r) {
+  Run run;
+  Screen& s = run.platform.screen;
+  s.fillBox(r.x1 + 10, r.y1 + 5, r.x1 + 200, r.y2 - 3, 13);  // something besides one colour
+  std::vector<std::int32_t> block(kFrameBufferElements);
+  for (auto _ : state) {
+    s.copyOut(r.x1, r.y1, r.x2, r.y2, block);
+    benchmark::DoNotOptimize(block.data());
+  }
+  setBytes(state, imageBlockBytes(r.width(), r.height()));
+}
+
+void putBenchmark(benchmark::State& state, Rect r) {
+  Run run;
+  Screen& s = run.platform.screen;
+  s.fillBox(r.x1 + 10, r.y1 + 5, r.x1 + 200, r.y2 - 3, 13);
+  std::vector<std::int32_t> block(kFrameBufferElements);
+  s.copyOut(r.x1, r.y1, r.x2, r.y2, block);
+  for (auto _ : state) {
+    s.put(r.x1, r.y1, block, PutAction::Pset);
+    benchmark::DoNotOptimize(s.pixels());
+  }
+  setBytes(state, imageBlockBytes(r.width(), r.height()));
+}
+
+// Anchor: memcpy of the block's bytes.
+void memcpyBenchmark(benchmark::State& state, Rect r) {
+  std::size_t bytes = imageBlockBytes(r.width(), r.height());
   std::vector<std::uint8_t> a(bytes, 1), b(bytes);
   for (auto _ : state) {
     std::memcpy(b.data(), a.data(), bytes);
     benchmark::DoNotOptimize(b.data());
-    std::memcpy(a.data(), b.data(), bytes);
-    benchmark::DoNotOptimize(a.data());
+    benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 2 *
-                          static_cast<std::int64_t>(bytes));
+  setBytes(state, bytes);
+}
+
+void BM_CopyOutTopBar(benchmark::State& state) {
+  copyOutBenchmark(state, kTopBar);
+}
+void BM_PutTopBar(benchmark::State& state) {
+  putBenchmark(state, kTopBar);
 }
 void BM_MemcpyTopBar(benchmark::State& state) {
-  memcpyBenchmark(state, 629, 24);
+  memcpyBenchmark(state, kTopBar);
+}
+void BM_CopyOutFrame(benchmark::State& state) {
+  copyOutBenchmark(state, kFrame);
+}
+void BM_PutFrame(benchmark::State& state) {
+  putBenchmark(state, kFrame);
 }
 void BM_MemcpyFrame(benchmark::State& state) {
-  memcpyBenchmark(state, 290, 199);
+  memcpyBenchmark(state, kFrame);
 }
-BENCHMARK(BM_BlockTopBar);
+BENCHMARK(BM_CopyOutTopBar);
+BENCHMARK(BM_PutTopBar);
 BENCHMARK(BM_MemcpyTopBar);
-BENCHMARK(BM_BlockFrame);
+BENCHMARK(BM_CopyOutFrame);
+BENCHMARK(BM_PutFrame);
 BENCHMARK(BM_MemcpyFrame);
 
-// Save "FULL" (6001 lines) and load it back.
-std::filesystem::path benchFile() {
-  return std::filesystem::temp_directory_path() / "kolvex-bench.QZ1";
+// --- Picture files --------------------------------------------------------------
+
+// The picture is written into memory-backed /dev/shm when there is one, so
+// the figure is the program's own work; BM_SaveFullDisk writes into the
+// temporary folder and adds what committing the file to the disk costs
+// (the file and its folder are synced).
+std::filesystem::path benchFile(bool disk) {
+  std::error_code ec;
+  std::filesystem::path folder = "/dev/shm";
+  if (disk || !std::filesystem::is_directory(folder, ec))
+    folder = std::filesystem::temp_directory_path();
+  return folder / ("kolvex-bench-" + std::to_string(::getpid()) + ".QZ1");
 }
 
-void BM_SaveFull(benchmark::State& state) {
+// The start-up screen with a magenta box across the four frames.
+void paintPicture(Screen& s) {
+  s.fillBox(100, 100, 500, 400, 13);
+  s.circle(320, 230, 150, 10);
+}
+
+void saveBenchmark(benchmark::State& state, bool disk) {
   Run run;
-  run.platform.screen.fillBox(100, 100, 500, 400, 13);
-  auto path = benchFile().string();
+  paintPicture(run.platform.screen);
+  auto path = benchFile(disk).string();
   for (auto _ : state) saveFrames(run.program, path, "FULL");
+  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
   std::filesystem::remove(path);
+}
+void BM_SaveFull(benchmark::State& state) {
+  saveBenchmark(state, false);
+}
+void BM_SaveFullDisk(benchmark::State& state) {
+  saveBenchmark(state, true);
 }
 
 void BM_LoadFull(benchmark::State& state) {
   Run run;
-  run.platform.screen.fillBox(100, 100, 500, 400, 13);
-  auto path = benchFile().string();
+  paintPicture(run.platform.screen);
+  auto path = benchFile(false).string();
   saveFrames(run.program, path, "FULL");
+  auto before = run.platform.screen.snapshot();
   for (auto _ : state) {
     run.platform.screen.fillBox(56, 33, 634, 429, 0);
     loadPicture(run.program, path);
   }
+  if (std::memcmp(before.pixels.data(), run.platform.screen.pixels(), before.pixels.size()) != 0)
+    state.SkipWithError("the loaded picture differs from the saved one");
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_SaveFull);
+BENCHMARK(BM_SaveFullDisk);
 BENCHMARK(BM_LoadFull);
 
 // Anchor: the same 60,000 numbers written with to_chars into one buffer
 // (ten to a line, CR LF) and read back with from_chars.
 std::vector<std::int32_t> fullNumbers() {
   Run run;
-  run.platform.screen.fillBox(100, 100, 500, 400, 13);
+  paintPicture(run.platform.screen);
   std::vector<std::int32_t> numbers;
   std::vector<std::int32_t> buffer(kFrameBufferElements);
   for (const FrameRect& f : kFrames) {
     run.platform.screen.copyOut(f.x1, f.y1, f.x2, f.y2, buffer);
-    numbers.insert(numbers.end(), buffer.begin(), buffer.begin() + 15000);
+    numbers.insert(numbers.end(), buffer.begin(), buffer.begin() + kStoredElements);
   }
   return numbers;
 }
@@ -248,6 +336,7 @@ void BM_ToCharsLoop(benchmark::State& state) {
       }
     }
     benchmark::DoNotOptimize(p);
+    benchmark::ClobberMemory();
   }
 }
 
@@ -265,10 +354,13 @@ void BM_FromCharsLoop(benchmark::State& state) {
       while (p < end && (*p == ',' || *p == '\r' || *p == '\n')) ++p;
     }
     benchmark::DoNotOptimize(back.data());
+    benchmark::ClobberMemory();
   }
 }
 BENCHMARK(BM_ToCharsLoop);
 BENCHMARK(BM_FromCharsLoop);
+
+// --- The main loop --------------------------------------------------------------
 
 // Start-up to the first pass of the main loop, headless.
 void BM_StartUp(benchmark::State& state) {
@@ -292,7 +384,96 @@ void BM_MainLoopPass(benchmark::State& state) {
 }
 BENCHMARK(BM_MainLoopPass);
 
+// --- The table of ratios --------------------------------------------------------
+
+// Keeps each benchmark's real time per iteration (in seconds) while the
+// usual reporter prints the runs.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    // With repetitions the median stands for the benchmark.
+    for (const Run& r : runs) {
+      if (r.error_occurred || r.iterations == 0) continue;
+      const std::string& name = r.run_name.function_name;
+      if (r.run_type == Run::RT_Aggregate) {
+        if (r.aggregate_name != "median") continue;
+        medians.insert(name);
+      } else if (medians.count(name) != 0) {
+        continue;
+      }
+      seconds[name] = r.real_accumulated_time / static_cast<double>(r.iterations);
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> seconds;
+  std::set<std::string> medians;
+};
+
+void printRatios(const std::map<std::string, double>& t, std::FILE* out) {
+  auto has = [&](const char* name) { return t.count(name) != 0; };
+  auto us = [&](const char* name) { return t.at(name) * 1e6; };
+  std::fprintf(out, "\n%-34s %12s %-22s %12s %8s  %s\n", "Figure", "time", "anchor", "anchor time",
+               "ratio", "goal");
+  auto row = [&](const char* label, const char* name, const char* anchorLabel, const char* anchor,
+                 const char* goal, double limit) {
+    if (!has(name) || !has(anchor)) return;
+    double ratio = t.at(name) / t.at(anchor);
+    const char* verdict = limit <= 0 ? "" : ratio <= limit ? " (met)" : " (missed)";
+    std::fprintf(out, "%-34s %9.1f us %-22s %9.1f us %7.2fx  %s%s\n", label, us(name), anchorLabel,
+                 us(anchor), ratio, goal, verdict);
+  };
+  row("Fill BACKGROUND after NEW", "BM_FloodFillBackground", "cv::floodFill",
+      "BM_OpenCvFloodFillBackground", "<= 1x", 1.0);
+  row("Fill BACKGROUND after NEW", "BM_FloodFillBackground", "write each pixel once",
+      "BM_WriteRegionBackground", "report", 0);
+  row("Fill of a maze", "BM_FloodFillMaze", "cv::floodFill", "BM_OpenCvFloodFillMaze", "<= 1x",
+      1.0);
+  row("Fill of a maze", "BM_FloodFillMaze", "write each pixel once", "BM_WriteRegionMaze", "report",
+      0);
+  row("Copy out top bar 629x24", "BM_CopyOutTopBar", "memcpy", "BM_MemcpyTopBar", "report", 0);
+  row("Put top bar 629x24", "BM_PutTopBar", "memcpy", "BM_MemcpyTopBar", "report", 0);
+  row("Copy out frame 290x199", "BM_CopyOutFrame", "memcpy", "BM_MemcpyFrame", "report", 0);
+  row("Put frame 290x199", "BM_PutFrame", "memcpy", "BM_MemcpyFrame", "report", 0);
+  row("Save FULL (memory-backed folder)", "BM_SaveFull", "to_chars loop", "BM_ToCharsLoop", "<= 2x",
+      2.0);
+  row("Save FULL (temp folder, synced)", "BM_SaveFullDisk", "to_chars loop", "BM_ToCharsLoop",
+      "report", 0);
+  row("Load FULL", "BM_LoadFull", "from_chars loop", "BM_FromCharsLoop", "<= 2x", 2.0);
+  if (has("BM_StartUp"))
+    std::fprintf(out, "%-34s %9.2f ms %-22s %12s %8s  < 20 ms%s\n", "Start-up to first pass",
+                 t.at("BM_StartUp") * 1e3, "", "", "",
+                 t.at("BM_StartUp") < 0.020 ? " (met)" : " (missed)");
+  if (has("BM_MainLoopPass"))
+    std::fprintf(out, "%-34s %9.1f ns %-22s %12s %8s  %.2f million passes/s\n",
+                 "Main loop pass, nothing hit", t.at("BM_MainLoopPass") * 1e9, "", "", "",
+                 1e-6 / t.at("BM_MainLoopPass"));
+}
+
 }  // namespace
 }  // namespace kolvex
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // The table goes to standard output after the console report; with
+  // another output format (JSON, CSV) it goes to standard error instead.
+  bool console = true;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg.rfind("--benchmark_format=", 0) == 0 && arg != "--benchmark_format=console")
+      console = false;
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  std::map<std::string, double> seconds;
+  if (console) {
+    kolvex::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    seconds = reporter.seconds;
+    std::fflush(stdout);
+    kolvex::printRatios(seconds, stdout);
+  } else {
+    benchmark::RunSpecifiedBenchmarks();
+    std::fprintf(stderr, "(run with the console format for the table of ratios)\n");
+  }
+  benchmark::Shutdown();
+  return 0;
+}

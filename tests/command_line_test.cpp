@@ -42,6 +42,28 @@ TEST(CommandLineParse, GoodCommandLines) {
   EXPECT_EQ(cl.script.value_or(""), "run.txt");
   EXPECT_DOUBLE_EQ(cl.clock.value_or(-1), 0);
 
+  cl = parseCommandLine({"--scale", "1", "--record", "r.txt", "pictures/cat.QZ1"});
+  EXPECT_EQ(cl.record.value_or(""), "r.txt");
+  EXPECT_EQ(cl.open.value_or(""), "pictures/cat.QZ1");
+  EXPECT_FALSE(cl.convert);
+
+  cl = parseCommandLine({"--script", "s.txt", "x.QZ1"});
+  EXPECT_EQ(cl.open.value_or(""), "x.QZ1");
+
+  cl = parseCommandLine({"convert", "--fit", "photo.png", "--frame=3", "out.QZ1"});
+  ASSERT_TRUE(cl.convert);
+  EXPECT_EQ(cl.convert->in, "photo.png");
+  EXPECT_EQ(cl.convert->out, "out.QZ1");
+  EXPECT_TRUE(cl.convert->fit);
+  EXPECT_EQ(cl.convert->frame.value_or(0), 3);
+  EXPECT_FALSE(cl.convert->screen);
+  cl = parseCommandLine({"convert", "p.QZ1", "p.png", "--screen", "--date", "01-02-2027"});
+  ASSERT_TRUE(cl.convert);
+  EXPECT_TRUE(cl.convert->screen);
+  EXPECT_EQ(cl.date.value_or(Date{}).year, 2027);
+  // A picture named like the word needs a path: ./convert.
+  EXPECT_EQ(parseCommandLine({"./convert"}).open.value_or(""), "./convert");
+
   // --help and --version win over whatever follows.
   EXPECT_TRUE(parseCommandLine({"--help", "--bogus"}).help);
   EXPECT_TRUE(parseCommandLine({"--script", "x", "--version"}).version);
@@ -55,7 +77,16 @@ TEST(CommandLineParse, BadCommandLines) {
   const std::vector<Case> cases = {
       {{"--bogus"}, "unknown option '--bogus'"},
       {{"-x"}, "unknown option '-x'"},
-      {{"picture.qz1"}, "unexpected argument 'picture.qz1'"},
+      {{"a.qz1", "b.qz1"}, "unexpected argument 'b.qz1'"},
+      {{"--script", "s.txt", "--record", "r.txt"}, "--record is for the window"},
+      {{"--record"}, "--record needs a value"},
+      {{"convert", "in.qz1"}, "convert needs an input and an output file"},
+      {{"convert", "a", "b", "c"}, "convert needs an input and an output file"},
+      {{"convert", "a", "b", "--frame", "5"}, "--frame needs a frame number from 1 to 4"},
+      {{"convert", "a", "b", "--frame", "0"}, "--frame needs a frame number from 1 to 4"},
+      {{"convert", "a", "b", "--screen", "--fit"}, "--screen is for a picture to PNG"},
+      {{"convert", "a", "b", "--script", "s"}, "convert: unknown option '--script'"},
+      {{"convert", "a", "b", "--fit=yes"}, "takes no value"},
       {{"--script"}, "--script needs a value"},
       {{"--script="}, "--script needs a file name"},
       {{"--shot"}, "--shot needs a value"},

@@ -165,6 +165,23 @@ TEST(HeadlessReading, MouseLinesAddStatesAndPollRepeatsThem) {
   EXPECT_EQ(endStatus([&] { m.readPointer(); }), 0);
 }
 
+TEST(HeadlessReading, AStateLineIsOneStateAndADateLineHoldsForTheRun) {
+  HeadlessMachine m =
+      machineFor("move 10 20\nstate 30 40 5\ndown right\nstate 1 2 0\ndate 03-04-2029\n");
+  EXPECT_EQ(m.today().year, 2029);  // before any read: the line holds for the whole run
+  expectState(m, 10, 20, 0);
+  expectState(m, 30, 40, 5);
+  expectState(m, 30, 40, 7);
+  expectState(m, 1, 2, 0);
+  EXPECT_EQ(endStatus([&] { m.readPointer(); }), 0);
+  EXPECT_EQ(m.today().month, 3);
+  EXPECT_EQ(m.today().day, 4);
+
+  HeadlessOptions options;
+  options.date = Date{2027, 1, 2};
+  EXPECT_EQ(machineFor("date 03-04-2029\n", options).today().year, 2027);  // --date wins
+}
+
 TEST(HeadlessReading, KeysArriveOnceTheirMouseLineIsRead) {
   HeadlessMachine m = machineFor("key x\nmove 1 1\npoll 1\nkey a\ntype bc\nmove 2 2\nkey Up\n");
   EXPECT_EQ(m.readKey(), "x");  // lines before the first mouse line: at the first read

@@ -389,6 +389,28 @@ TEST(ScreenFloodFill, MatchesASimpleFillOnAScatteredPattern) {
   EXPECT_GT(std::count(got.begin(), got.end(), 5), 100);
 }
 
+// Spans end at every alignment of the scan: a frame whose right side moves
+// over the last sixteen columns, up to the screen's edge itself.
+TEST(ScreenFloodFill, FillsSpansThatEndAtAnyColumnUpToTheScreenEdge) {
+  for (int right = 622; right <= 640; ++right) {
+    auto s = freshScreen();
+    s->box(56, 33, right, 429, 14);  // right = 640: the side is off the screen
+    s->pset(300, 200, 14);           // an island the fill must go round
+    s->floodFill(57, 34, 1, 14);
+    for (int y = 0; y < kScreenHeight; ++y)
+      for (int x = 0; x < kScreenWidth; ++x) {
+        const bool inside = x > 56 && x < right && y > 33 && y < 429 && !(x == 300 && y == 200);
+        const bool frame = (x >= 56 && x <= right && (y == 33 || y == 429)) ||
+                           ((x == 56 || x == right) && y >= 33 && y <= 429) ||
+                           (x == 300 && y == 200);
+        ASSERT_EQ(s->pixel(x, y), inside  ? 1
+                                  : frame ? 14
+                                          : 0)
+            << "right side " << right << " at " << x << "," << y;
+      }
+  }
+}
+
 // --- Image blocks ------------------------------------------------------------------------
 
 // A 10 x 2 rectangle at (100, 50) whose colours put distinct bits in each plane.

@@ -91,6 +91,23 @@ TEST(ScriptParse, GoodLines) {
   }
 }
 
+TEST(ScriptParse, StatesDatesAndNumberedKeys) {
+  const std::vector<ScriptLine> lines =
+      parseScript("state 10 -3 5\ndate 02-29-2028\nkey code:0\nkey code:255\nkey scan:45\n");
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0].kind, Kind::State);
+  EXPECT_EQ(lines[0].x, 10);
+  EXPECT_EQ(lines[0].y, -3);
+  EXPECT_EQ(lines[0].button, 5);
+  EXPECT_EQ(lines[1].kind, Kind::Date);
+  EXPECT_EQ(lines[1].date.year, 2028);
+  EXPECT_EQ(lines[1].date.month, 2);
+  EXPECT_EQ(lines[1].date.day, 29);
+  EXPECT_EQ(lines[2].text, std::string(1, '\0'));
+  EXPECT_EQ(lines[3].text, "\xFF");
+  EXPECT_EQ(lines[4].text, std::string("\0-", 2));
+}
+
 TEST(ScriptParse, SkipsBlankAndCommentLinesAndKeepsLineNumbers) {
   std::vector<ScriptLine> lines = parseScript(
       "\xEF\xBB\xBF# a script\r\n\r\n   \n  # indented comment\nmove 1 2\r\n"
@@ -139,6 +156,16 @@ TEST(ScriptParse, BadLinesNameTheLineAndTheProblem) {
       {"shot", 1, "needs the path"},
       {"shot   ", 1, "needs the path"},
       {"move 1 2\nmove 3 4\nmove 5", 3, "needs X and Y"},
+      {"state 1 2", 1, "needs X, Y and the button bits"},
+      {"state 1 2 8", 1, "from 0 to 7"},
+      {"state 1 2 -1", 1, "from 0 to 7"},
+      {"state 1 2 3 4", 1, "unexpected '4'"},
+      {"key code:256", 1, "from 0 to 255"},
+      {"key scan:x", 1, "bad number 'x'"},
+      {"date", 1, "needs a date"},
+      {"date 02-30-2027", 1, "bad date '02-30-2027'"},
+      {"date 2027-01-02", 1, "bad date"},
+      {"date 01-02-2027\nmove 1 1\ndate 01-03-2027", 3, "only one 'date' line"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);

@@ -32,7 +32,7 @@ cleanup() {
 trap cleanup EXIT
 
 # Xvfb picks a free display itself and writes its number to fd 5.
-Xvfb -displayfd 5 -screen 0 1400x1000x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 5 -screen 0 1400x1000x24 -nolisten tcp -noreset 5>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 [ -s "$work/display" ] || { echo "measure_idle_cpu: Xvfb did not start" >&2; exit 1; }
@@ -48,6 +48,7 @@ for _ in $(seq 200); do
   running "$app_pid" || { echo "measure_idle_cpu: the program ended early" >&2; exit 1; }
   sleep 0.05
 done
+xdotool search --name "Kolvex 2.0" >/dev/null 2>&1 || { echo "measure_idle_cpu: no window" >&2; exit 1; }
 
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$app_pid/stat"; }
 sleep "$settle"

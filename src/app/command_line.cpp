@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 
+#include "app/convert.h"
 #include "app/headless_run.h"
 #include "core/program.h"
 #include "core/start_up.h"
@@ -17,6 +18,7 @@
 #include "platform/headless/headless_machine.h"
 #include "platform/platform.h"
 #include "platform/png_image.h"
+#include "platform/recording_machine.h"
 
 #ifdef KOLVEX_HAVE_DESKTOP
 #include "platform/sdl/sdl_machine.h"
@@ -51,28 +53,10 @@ double parseClock(const std::string& text) {
   return value;
 }
 
-bool leapYear(int y) {
-  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-}
-
 Date parseDate(const std::string& text) {
-  const auto bad = [&]() {
-    return CommandLineError("--date needs a date as MM-DD-YYYY, not '" + text + "'");
-  };
-  if (text.size() != 10 || text[2] != '-' || text[5] != '-') throw bad();
-  for (std::size_t i : {0u, 1u, 3u, 4u, 6u, 7u, 8u, 9u})
-    if (text[i] < '0' || text[i] > '9') throw bad();
-  const auto digits = [&](std::size_t from, std::size_t count) {
-    int v = 0;
-    for (std::size_t i = from; i < from + count; ++i) v = v * 10 + (text[i] - '0');
-    return v;
-  };
-  Date d{digits(6, 4), digits(0, 2), digits(3, 2)};
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (d.year < 1 || d.month < 1 || d.month > 12 || d.day < 1) throw bad();
-  int days = kDays[d.month - 1] + (d.month == 2 && leapYear(d.year) ? 1 : 0);
-  if (d.day > days) throw bad();
-  return d;
+  std::optional<Date> date = parseDateText(text);
+  if (!date) throw CommandLineError("--date needs a date as MM-DD-YYYY, not '" + text + "'");
+  return *date;
 }
 
 // Writes a whole text file under a temporary name beside it and renames it,
@@ -136,7 +120,7 @@ int runHeadless(const CommandLine& cl, std::ostream& err) {
   }
   RunOutcome outcome;
   try {
-    outcome = runScript(text, HeadlessOptions{cl.date, cl.clock});
+    outcome = runScript(text, HeadlessOptions{cl.date, cl.clock}, cl.open);
   } catch (const ScriptError& e) {
     err << "kolvex: " << file << ":" << e.line << ": " << e.what() << "\n";
     return kBadCommandLine;
@@ -163,10 +147,29 @@ int runDesktop(const CommandLine& cl, std::ostream& err) {
         << "kolvex: use --script FILE to run without a display\n";
     return kBadCommandLine;
   }
-  Platform platform(*machine);
+  // --record: the session's input goes to the script file as it comes.
+  std::ofstream recordFile;
+  std::unique_ptr<RecordingMachine> recorder;
+  if (cl.record) {
+    recordFile.open(*cl.record, std::ios::binary | std::ios::trunc);
+    if (!recordFile) {
+      err << "kolvex: cannot write the recording " << *cl.record << ": " << std::strerror(errno)
+          << "\n";
+      return kBadCommandLine;
+    }
+    recorder = std::make_unique<RecordingMachine>(*machine, recordFile);
+    recorder->comment("kolvex " KOLVEX_VERSION " session: replay with kolvex --script FILE" +
+                      std::string(cl.open ? " " + *cl.open : ""));
+  }
+  Platform platform(recorder ? static_cast<Machine&>(*recorder) : *machine);
   auto program = std::make_unique<Program>(platform);
-  const int status = runProgram(*program);
+  const int status = runProgramOpening(*program, cl.open);
   platform.files.abandonAll();  // a save cut short never replaces a file
+  if (recorder) {
+    recorder->finish();
+    if (recorder->failed())
+      err << "kolvex: the recording " << *cl.record << " could not be written whole\n";
+  }
   writeOutputs(platform.screen.pixels(), platform.screen.palette(), stateJson(*program), cl, err);
   return status;
 #else
@@ -178,7 +181,76 @@ int runDesktop(const CommandLine& cl, std::ostream& err) {
 
 }  // namespace
 
+namespace {
+
+int parseFrame(const std::string& text) {
+  if (text.size() != 1 || text[0] < '1' || text[0] > '4')
+    throw CommandLineError("--frame needs a frame number from 1 to 4, not '" + text + "'");
+  return text[0] - '0';
+}
+
+// `convert IN OUT [--screen] [--frame N] [--fit] [--date MM-DD-YYYY]`.
+CommandLine parseConvert(const std::vector<std::string>& args) {
+  CommandLine cl;
+  ConvertRequest request;
+  std::vector<std::string> files;
+  bool optionsEnded = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    std::string name = args[i];
+    if (optionsEnded || !name.starts_with("-") || name == "-") {
+      files.push_back(name);
+      continue;
+    }
+    std::optional<std::string> inlineValue;
+    if (std::size_t eq = name.find('='); eq != std::string::npos && name.starts_with("--")) {
+      inlineValue = name.substr(eq + 1);
+      name.resize(eq);
+    }
+    const auto value = [&]() -> std::string {
+      if (inlineValue) return *inlineValue;
+      if (i + 1 >= args.size()) throw CommandLineError(name + " needs a value");
+      return args[++i];
+    };
+    const auto noValue = [&]() {
+      if (inlineValue) throw CommandLineError(name + " takes no value");
+    };
+    if (name == "--") {
+      optionsEnded = true;
+    } else if (name == "--help" || name == "-h") {
+      noValue();
+      cl.help = true;
+      return cl;
+    } else if (name == "--screen") {
+      noValue();
+      request.screen = true;
+    } else if (name == "--fit") {
+      noValue();
+      request.fit = true;
+    } else if (name == "--frame") {
+      request.frame = parseFrame(value());
+    } else if (name == "--date") {
+      cl.date = parseDate(value());
+    } else {
+      throw CommandLineError("convert: unknown option '" + name +
+                             "' (--screen, --frame N, --fit, --date)");
+    }
+  }
+  if (files.size() != 2) throw CommandLineError("convert needs an input and an output file");
+  if (files[0].empty() || files[1].empty())
+    throw CommandLineError("convert needs non-empty file names");
+  if (request.screen && (request.frame || request.fit))
+    throw CommandLineError(
+        "convert: --screen is for a picture to PNG, --frame and --fit for a PNG to a picture");
+  request.in = files[0];
+  request.out = files[1];
+  cl.convert = request;
+  return cl;
+}
+
+}  // namespace
+
 CommandLine parseCommandLine(const std::vector<std::string>& args) {
+  if (!args.empty() && args[0] == "convert") return parseConvert(args);
   CommandLine cl;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string name = args[i];
@@ -220,10 +292,16 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       cl.date = parseDate(value());
     } else if (name == "--clock") {
       cl.clock = parseClock(value());
+    } else if (name == "--record") {
+      cl.record = value();
+      if (cl.record->empty()) throw CommandLineError("--record needs a file name");
     } else if (name.starts_with("-")) {
       throw CommandLineError("unknown option '" + name + "'");
+    } else if (!cl.open) {
+      if (name.empty()) throw CommandLineError("the picture to open needs a file name");
+      cl.open = name;
     } else {
-      throw CommandLineError("unexpected argument '" + name + "'");
+      throw CommandLineError("unexpected argument '" + name + "' (one picture file at most)");
     }
     if (cl.script && cl.script->empty()) throw CommandLineError("--script needs a file name");
     if (cl.shot && cl.shot->empty()) throw CommandLineError("--shot needs a file name");
@@ -232,6 +310,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
   if (cl.script && (cl.scale != 0 || cl.fullscreen))
     throw CommandLineError(
         "--scale and --fullscreen are for the window; --script runs without one");
+  if (cl.script && cl.record)
+    throw CommandLineError("--record is for the window; --script already replays a script");
   return cl;
 }
 
@@ -240,8 +320,12 @@ std::string usageText() {
     kolvex - a mouse-driven 16-colour paint program
 
 SYNOPSIS
-    kolvex [--scale N] [--fullscreen]                desktop window
-    kolvex --script FILE [--shot PNG] [--state JSON]  headless, input from FILE
+    kolvex [--scale N] [--fullscreen] [--record SCRIPT] [PICTURE]
+                                                   desktop window
+    kolvex --script FILE [--shot PNG] [--state JSON] [PICTURE]
+                                                   headless, input from FILE
+    kolvex convert IN OUT [--screen] [--frame N] [--fit]
+                                                   picture file <-> PNG
     common: [--date MM-DD-YYYY] [--clock SECONDS] [--help] [--version]
 
 DESCRIPTION
@@ -254,6 +338,11 @@ DESCRIPTION
     without a window or display, taking its mouse and keyboard input from
     FILE, a script of lines such as "move 100 200", "down", "up",
     "key Enter" and "type hello"; see docs/scripting.md.
+
+    PICTURE, when given, is loaded right after start-up exactly as FILE >
+    LOAD would load it with that name typed (a picture file or a legacy
+    picture file). A file that cannot be loaded is reported as a failed
+    Load is, and the program goes on with the empty canvas.
 
 OPTIONS
     --scale N
@@ -275,10 +364,42 @@ OPTIONS
     --clock SECONDS
         Fix the time of day that the program reads, in seconds after
         midnight (0 to below 86400; fractions allowed).
+    --record SCRIPT
+        Write the session's input (pointer readings, keys, clock readings
+        and the date) to SCRIPT as it goes, so that
+        kolvex --script SCRIPT --shot X.png replays it to the same screen.
+        Window only.
     --help
         Print this text and exit.
     --version
         Print the version and exit.
+
+CONVERT
+    kolvex convert IN OUT [--screen] [--frame N] [--fit] [--date MM-DD-YYYY]
+    converts without a window. What IN holds decides the direction.
+
+    A picture file (kind 1 or 2) or a legacy picture file becomes an
+    indexed PNG of the 16 palette colours (a legacy file's colour 12 as the
+    file sets it): the canvas as LOAD leaves it, (56,33)-(634,429), 579 x
+    397 pixels, or with --screen the whole 640 x 480 screen.
+
+    A PNG (any colour type and bit depth; 16-bit samples scaled to 8 bits,
+    alpha composited over black, no gamma applied) becomes a four-frame
+    picture file (kind 2): the image goes to the canvas's top-left corner
+    (56,33) on a black canvas, so LOAD shows it unchanged. Each pixel
+    becomes the standard colour nearest to it by squared Euclidean distance
+    of the 8-bit red, green and blue levels (the palette's levels 0, 85,
+    170, 255; brown is 170, 85, 0); a tie goes to the lower colour number.
+    The image may be at most 579 x 397; a larger one is refused unless
+    --fit scales it down to fit, keeping its aspect (a box filter: each
+    pixel the rounded mean of the pixels it covers).
+    --frame N (1 to 4) writes a single-frame file (kind 1) instead: the
+    image must fit frame N (1: 290 x 199, 2: 289 x 199, 3: 290 x 198,
+    4: 289 x 198) and goes to that frame's top-left corner. LOAD always
+    puts a single-frame file at (56,33).
+
+    Status 0 on success; 2 for a bad command line; 1 when IN cannot be read
+    or converted or OUT cannot be written. No partial output file is left.
 
 EXIT STATUS
     0   the program ended by Esc, EXIT, a closed window or the end of the
@@ -315,6 +436,7 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     out << "kolvex " << KOLVEX_VERSION << "\n";
     return 0;
   }
+  if (cl.convert) return runConvert(*cl.convert, cl.date, err);
   return cl.script ? runHeadless(cl, err) : runDesktop(cl, err);
 }
 

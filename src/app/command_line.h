@@ -11,6 +11,14 @@
 
 namespace kolvex {
 
+// `kolvex convert IN OUT [--screen] [--frame N] [--fit]`.
+struct ConvertRequest {
+  std::string in, out;
+  bool screen = false;       // --screen: the whole screen, not only the canvas
+  std::optional<int> frame;  // --frame N (1 to 4): a single-frame file
+  bool fit = false;          // --fit: scale a larger PNG down
+};
+
 // What the arguments ask for.
 struct CommandLine {
   bool help = false;     // --help: print the usage text
@@ -22,6 +30,9 @@ struct CommandLine {
   std::optional<std::string> state;   // --state JSON: the state record when the run ends
   std::optional<Date> date;           // --date MM-DD-YYYY
   std::optional<double> clock;        // --clock SECONDS after midnight
+  std::optional<std::string> open;    // FILE: loaded as Load would, right after start-up
+  std::optional<std::string> record;  // --record FILE (desktop): the session's input as a script
+  std::optional<ConvertRequest> convert;  // convert IN OUT ...: no window
 };
 
 // A command line that cannot be run: the message says why.

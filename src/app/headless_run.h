@@ -3,11 +3,13 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/app_state.h"
+#include "core/program.h"
 #include "platform/headless/headless_machine.h"
 #include "platform/screen.h"
 
@@ -22,7 +24,13 @@ struct RunOutcome {
   std::vector<std::string> shotErrors;  // the script's shots that could not be written
 };
 
-// Parses `scriptText` (throws ScriptError on a bad line) and runs it.
-RunOutcome runScript(std::string_view scriptText, const HeadlessOptions& options = {});
+// Parses `scriptText` (throws ScriptError on a bad line) and runs it; with
+// `openFile`, that picture is loaded right after start-up (`kolvex FILE`).
+RunOutcome runScript(std::string_view scriptText, const HeadlessOptions& options = {},
+                     const std::optional<std::string>& openFile = std::nullopt);
+
+// runProgram() with start-up, then the picture `openFile` (if any) loaded as
+// Load would with that name typed, then the main loop. Returns the status.
+int runProgramOpening(Program& program, const std::optional<std::string>& openFile);
 
 }  // namespace kolvex

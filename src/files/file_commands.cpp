@@ -1,5 +1,6 @@
 #include "files/file_commands.h"
 
+#include <array>
 #include <memory>
 #include <span>
 #include <string>
@@ -125,6 +126,26 @@ void saveAsCommand(Program& program, DispatchScratch& scratch) {
   }
 }
 
+void loadNamedPicture(Program& program, const std::string& name, const Screen::Snapshot& before,
+                      const std::array<float, 3>& paletteBefore) {
+  Screen& s = program.screen;
+  s.fillBox(56, 33, 634, 429, 0);
+  try {
+    loadPicture(program, name);
+  } catch (const ProgramError& error) {
+    program.platform.files.abandonAll();
+    reportFailure(program, error);
+    s.restore(before);
+    program.app.paletteEntry = paletteBefore;
+  }
+}
+
+void openPicture(Program& program, const std::string& name) {
+  auto before = std::make_unique<Screen::Snapshot>(program.screen.snapshot());
+  const auto paletteBefore = program.app.paletteEntry;  // a legacy reader may change it
+  loadNamedPicture(program, name, *before, paletteBefore);
+}
+
 void loadCommand(Program& program, DispatchScratch& scratch) {
   Screen& s = program.screen;
   // A failed load puts everything back as it was before the command.
@@ -142,15 +163,7 @@ void loadCommand(Program& program, DispatchScratch& scratch) {
     return;
   }
 
-  s.fillBox(56, 33, 634, 429, 0);
-  try {
-    loadPicture(program, name);
-  } catch (const ProgramError& error) {
-    program.platform.files.abandonAll();
-    reportFailure(program, error);
-    s.restore(*before);
-    program.app.paletteEntry = paletteBefore;
-  }
+  loadNamedPicture(program, name, *before, paletteBefore);
 }
 
 void newCommand(Program& program) {

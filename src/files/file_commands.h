@@ -1,6 +1,9 @@
 // The FILE and EDIT menu commands: Save as, Load, New, Background, Exit.
 #pragma once
 
+#include <array>
+#include <string>
+
 #include "core/dispatch.h"
 #include "core/program.h"
 
@@ -8,6 +11,17 @@ namespace kolvex {
 
 void saveAsCommand(Program& program, DispatchScratch& scratch);
 void loadCommand(Program& program, DispatchScratch& scratch);
+
+// Load's last step: clears the canvas and loads `name` onto it. A file that
+// cannot be loaded is reported in the dialogue box ("Hit any key to
+// continue"); then the screen and the palette entry go back to `before` and
+// `paletteBefore`, and the program goes on.
+void loadNamedPicture(Program& program, const std::string& name, const Screen::Snapshot& before,
+                      const std::array<float, 3>& paletteBefore);
+
+// Loads `name` as if it had been typed into Load, from the screen as it
+// stands: `kolvex FILE` does this right after start-up.
+void openPicture(Program& program, const std::string& name);
 void newCommand(Program& program);
 void backgroundCommand(Program& program);
 [[noreturn]] void exitCommand(Program& program);

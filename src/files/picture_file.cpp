@@ -25,16 +25,12 @@ void copyFrame(Program& program, const FrameRect& frame, FrameBuffer& buffer) {
 
 // Elements 0..14999 of the buffer, ten to a line.
 void writeFrame(FileChannels& files, const FrameBuffer& buffer) {
-  std::vector<RecordItem> items(kElementsPerLine);
-  for (int i = 0; i < kStoredElements; i += kElementsPerLine) {
-    for (int k = 0; k < kElementsPerLine; ++k) items[k] = buffer[i + k];
-    files.writeRecord(1, items);
-  }
+  for (int i = 0; i < kStoredElements; i += kElementsPerLine)
+    files.writeNumbers(1, std::span<const std::int32_t>(buffer.data() + i, kElementsPerLine));
 }
 
 void readFrame(FileChannels& files, int channel, FrameBuffer& buffer) {
-  for (int i = 0; i < kStoredElements; i += kElementsPerLine)
-    for (int k = 0; k < kElementsPerLine; ++k) buffer[i + k] = files.readInteger(channel);
+  files.readIntegers(channel, std::span<std::int32_t>(buffer.data(), kStoredElements));
 }
 
 void putBlock(Program& program, float x, float y, const std::vector<std::int32_t>& block,

@@ -1,7 +1,10 @@
 #include "platform/file_channels.h"
 
+#include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <optional>
@@ -206,6 +209,7 @@ void FileChannels::open(std::string_view name, int channel, FileMode mode) {
       raiseError(kOutOfMemory, where);
     }
     ch->identity = std::make_pair(st.st_dev, st.st_ino);
+    ch->data.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[kWriteChunk];
     for (;;) {
       ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -265,8 +269,18 @@ void FileChannels::open(std::string_view name, int channel, FileMode mode) {
   ::fcntl(fd, F_SETFD, FD_CLOEXEC);
   ch->fd = fd;
   ch->temporary = temporary;
+  ch->pending.reserve(kWriteChunk + 4096);
   channels_[channel] = std::move(ch);
 }
+
+namespace {
+
+void appendNumber(std::string& out, std::int32_t value) {
+  char digits[12];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+}  // namespace
 
 // Texts are written between double quotes as they stand; a text holding a
 // double quote would read back as more than one item (the program writes
@@ -283,10 +297,34 @@ void FileChannels::writeRecord(int channel, const std::vector<RecordItem>& items
       ch.pending += *text;
       ch.pending.push_back('"');
     } else {
-      ch.pending += std::to_string(std::get<std::int32_t>(items[i]));
+      appendNumber(ch.pending, std::get<std::int32_t>(items[i]));
     }
   }
   ch.pending += "\r\n";
+  if (ch.pending.size() >= kWriteChunk) flushPending(ch);
+  if (ch.error != 0) raiseError(ch.error, "writeRecord");
+}
+
+void FileChannels::writeNumbers(int channel, std::span<const std::int32_t> numbers) {
+  auto it = channels_.find(channel);
+  if (it == channels_.end() || it->second->mode != FileMode::Output)
+    raiseError(kBadFileNameOrNumber, "writeRecord");
+  Channel& ch = *it->second;
+  // A line of up to 16 numbers is put together on the stack, then appended.
+  char line[16 * 12 + 2];
+  std::size_t i = 0;
+  do {
+    char* out = line;
+    for (std::size_t k = 0; k < 16 && i < numbers.size(); ++k, ++i) {
+      if (i > 0) *out++ = ',';
+      out = std::to_chars(out, line + sizeof line, numbers[i]).ptr;
+    }
+    if (i == numbers.size()) {
+      *out++ = '\r';
+      *out++ = '\n';
+    }
+    ch.pending.append(line, static_cast<std::size_t>(out - line));
+  } while (i < numbers.size());
   if (ch.pending.size() >= kWriteChunk) flushPending(ch);
   if (ch.error != 0) raiseError(ch.error, "writeRecord");
 }
@@ -295,12 +333,9 @@ namespace {
 
 // Finds the next item and consumes it with what ends it. A line end before
 // any item (an empty line) is an empty item, read as "" or 0; blanks and line
-// ends up to the end of the file are no item at all.
-struct RawItem {
-  std::string text;
-};
-
-RawItem readRaw(FileChannels::Channel& ch, bool number, const char* where) {
+// ends up to the end of the file are no item at all. The item's text is
+// given as a view into the channel's data.
+std::string_view readRaw(FileChannels::Channel& ch, bool number, const char* where) {
   const std::string& d = ch.data;
   std::size_t& p = ch.pos;
   const std::size_t end = d.size();
@@ -310,20 +345,20 @@ RawItem readRaw(FileChannels::Channel& ch, bool number, const char* where) {
   while (p < end && (isBlank(d[p]) || (number && isLineEnd(d[p])))) ++p;
   if (p >= ch.contentEnd) raiseError(kInputPastEndOfFile, where);
 
-  RawItem item;
+  std::string_view item;
   if (!number && d[p] == '"') {
     // A quoted text runs to the closing quote, line ends and all, or to the
     // end of the file.
     std::size_t close = d.find('"', p + 1);
     if (close == std::string::npos) close = end;
-    item.text = d.substr(p + 1, close - p - 1);
+    item = std::string_view(d).substr(p + 1, close - p - 1);
     p = close < end ? close + 1 : end;
   } else {
     std::size_t start = p;
     while (p < end && d[p] != ',' && !isLineEnd(d[p]) && !(number && isBlank(d[p]))) ++p;
     std::size_t stop = p;
     while (stop > start && isBlank(d[stop - 1])) --stop;
-    item.text = d.substr(start, stop - start);
+    item = std::string_view(d).substr(start, stop - start);
   }
 
   while (p < end && isBlank(d[p])) ++p;
@@ -346,19 +381,65 @@ std::string FileChannels::readText(int channel) {
   auto it = channels_.find(channel);
   if (it == channels_.end() || it->second->mode != FileMode::Input)
     raiseError(kBadFileNameOrNumber, "readText");
-  return readRaw(*it->second, false, "readText").text;
+  return std::string(readRaw(*it->second, false, "readText"));
 }
 
 // Number items are rounded to the nearest integer, halves to even; a value
 // that does not fit in 32 bits is an overflow (error 6).
+namespace {
+
+// The quick way for what picture files hold: an optional minus sign and up
+// to ten digits that fit in 32 bits, ended by a comma, a line end or the end
+// of the file. It reads exactly as the general way does, or reads nothing
+// and gives false.
+bool quickInteger(FileChannels::Channel& ch, std::int32_t& out) {
+  const char* d = ch.data.data();
+  const std::size_t end = ch.data.size();
+  std::size_t p = ch.pos;
+  while (p < end && (isBlank(d[p]) || isLineEnd(d[p]))) ++p;
+  if (p >= ch.contentEnd) return false;
+  const bool negative = d[p] == '-';
+  const std::size_t digits = negative ? p + 1 : p;
+  std::size_t q = digits;
+  std::int64_t value = 0;
+  for (; q < end && q - digits < 10 && d[q] >= '0' && d[q] <= '9'; ++q)
+    value = value * 10 + (d[q] - '0');
+  if (q == digits || !(q == end || d[q] == ',' || isLineEnd(d[q]))) return false;
+  if (negative) value = -value;
+  if (value < INT32_MIN || value > INT32_MAX) return false;
+  if (q < end && d[q] == '\r' && q + 1 < end && d[q + 1] == '\n')
+    q += 2;
+  else if (q < end)
+    ++q;
+  ch.pos = q;
+  out = static_cast<std::int32_t>(value);
+  return true;
+}
+
+std::int32_t generalInteger(FileChannels::Channel& ch) {
+  double value = numberFromText(readRaw(ch, true, "readInteger"));
+  double rounded = std::nearbyint(value);
+  if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) raiseError(kOverflow, "readInteger");
+  return static_cast<std::int32_t>(rounded);
+}
+
+}  // namespace
+
 std::int32_t FileChannels::readInteger(int channel) {
   auto it = channels_.find(channel);
   if (it == channels_.end() || it->second->mode != FileMode::Input)
     raiseError(kBadFileNameOrNumber, "readInteger");
-  double value = numberFromText(readRaw(*it->second, true, "readInteger").text);
-  double rounded = std::nearbyint(value);
-  if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) raiseError(kOverflow, "readInteger");
-  return static_cast<std::int32_t>(rounded);
+  std::int32_t value;
+  return quickInteger(*it->second, value) ? value : generalInteger(*it->second);
+}
+
+void FileChannels::readIntegers(int channel, std::span<std::int32_t> out) {
+  auto it = channels_.find(channel);
+  if (it == channels_.end() || it->second->mode != FileMode::Input)
+    raiseError(kBadFileNameOrNumber, "readInteger");
+  Channel& ch = *it->second;
+  for (std::int32_t& v : out)
+    if (!quickInteger(ch, v)) v = generalInteger(ch);
 }
 
 // A value beyond single precision is an overflow (error 6); one too small
@@ -367,10 +448,10 @@ float FileChannels::readSingle(int channel) {
   auto it = channels_.find(channel);
   if (it == channels_.end() || it->second->mode != FileMode::Input)
     raiseError(kBadFileNameOrNumber, "readSingle");
-  std::string text = readRaw(*it->second, true, "readSingle").text;
+  const std::string_view text = readRaw(*it->second, true, "readSingle");
   std::size_t length = numberTextLength(text);
   if (length == 0) return 0.0f;
-  auto value = numberTextToFloat(std::string_view(text).substr(0, length));
+  auto value = numberTextToFloat(text.substr(0, length));
   if (!value) raiseError(kOverflow, "readSingle");
   return *value;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -34,6 +35,8 @@ class FileChannels {
 
   // Items in order, a comma after each but the last, then CR LF.
   void writeRecord(int channel, const std::vector<RecordItem>& items);
+  // The same for a record of numbers only, without building the items.
+  void writeNumbers(int channel, std::span<const std::int32_t> numbers);
 
   // Reads the next item. Blanks before it are skipped. A quoted text ends at
   // its closing quote; an unquoted text at a comma or line end, less trailing
@@ -41,6 +44,8 @@ class FileChannels {
   // or one line end are consumed. No item left: error 62.
   std::string readText(int channel);
   std::int32_t readInteger(int channel);
+  // readInteger for each element of `out` in turn.
+  void readIntegers(int channel, std::span<std::int32_t> out);
   float readSingle(int channel);
 
   // Closing a channel that is not open does nothing. An output channel is

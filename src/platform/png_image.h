@@ -1,8 +1,10 @@
-// Screenshots: the screen as an indexed-colour PNG.
+// Screenshots: the screen as an indexed-colour PNG; and any PNG read back
+// as 8-bit RGB.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/machine.h"
 
@@ -14,6 +16,27 @@ namespace kolvex {
 // (with `error` set) when the file cannot be written.
 bool writeIndexedPng(const std::string& path, const std::uint8_t* pixels, int width, int height,
                      const Rgb6* palette, std::string* error = nullptr);
+
+// An image of 8-bit red, green and blue samples, row by row from the top.
+struct RgbImage {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgb;  // 3 * width * height
+};
+
+// The largest width and height readPng takes.
+constexpr int kMaxPngSide = 8192;
+
+// Reads a PNG of any colour type and bit depth: palette and grey images are
+// expanded to RGB, 16-bit samples scaled to 8 bits (rounded), and alpha
+// (or a tRNS colour) composited over black: each level times alpha / 255,
+// rounded. The samples are taken as stored (no gamma or colour profile is
+// applied). Returns false (with `error` set) for a file that cannot be read,
+// is not a PNG, is damaged or cut short, or is wider or taller than
+// kMaxPngSide.
+bool readPng(const std::string& path, RgbImage& image, std::string* error = nullptr);
+
+// True when the file starts with the eight bytes of the PNG signature.
+bool looksLikePng(const std::string& path);
 
 // Scales a 6-bit DAC level to 8 bits (63 -> 255, 42 -> 170, 21 -> 85).
 constexpr std::uint8_t dacTo8(std::uint8_t level) {

@@ -9,8 +9,10 @@
 // - Circles use the midpoint algorithm over one octant, mirrored into all
 //   eight: the ring is 8-connected and closed, so a 4-connected flood fill
 //   started inside stays inside.
-// - Flood fill is a span fill with an explicit stack and a visited mask, so it
-//   also works when the fill colour differs from the border colour.
+// - Flood fill is a span fill with an explicit stack. Filled pixels carry a
+//   mark bit until the fill ends, so it also works when the fill colour
+//   differs from the border colour, and the rows are scanned eight pixels at
+//   a time.
 // - Text past the last row scrolls the whole text area up one row of cells
 //   (16 pixels) and clears the new bottom row, as the classic text output
 //   did. A character printed in column 80 leaves the cursor at column 81:
@@ -26,6 +28,10 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "platform/errors.h"
 #include "platform/numbers.h"
@@ -230,54 +236,126 @@ void Screen::circle(double cx, double cy, double radius, double colour) {
   if (drawn) touch();
 }
 
+namespace {
+
+// Flood fill works on eight pixels at a time. A pixel is closed when it has
+// the border colour or is already filled; filled pixels carry the mark bit
+// (colours only use the low four bits) until the fill ends.
+constexpr std::uint8_t kFillMark = 0x80;
+constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7FULL;
+
+std::uint64_t load8(const std::uint8_t* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+// The high bit of each byte of `w` that is closed (the border colour
+// repeated in each byte of `borderWord`).
+std::uint64_t closedBytes(std::uint64_t w, std::uint64_t borderWord) {
+  const std::uint64_t x = w ^ borderWord;
+  const std::uint64_t nonZero = (((x & kLowBits) + kLowBits) | x) & kHighBits;
+  return (w | ~nonZero) & kHighBits;
+}
+
+struct FillRow {
+  std::uint8_t* row;
+  std::uint8_t border;
+  std::uint64_t borderWord;
+
+  bool open(int x) const { return row[x] != border && row[x] < kFillMark; }
+
+  // The first x in [from, last] that is closed (wantClosed) or open, else last + 1.
+  int first(int from, int last, bool wantClosed) const {
+    int x = from;
+    for (; x + 8 <= last + 1; x += 8) {
+      std::uint64_t hits = closedBytes(load8(row + x), borderWord);
+      if (!wantClosed) hits = ~hits & kHighBits;
+      if (hits) return x + std::countr_zero(hits) / 8;
+    }
+    while (x <= last && open(x) == wantClosed) ++x;
+    return x;
+  }
+
+  // The leftmost x such that x..from are all open (from is open).
+  int leftEnd(int from) const {
+    int x = from;
+    for (; x >= 8; x -= 8) {
+      const std::uint64_t hits = closedBytes(load8(row + x - 8), borderWord);
+      if (hits) return x - 8 + (63 - std::countl_zero(hits)) / 8 + 1;
+    }
+    while (x > 0 && open(x - 1)) --x;
+    return x;
+  }
+};
+
+}  // namespace
+
 void Screen::floodFill(double x, double y, double fill, double border) {
   const int sx = roundToInt(x), sy = roundToInt(y);
   if (!onScreen(sx, sy)) return;
   const std::uint8_t f = colourOf(fill);
   const std::uint8_t b = colourOf(border);
   if (pixels_[indexOf(sx, sy)] == b) return;
+  std::uint8_t* px = pixels_.data();
+  const std::uint64_t borderWord = kEachByte * b;
+  int top = sy, bottom = sy;
   try {
-    std::vector<std::uint8_t> visited(static_cast<std::size_t>(kW) * kH, 0);
     std::vector<std::pair<int, int>> stack;
     stack.reserve(1024);
     stack.emplace_back(sx, sy);
-    std::uint8_t* px = pixels_.data();
-    std::uint8_t* seen = visited.data();
-    auto open = [&](std::size_t i) { return !seen[i] && px[i] != b; };
     while (!stack.empty()) {
       auto [x0, y0] = stack.back();
       stack.pop_back();
-      const std::size_t rowStart = indexOf(0, y0);
-      if (!open(rowStart + x0)) continue;
-      int left = x0, right = x0;
-      while (left > 0 && open(rowStart + left - 1)) --left;
-      while (right < kW - 1 && open(rowStart + right + 1)) ++right;
-      std::fill(px + rowStart + left, px + rowStart + right + 1, f);
-      std::fill(seen + rowStart + left, seen + rowStart + right + 1, std::uint8_t{1});
+      const FillRow row{px + indexOf(0, y0), b, borderWord};
+      if (!row.open(x0)) continue;
+      const int left = row.leftEnd(x0);
+      const int right = row.first(x0, kW - 1, true) - 1;
+      std::memset(row.row + left, f | kFillMark, static_cast<std::size_t>(right - left + 1));
+      top = std::min(top, y0);
+      bottom = std::max(bottom, y0);
       // Seed each open run of the rows above and below this span.
       for (int ny : {y0 - 1, y0 + 1}) {
         if (ny < 0 || ny >= kH) continue;
-        const std::size_t other = indexOf(0, ny);
-        int i = left;
-        while (i <= right) {
-          if (!open(other + i)) {
-            ++i;
-            continue;
-          }
+        const FillRow other{px + indexOf(0, ny), b, borderWord};
+        for (int i = other.first(left, right, false); i <= right;
+             i = other.first(i, right, false)) {
           stack.emplace_back(i, ny);
-          while (i <= right && open(other + i)) ++i;
+          i = other.first(i, right, true);
         }
       }
     }
   } catch (const std::bad_alloc&) {
+    for (std::size_t i = indexOf(0, top); i < indexOf(0, bottom + 1); ++i) px[i] &= 15;
     raiseError(kOutOfMemory, "PAINT");
   }
+  for (std::size_t i = indexOf(0, top); i < indexOf(0, bottom + 1); ++i) px[i] &= 15;
   touch();
 }
 
 // --- Image blocks -------------------------------------------------------------
 
 namespace {
+
+// Eight pixels (the leftmost in the lowest byte of `pixels`) as the plane
+// byte for bit `plane` of their colours: the leftmost pixel in bit 7. The
+// multiplication gathers bit 0 of byte i into bit 63 - i without carries.
+std::uint8_t planeByte(std::uint64_t pixels, int plane) {
+  const std::uint64_t bits = (pixels >> plane) & kEachByte;
+  return static_cast<std::uint8_t>((bits * 0x8040201008040201ULL) >> 56);
+}
+
+// The inverse: a plane byte spread over eight bytes, bit 7 into bit 0 of the
+// lowest byte.
+constexpr std::array<std::uint64_t, 256> kSpreadPlane = [] {
+  std::array<std::uint64_t, 256> table{};
+  for (int v = 0; v < 256; ++v)
+    for (int i = 0; i < 8; ++i)
+      if (v & (0x80 >> i)) table[v] |= std::uint64_t{1} << (8 * i);
+  return table;
+}();
 
 // The rectangle's image block written into `out` (room already checked).
 void encodeBlock(const std::uint8_t* pixels, int left, int top, int width, int height,
@@ -290,13 +368,33 @@ void encodeBlock(const std::uint8_t* pixels, int left, int top, int width, int h
   std::uint8_t* p = out + 4;
   for (int r = 0; r < height; ++r) {
     const std::uint8_t* src = pixels + indexOf(left, top + r);
-    for (int plane = 0; plane < 4; ++plane) {
-      std::memset(p, 0, static_cast<std::size_t>(rowBytes));
-      for (int i = 0; i < width; ++i) {
-        if ((src[i] >> plane) & 1) p[i >> 3] |= static_cast<std::uint8_t>(0x80 >> (i & 7));
+    int byte = 0;
+#ifdef __SSE2__
+    // Sixteen pixels at a time. With each half of eight reversed (leftmost
+    // pixel in the top byte) and shifted so that bit k of each colour is the
+    // top bit of its byte, the top bits are plane k's two bytes.
+    for (; 8 * byte + 16 <= width; byte += 2) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 8 * byte));
+      v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0x1B), 0x1B);
+      v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+      for (int plane = 0; plane < 4; ++plane) {
+        const auto bits =
+            static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_slli_epi16(v, 7 - plane)));
+        std::memcpy(p + plane * rowBytes + byte, &bits, 2);
       }
-      p += rowBytes;
     }
+#endif
+    for (; byte < rowBytes; ++byte) {
+      // Pixels past the width read as 0, so their bits stay 0.
+      const int count = std::min(8, width - 8 * byte);
+      std::uint64_t eight = 0;
+      if (count == 8)
+        eight = load8(src + 8 * byte);
+      else
+        std::memcpy(&eight, src + 8 * byte, static_cast<std::size_t>(count));
+      for (int plane = 0; plane < 4; ++plane) p[plane * rowBytes + byte] = planeByte(eight, plane);
+    }
+    p += 4 * rowBytes;
   }
 }
 
@@ -310,10 +408,9 @@ void Screen::copyOut(double x1, double y1, double x2, double y2, std::span<std::
   const int width = std::abs(bx - ax) + 1, height = std::abs(by - ay) + 1;
   const std::size_t bytes = imageBlockBytes(width, height);
   if (storage.size_bytes() < bytes) raiseError(kIllegalFunctionCall, "GET");
-  std::vector<std::uint8_t> block(bytes);
-  encodeBlock(pixels_.data(), left, top, width, height, block.data());
   // Element k holds bytes 4k..4k+3, little-endian: the host's own order.
-  std::memcpy(storage.data(), block.data(), bytes);
+  encodeBlock(pixels_.data(), left, top, width, height,
+              reinterpret_cast<std::uint8_t*>(storage.data()));
 }
 
 void Screen::copyOut(double x1, double y1, double x2, double y2, std::span<std::int16_t> storage) {
@@ -324,10 +421,9 @@ void Screen::copyOut(double x1, double y1, double x2, double y2, std::span<std::
   const int width = std::abs(bx - ax) + 1, height = std::abs(by - ay) + 1;
   const std::size_t bytes = imageBlockBytes(width, height);
   if (storage.size_bytes() < bytes) raiseError(kIllegalFunctionCall, "GET");
-  std::vector<std::uint8_t> block(bytes);
-  encodeBlock(pixels_.data(), left, top, width, height, block.data());
   // Element k holds bytes 2k..2k+1, little-endian: the host's own order.
-  std::memcpy(storage.data(), block.data(), bytes);
+  encodeBlock(pixels_.data(), left, top, width, height,
+              reinterpret_cast<std::uint8_t*>(storage.data()));
 }
 
 namespace {
@@ -347,13 +443,17 @@ bool putBlock(std::uint8_t* pixels, double x, double y, const std::uint8_t* data
   const std::uint8_t* p = data + 4;
   for (int r = 0; r < height; ++r) {
     std::uint8_t* dst = pixels + indexOf(static_cast<int>(left), static_cast<int>(top) + r);
-    for (int i = 0; i < width; ++i) {
-      const int byte = i >> 3;
-      const int bit = 0x80 >> (i & 7);
-      const std::uint8_t c = static_cast<std::uint8_t>(
-          ((p[byte] & bit) ? 1 : 0) | ((p[rowBytes + byte] & bit) ? 2 : 0) |
-          ((p[2 * rowBytes + byte] & bit) ? 4 : 0) | ((p[3 * rowBytes + byte] & bit) ? 8 : 0));
-      std::uint8_t& s = dst[i];
+    for (int byte = 0; byte < rowBytes; ++byte) {
+      // Eight pixels at a time, the leftmost in the lowest byte.
+      const std::uint64_t c = kSpreadPlane[p[byte]] | kSpreadPlane[p[rowBytes + byte]] << 1 |
+                              kSpreadPlane[p[2 * rowBytes + byte]] << 2 |
+                              kSpreadPlane[p[3 * rowBytes + byte]] << 3;
+      const std::size_t count = static_cast<std::size_t>(std::min(8, width - 8 * byte));
+      std::uint64_t s = 0;
+      if (count == 8)
+        s = load8(dst + 8 * byte);
+      else
+        std::memcpy(&s, dst + 8 * byte, count);
       switch (action) {
         case PutAction::Or:
           s = s | c;
@@ -362,7 +462,7 @@ bool putBlock(std::uint8_t* pixels, double x, double y, const std::uint8_t* data
           s = s & c;
           break;
         case PutAction::Preset:
-          s = static_cast<std::uint8_t>(~c & 15);
+          s = ~c & (kEachByte * 15);
           break;
         case PutAction::Pset:
           s = c;
@@ -371,6 +471,10 @@ bool putBlock(std::uint8_t* pixels, double x, double y, const std::uint8_t* data
           s = s ^ c;
           break;
       }
+      if (count == 8)
+        std::memcpy(dst + 8 * byte, &s, 8);
+      else
+        std::memcpy(dst + 8 * byte, &s, count);
     }
     p += 4 * rowBytes;
   }

@@ -29,13 +29,18 @@ std::tm localNow(double* secondsSinceMidnight) {
 }  // namespace
 
 HeadlessMachine::HeadlessMachine(std::vector<ScriptLine> script, HeadlessOptions options)
-    : script_(std::move(script)), options_(options) {}
+    : script_(std::move(script)), options_(options) {
+  // A `date` line holds for the whole run, wherever it stands; --date wins.
+  if (!options_.date)
+    for (const ScriptLine& line : script_)
+      if (line.kind == ScriptLine::Kind::Date) options_.date = line.date;
+}
 
 bool HeadlessMachine::isMouseLine(const ScriptLine& line) const {
   using K = ScriptLine::Kind;
   // `poll 0` adds no state: the reading passes it like a non-mouse line.
   return line.kind == K::Move || line.kind == K::Down || line.kind == K::Up ||
-         (line.kind == K::Poll && line.count > 0);
+         line.kind == K::State || (line.kind == K::Poll && line.count > 0);
 }
 
 void HeadlessMachine::applyMouseLine(const ScriptLine& line) {
@@ -43,6 +48,10 @@ void HeadlessMachine::applyMouseLine(const ScriptLine& line) {
     case ScriptLine::Kind::Move:
       current_.x = line.x;
       current_.y = line.y;
+      remaining_ = 1;
+      break;
+    case ScriptLine::Kind::State:
+      current_ = PointerSample{line.x, line.y, line.button};
       remaining_ = 1;
       break;
     case ScriptLine::Kind::Down:
@@ -84,7 +93,7 @@ void HeadlessMachine::processReached(bool beforeTaking) {
         else
           pendingShots_.push_back({line.text, keys_.size()});
         break;
-      default:  // poll 0
+      default:  // poll 0, date
         break;
     }
   }

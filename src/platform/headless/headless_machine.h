@@ -1,8 +1,8 @@
 // The headless host: no window, input from a script (docs/scripting.md).
 //
 // How the script is read:
-// - `move`, `down` and `up` each add one mouse state (the current state
-//   changed); `poll N` adds N more of the current one. Every readPointer()
+// - `move`, `down`, `up` and `state` each add one mouse state (the current
+//   state changed); `poll N` adds N more of the current one. Every readPointer()
 //   takes the next state; the pointer starts at the screen's centre with no
 //   button down, and warpPointer() moves the current state's position.
 // - The other lines take effect when the reading reaches them: once a read
@@ -18,6 +18,7 @@
 //   still waiting when the run ends go out in finish().
 // - waitKey() with an empty buffer reads on past mouse lines (they change
 //   the current state without a read) to the next key.
+// - A `date` line gives today() for the whole run unless --date is given.
 // - readPointer() past the last state, and waitKey() with an empty buffer
 //   and nothing left to read, end the run: ProgramEnd{0}.
 #pragma once

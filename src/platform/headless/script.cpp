@@ -207,6 +207,16 @@ std::optional<std::string> namedKey(std::string_view name) {
   return std::nullopt;
 }
 
+// `code:N` is the key of code N (0 to 255), `scan:N` the extended key 0, N.
+std::optional<std::string> numberedKey(int line, std::string_view word) {
+  const bool code = word.starts_with("code:");
+  if (!code && !word.starts_with("scan:")) return std::nullopt;
+  const int value = wholeNumber<int>(line, word.substr(5), code ? "the key code" : "the scan code");
+  if (value < 0 || value > 255)
+    throw ScriptError(line, "the key number must be from 0 to 255, not " + std::to_string(value));
+  return code ? std::string(1, static_cast<char>(value)) : extended(value);
+}
+
 // The text after the command word and exactly one blank: every character
 // of it counts, blanks included.
 std::string_view restAfterCommand(std::string_view line, std::size_t commandLength) {
@@ -231,6 +241,22 @@ ScriptLine parseLine(int number, std::string_view line) {
     out.kind = ScriptLine::Kind::Move;
     out.x = wholeNumber<int>(number, w[1], "X");
     out.y = wholeNumber<int>(number, w[2], "Y");
+  } else if (command == "state") {
+    if (w.size() < 4) throw ScriptError(number, "'state' needs X, Y and the button bits");
+    noMoreThan(4);
+    out.kind = ScriptLine::Kind::State;
+    out.x = wholeNumber<int>(number, w[1], "X");
+    out.y = wholeNumber<int>(number, w[2], "Y");
+    out.button = wholeNumber<int>(number, w[3], "the button bits");
+    if (out.button < 0 || out.button > 7)
+      throw ScriptError(number, "the button bits must be from 0 to 7 (1 left, 2 right, 4 middle)");
+  } else if (command == "date") {
+    if (w.size() < 2) throw ScriptError(number, "'date' needs a date as MM-DD-YYYY");
+    noMoreThan(2);
+    out.kind = ScriptLine::Kind::Date;
+    std::optional<Date> date = parseDateText(w[1]);
+    if (!date) throw ScriptError(number, "bad date " + quoted(w[1]) + " (MM-DD-YYYY)");
+    out.date = *date;
   } else if (command == "down" || command == "up") {
     out.kind = command == "down" ? ScriptLine::Kind::Down : ScriptLine::Kind::Up;
     out.button = buttonBit(number, w);
@@ -246,6 +272,8 @@ ScriptLine parseLine(int number, std::string_view line) {
     out.kind = ScriptLine::Kind::Key;
     if (auto named = namedKey(w[1])) {
       out.text = *named;
+    } else if (auto numbered = numberedKey(number, w[1])) {
+      out.text = *numbered;
     } else {
       std::size_t pos = 0;
       std::optional<char32_t> c = decodeUtf8(w[1], pos);
@@ -283,6 +311,23 @@ ScriptLine parseLine(int number, std::string_view line) {
 ScriptError::ScriptError(int line, const std::string& message)
     : std::runtime_error(message), line(line) {}
 
+std::optional<Date> parseDateText(std::string_view text) {
+  if (text.size() != 10 || text[2] != '-' || text[5] != '-') return std::nullopt;
+  for (std::size_t i : {0u, 1u, 3u, 4u, 6u, 7u, 8u, 9u})
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+  const auto digits = [&](std::size_t from, std::size_t count) {
+    int v = 0;
+    for (std::size_t i = from; i < from + count; ++i) v = v * 10 + (text[i] - '0');
+    return v;
+  };
+  Date d{digits(6, 4), digits(0, 2), digits(3, 2)};
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (d.year < 1 || d.month < 1 || d.month > 12 || d.day < 1) return std::nullopt;
+  const bool leap = (d.year % 4 == 0 && d.year % 100 != 0) || d.year % 400 == 0;
+  if (d.day > kDays[d.month - 1] + (d.month == 2 && leap ? 1 : 0)) return std::nullopt;
+  return d;
+}
+
 std::vector<ScriptLine> parseScript(std::string_view text) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a UTF-8 byte order mark
   std::vector<ScriptLine> out;
@@ -297,6 +342,11 @@ std::vector<ScriptLine> parseScript(std::string_view text) {
     while (!line.empty() && isBlank(line.front())) line.remove_prefix(1);
     if (line.empty() || line.front() == '#') continue;
     out.push_back(parseLine(number, line));
+    if (out.back().kind == ScriptLine::Kind::Date)
+      for (std::size_t i = 0; i + 1 < out.size(); ++i)
+        if (out[i].kind == ScriptLine::Kind::Date)
+          throw ScriptError(number, "only one 'date' line (the first is line " +
+                                        std::to_string(out[i].lineNumber) + ")");
   }
   return out;
 }

@@ -2,23 +2,27 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/machine.h"
+
 namespace kolvex {
 
 struct ScriptLine {
-  enum class Kind { Move, Down, Up, Poll, Key, Type, Clock, Shot };
+  enum class Kind { Move, Down, Up, State, Poll, Key, Type, Clock, Shot, Date };
   Kind kind;
   int lineNumber = 0;
-  int x = 0, y = 0;  // Move
-  int button = 1;    // Down, Up: 1 left, 2 right, 4 middle
+  int x = 0, y = 0;  // Move, State
+  int button = 1;    // Down, Up: 1 left, 2 right, 4 middle; State: all the button bits
   long count = 0;    // Poll
   std::string
       text;  // Key: the key (1 or 2 chars); Type: the characters (code page 437); Shot: path
   double seconds = 0;  // Clock
+  Date date;           // Date
 };
 
 struct ScriptError : std::runtime_error {
@@ -28,6 +32,9 @@ struct ScriptError : std::runtime_error {
 
 // Parses a whole script; the first bad line throws ScriptError.
 std::vector<ScriptLine> parseScript(std::string_view text);
+
+// Reads a date written MM-DD-YYYY (a real day of the Gregorian calendar).
+std::optional<Date> parseDateText(std::string_view text);
 
 // Converts UTF-8 text to code page 437 characters; characters it has no
 // place for become '?'.

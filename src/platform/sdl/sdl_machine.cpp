@@ -3,10 +3,10 @@
 //
 // The program polls without pause, so this host does its work at the reads:
 // every read handles the waiting events in order, shows the newest frame
-// when it brings something new and the display is ready for it, and, when
-// nothing at all happened since the previous read, waits up to a
-// millisecond for the next event so that an idle program costs next to no
-// processor time.
+// when it brings something new and the display is ready for it (at most
+// once per display refresh), and, when nothing at all happened since the
+// previous read, sleeps about a millisecond so that an idle program costs
+// about 2 % of a core.
 #include "platform/sdl/sdl_machine.h"
 
 #include <SDL.h>
@@ -16,10 +16,11 @@
 #include <ctime>
 #include <deque>
 #include <stdexcept>
+#include <string_view>
 
 #include "platform/errors.h"
 #include "platform/png_image.h"
-#include "platform/sdl/pointer_arrow.h"
+#include "platform/pointer_arrow.h"
 #include "platform/sdl/sdl_keys.h"
 
 namespace kolvex {
@@ -30,8 +31,6 @@ constexpr const char* kWindowTitle = "Kolvex 2.0";
 // Button changes kept for reads to come; a program that stops reading the
 // mouse for long gets the newest state once the queue has drained.
 constexpr std::size_t kMaxButtonChanges = 64;
-// A scale far past any display would only make window creation fail.
-constexpr int kMaxScale = 32;
 // How long waitKey sleeps between looks at the window (ms).
 constexpr int kKeyWaitSliceMs = 5;
 
@@ -115,6 +114,8 @@ class SdlMachine final : public Machine {
   void toggleFullscreen();
   // The common start of readPointer and readKey.
   void beginRead();
+  // Handles the waiting events and notes whether there were any.
+  void lookAtEvents();
   void throwIfClosed() const {
     if (closed_) throw ProgramEnd{0};
   }
@@ -140,6 +141,8 @@ class SdlMachine final : public Machine {
   std::uint64_t textureGeneration_ = 0;
   bool textureValid_ = false;
   Uint64 lastRender_ = 0, renderInterval_ = 0;
+  bool eventsAtLastLook_ = false;
+  Uint64 lastLook_ = 0, idleLookInterval_ = 0;
 
   int x_ = kScreenWidth / 2, y_ = kScreenHeight / 2, buttons_ = 0;
   std::deque<PointerSample> buttonChanges_;
@@ -149,6 +152,12 @@ class SdlMachine final : public Machine {
 };
 
 SdlMachine::SdlMachine(const DesktopOptions& options) : options_(options) {
+  // With no display at all SDL falls back to drawing offscreen: a window
+  // nobody sees, which could not even be closed. Only on request.
+  std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if ((driver == "offscreen" || driver == "dummy") && SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
+    throw std::runtime_error("cannot open the display: none found (is DISPLAY set?)");
+  }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
@@ -172,6 +181,7 @@ SdlMachine::SdlMachine(const DesktopOptions& options) : options_(options) {
   SDL_RenderSetIntegerScale(renderer_.get(), SDL_TRUE);
   createTextures();
   updateRefreshInterval();
+  idleLookInterval_ = SDL_GetPerformanceFrequency() * 3 / 2000;  // 1.5 ms
 
   SDL_ShowCursor(SDL_DISABLE);
   SDL_StartTextInput();
@@ -181,7 +191,7 @@ SdlMachine::SdlMachine(const DesktopOptions& options) : options_(options) {
 }
 
 int SdlMachine::chooseScale(int requested) {
-  if (requested > 0) return std::min(requested, kMaxScale);
+  if (requested > 0) return requested;
   SDL_Rect area;
   if (SDL_GetDisplayUsableBounds(0, &area) != 0) return 1;
   return std::max(1, std::min(area.w / kScreenWidth, area.h / kScreenHeight));
@@ -334,12 +344,25 @@ void SdlMachine::toggleFullscreen() {
   windowDirty_ = true;
 }
 
+void SdlMachine::lookAtEvents() {
+  eventsAtLastLook_ = pumpEvents();
+  lastLook_ = SDL_GetPerformanceCounter();
+}
+
 void SdlMachine::beginRead() {
-  if (frameChanged_ || !buttonChanges_.empty() || !keys_.empty()) {
-    pumpEvents();
+  bool idle = !eventsAtLastLook_ && !frameChanged_ && buttonChanges_.empty() && keys_.empty();
+  if (!idle) {
+    lookAtEvents();
   } else {
+    // Nothing happened since the previous read: sleep a millisecond, and
+    // look at the queue again only every other millisecond or so (each look
+    // is several calls to the display server, and the sleeps and looks are
+    // what an idle program costs). Events wait in the queue meanwhile, in
+    // order, so nothing is lost. (Waiting for an event instead, with
+    // SDL_WaitEventTimeout, looks at the queue twice per wait and costs
+    // nearly twice as much.)
     SDL_Delay(1);
-    pumpEvents();
+    if (SDL_GetPerformanceCounter() - lastLook_ >= idleLookInterval_) lookAtEvents();
   }
   frameChanged_ = false;
   renderIfDue();

@@ -10,7 +10,7 @@
 
 #include "platform/headless/script.h"
 #include "platform/png_image.h"
-#include "platform/sdl/pointer_arrow.h"
+#include "platform/pointer_arrow.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// The mouse pointer that the desktop window draws over the screen: a classic
+// The mouse pointer that the hosts draw over the screen (never into it): a classic
 // arrow, white with a black outline, its hotspot at the tip (top-left pixel).
 #pragma once
 

@@ -1,0 +1,244 @@
+#include "app/convert.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/program.h"
+#include "core/start_up.h"
+#include "files/picture_file.h"
+#include "platform/errors.h"
+#include "platform/platform.h"
+#include "platform/screen.h"
+
+namespace kolvex {
+
+namespace {
+
+// The canvas area: what Load clears and fills.
+constexpr int kCanvasX1 = 56, kCanvasY1 = 33, kCanvasX2 = 634, kCanvasY2 = 429;
+constexpr int kCanvasWidth = kCanvasX2 - kCanvasX1 + 1;   // 579
+constexpr int kCanvasHeight = kCanvasY2 - kCanvasY1 + 1;  // 397
+
+// A host with nobody at it: the pointer rests at the centre, no key ever
+// comes, and a wait for one ends the run.
+class QuietMachine : public Machine {
+ public:
+  explicit QuietMachine(Date date) : date_(date) {}
+  void present(const Frame&) override {}
+  PointerSample readPointer() override { return {kScreenWidth / 2, kScreenHeight / 2, 0}; }
+  void warpPointer(int, int) override {}
+  std::string readKey() override { return {}; }
+  std::string waitKey() override { throw ProgramEnd{0}; }
+  void flushKeys() override {}
+  double timeOfDay() override { return 0; }
+  Date today() override { return date_; }
+
+ private:
+  Date date_;
+};
+
+Date systemDate() {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return Date{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+}
+
+// A started program on a quiet host, as the window would show it after
+// start-up.
+struct QuietRun {
+  explicit QuietRun(Date date) : machine(date), platform(machine) {
+    program = std::make_unique<Program>(platform);
+    startUp(*program);
+  }
+  QuietMachine machine;
+  Platform platform;
+  std::unique_ptr<Program> program;
+};
+
+std::string failureText(const ProgramError& e) {
+  return std::string(errorMessage(e.number)) + " (error " + std::to_string(e.number) + ")";
+}
+
+int pictureToPng(const ConvertRequest& request, Date date, std::ostream& err) {
+  std::unique_ptr<QuietRun> run;
+  try {
+    run = std::make_unique<QuietRun>(date);
+    // Exactly what Load does with the name typed.
+    run->program->screen.fillBox(kCanvasX1, kCanvasY1, kCanvasX2, kCanvasY2, 0);
+    loadPicture(*run->program, request.in);
+  } catch (const ProgramError& e) {
+    if (run) run->platform.files.abandonAll();
+    err << "kolvex: convert: cannot load " << request.in << " as a picture file: " << failureText(e)
+        << "\n";
+    return 1;
+  } catch (const MouseStop& stop) {
+    err << "kolvex: convert: " << stop.message << "\n";
+    return 1;
+  } catch (const ProgramEnd&) {
+    err << "kolvex: convert: the program ended while loading " << request.in << "\n";
+    return 1;
+  }
+  const Screen& screen = run->program->screen;
+  const int x1 = request.screen ? 0 : kCanvasX1, y1 = request.screen ? 0 : kCanvasY1;
+  const int width = request.screen ? kScreenWidth : kCanvasWidth;
+  const int height = request.screen ? kScreenHeight : kCanvasHeight;
+  std::vector<std::uint8_t> cut(static_cast<std::size_t>(width) * height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      cut[static_cast<std::size_t>(y) * width + x] = screen.pixel(x1 + x, y1 + y);
+  std::string error;
+  if (!writeIndexedPng(request.out, cut.data(), width, height, screen.palette(), &error)) {
+    err << "kolvex: convert: cannot write " << request.out << ": " << error << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+int pngToPicture(const ConvertRequest& request, Date date, std::ostream& err) {
+  RgbImage image;
+  std::string error;
+  if (!readPng(request.in, image, &error)) {
+    err << "kolvex: convert: cannot read " << request.in << ": " << error << "\n";
+    return 1;
+  }
+  // Where the picture goes: the canvas, or one frame of it.
+  int x1 = kCanvasX1, y1 = kCanvasY1, width = kCanvasWidth, height = kCanvasHeight;
+  std::string frameName = "FULL";
+  if (request.frame) {
+    const FrameRect& f = kFrames[static_cast<std::size_t>(*request.frame - 1)];
+    x1 = f.x1;
+    y1 = f.y1;
+    width = f.x2 - f.x1 + 1;
+    height = f.y2 - f.y1 + 1;
+    frameName = f.name;
+  }
+  if (image.width > width || image.height > height) {
+    if (!request.fit) {
+      err << "kolvex: convert: " << request.in << " is " << image.width << " x " << image.height
+          << " pixels; "
+          << (request.frame ? "frame " + std::to_string(*request.frame) : "the canvas")
+          << " takes at most " << width << " x " << height << " (--fit scales it down)\n";
+      return 1;
+    }
+    image = fitImage(image, width, height);
+  }
+
+  std::unique_ptr<QuietRun> run;
+  try {
+    run = std::make_unique<QuietRun>(date);
+    Screen& screen = run->program->screen;
+    // A black canvas, as Load leaves it before it puts the frames back, so
+    // that loading the file shows exactly these pixels.
+    screen.fillBox(kCanvasX1, kCanvasY1, kCanvasX2, kCanvasY2, 0);
+    for (int y = 0; y < image.height; ++y)
+      for (int x = 0; x < image.width; ++x) {
+        const std::uint8_t* p = &image.rgb[(static_cast<std::size_t>(y) * image.width + x) * 3];
+        screen.pset(x1 + x, y1 + y, nearestStandardColour(p[0], p[1], p[2]));
+      }
+    saveFrames(*run->program, request.out, frameName);
+  } catch (const ProgramError& e) {
+    if (run) run->platform.files.abandonAll();  // never a partial file
+    err << "kolvex: convert: cannot write " << request.out << ": " << failureText(e) << "\n";
+    return 1;
+  } catch (const MouseStop& stop) {
+    err << "kolvex: convert: " << stop.message << "\n";
+    return 1;
+  } catch (const ProgramEnd&) {
+    if (run) run->platform.files.abandonAll();
+    err << "kolvex: convert: the program ended while writing " << request.out << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::array<std::array<std::uint8_t, 3>, 16> standardColours() {
+  Screen screen;
+  screen.setMode(12);
+  std::array<std::array<std::uint8_t, 3>, 16> out{};
+  for (int i = 0; i < 16; ++i) {
+    const Rgb6 c = screen.dac(i);
+    out[static_cast<std::size_t>(i)] = {dacTo8(c.r), dacTo8(c.g), dacTo8(c.b)};
+  }
+  return out;
+}
+
+int nearestStandardColour(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  static const auto colours = standardColours();
+  int best = 0;
+  long bestDistance = -1;
+  for (int i = 0; i < 16; ++i) {
+    const auto& c = colours[static_cast<std::size_t>(i)];
+    const long dr = r - c[0], dg = g - c[1], db = b - c[2];
+    const long d = dr * dr + dg * dg + db * db;
+    if (bestDistance < 0 || d < bestDistance) {
+      best = i;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
+RgbImage fitImage(const RgbImage& image, int width, int height) {
+  if (image.width <= width && image.height <= height) return image;
+  const long w = image.width, h = image.height;
+  RgbImage out;
+  if (w * height >= h * width) {  // the width limits
+    out.width = width;
+    out.height = static_cast<int>(std::max(1L, (2 * h * width + w) / (2 * w)));
+  } else {
+    out.height = height;
+    out.width = static_cast<int>(std::max(1L, (2 * w * height + h) / (2 * h)));
+  }
+  out.rgb.resize(static_cast<std::size_t>(out.width) * out.height * 3);
+  for (int Y = 0; Y < out.height; ++Y) {
+    const long sy1 = Y * h / out.height, sy2 = (Y + 1) * h / out.height;
+    for (int X = 0; X < out.width; ++X) {
+      const long sx1 = X * w / out.width, sx2 = (X + 1) * w / out.width;
+      const long count = (sy2 - sy1) * (sx2 - sx1);
+      long sum[3] = {0, 0, 0};
+      for (long y = sy1; y < sy2; ++y)
+        for (long x = sx1; x < sx2; ++x)
+          for (int c = 0; c < 3; ++c)
+            sum[c] += image.rgb[static_cast<std::size_t>((y * w + x) * 3 + c)];
+      for (int c = 0; c < 3; ++c)
+        out.rgb[(static_cast<std::size_t>(Y) * out.width + X) * 3 + static_cast<std::size_t>(c)] =
+            static_cast<std::uint8_t>((sum[c] + count / 2) / count);
+    }
+  }
+  return out;
+}
+
+int runConvert(const ConvertRequest& request, const std::optional<Date>& date, std::ostream& err) {
+  if (std::FILE* file = std::fopen(request.in.c_str(), "rb")) {
+    std::fclose(file);
+  } else {
+    err << "kolvex: convert: cannot read " << request.in << ": " << std::strerror(errno) << "\n";
+    return 1;
+  }
+  // The input's content decides the direction.
+  const bool fromPng = looksLikePng(request.in);
+  if (fromPng && request.screen) {
+    err << "kolvex: convert: --screen is for a picture file to PNG; " << request.in
+        << " is a PNG\n";
+    return 2;
+  }
+  if (!fromPng && (request.frame || request.fit)) {
+    err << "kolvex: convert: --frame and --fit are for a PNG to a picture file; " << request.in
+        << " is not a PNG\n";
+    return 2;
+  }
+  const Date when = date ? *date : systemDate();
+  return fromPng ? pngToPicture(request, when, err) : pictureToPng(request, when, err);
+}
+
+}  // namespace kolvex

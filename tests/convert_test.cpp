@@ -1,0 +1,349 @@
+// kolvex convert: picture files to PNG and back, PNGs of any kind to the
+// nearest standard colours, --fit, --frame and the refusals.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/convert.h"
+#include "platform/png_image.h"
+#include "platform/screen.h"
+#include "support/test_support.h"
+
+namespace kolvex {
+namespace {
+
+namespace fs = std::filesystem;
+using test::at;
+
+std::string click(int x, int y) {
+  return "move " + std::to_string(x) + " " + std::to_string(y) + "\ndown\nup\n";
+}
+std::string drag(int x1, int y1, int x2, int y2) {
+  return "move " + std::to_string(x1) + " " + std::to_string(y1) + "\ndown\npoll 1\nmove " +
+         std::to_string(x2) + " " + std::to_string(y2) + "\nup\n";
+}
+// A FILE menu command (the FILE menu is bound from start-up), answered line by line.
+std::string fileCommand(int x, const std::vector<std::string>& answers) {
+  std::string s = "move " + std::to_string(x) + " 20\ndown\n";
+  for (const std::string& a : answers) s += "type " + a + "\nkey Enter\n";
+  return s + "up\n";
+}
+std::string load(const std::string& name) {
+  return fileCommand(225, {name});
+}
+std::string saveAll(const std::string& base) {
+  return fileCommand(285, {"5", base});
+}
+
+// Boxes, a filled circle and lines in several colours over every frame,
+// reaching the canvas's edges.
+const std::string kDrawing = click(30, 120) + drag(100, 80, 500, 380) + click(42, 430) +
+                             click(30, 160) + drag(340, 230, 400, 260) + click(105, 445) +
+                             click(30, 280) + drag(56, 33, 634, 429) + click(17, 370) +
+                             click(30, 120) + drag(58, 35, 633, 428) + click(42, 370) +
+                             click(30, 280) + drag(600, 40, 70, 420);
+
+struct Result {
+  int status;
+  std::string out, err;
+};
+Result kolvex(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  const int status = runCommandLine(args, out, err);
+  return {status, out.str(), err.str()};
+}
+Result convert(const fs::path& in, const fs::path& out, std::vector<std::string> more = {}) {
+  std::vector<std::string> args = {"convert", in.string(), out.string()};
+  args.insert(args.end(), more.begin(), more.end());
+  return kolvex(args);
+}
+
+// The standard colours as an outside reference: the 16-colour mode's levels.
+constexpr std::array<std::array<int, 3>, 16> kStandard = {{{0, 0, 0},
+                                                           {0, 0, 170},
+                                                           {0, 170, 0},
+                                                           {0, 170, 170},
+                                                           {170, 0, 0},
+                                                           {170, 0, 170},
+                                                           {170, 85, 0},
+                                                           {170, 170, 170},
+                                                           {85, 85, 85},
+                                                           {85, 85, 255},
+                                                           {85, 255, 85},
+                                                           {85, 255, 255},
+                                                           {255, 85, 85},
+                                                           {255, 85, 255},
+                                                           {255, 255, 85},
+                                                           {255, 255, 255}}};
+
+int expectedNearest(int r, int g, int b) {
+  int best = 0, bestDistance = 1 << 30;
+  for (int i = 0; i < 16; ++i) {
+    const auto& c = kStandard[static_cast<std::size_t>(i)];
+    const int d = (r - c[0]) * (r - c[0]) + (g - c[1]) * (g - c[1]) + (b - c[2]) * (b - c[2]);
+    if (d < bestDistance) best = i, bestDistance = d;
+  }
+  return best;
+}
+
+// Writes an 8-bit RGB (channels 3) or RGBA (channels 4) PNG.
+void writeTruePng(const fs::path& path, int width, int height, int channels,
+                  const std::vector<std::uint8_t>& samples) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+  ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, samples.data(), 0, nullptr))
+      << image.message;
+}
+
+// Every pixel of the canvas area (56,33)-(634,429) the same in both runs.
+int canvasDifferences(const RunOutcome& a, const RunOutcome& b) {
+  int n = 0;
+  for (int y = 33; y <= 429; ++y)
+    for (int x = 56; x <= 634; ++x) n += at(a, x, y) != at(b, x, y);
+  return n;
+}
+
+class Convert : public ::testing::Test {
+ protected:
+  fs::path dir = test::scratchDir();
+  // What LOAD shows for `file`, typed into a fresh start.
+  RunOutcome loaded(const fs::path& file) { return test::run(load(file.string())); }
+  // The names in the folder, to see that nothing else was left there.
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+};
+
+TEST_F(Convert, PictureToPngAndBackKeepsEveryCanvasPixel) {
+  const RunOutcome drawn = test::run(kDrawing + saveAll((dir / "PIC").string()));
+  ASSERT_TRUE(fs::exists(dir / "PIC.QZ1"));
+  ASSERT_GT(test::countColour(drawn, 56, 33, 634, 429, 4), 100);  // something to compare
+
+  ASSERT_EQ(convert(dir / "PIC.QZ1", dir / "pic.png").status, 0);
+  ASSERT_EQ(convert(dir / "PIC.QZ1", dir / "whole.png", {"--screen"}).status, 0);
+  const Result back = convert(dir / "pic.png", dir / "BACK.QZ1");
+  ASSERT_EQ(back.status, 0) << back.err;
+  EXPECT_TRUE(back.err.empty());
+
+  // The PNG: indexed, the canvas's size, each pixel's colour that of the canvas.
+  const std::string bytes = test::readFile(dir / "pic.png");
+  ASSERT_GT(bytes.size(), 26u);
+  EXPECT_EQ(bytes[25], 3);  // colour type 3: palette
+  RgbImage png;
+  ASSERT_TRUE(readPng((dir / "pic.png").string(), png));
+  ASSERT_EQ(png.width, 579);
+  ASSERT_EQ(png.height, 397);
+  const RunOutcome first = loaded(dir / "PIC.QZ1");
+  int wrong = 0;
+  for (int y = 0; y < 397; ++y)
+    for (int x = 0; x < 579; ++x) {
+      const auto& c = kStandard[at(first, 56 + x, 33 + y)];
+      const std::uint8_t* p = &png.rgb[(static_cast<std::size_t>(y) * 579 + x) * 3];
+      wrong += p[0] != c[0] || p[1] != c[1] || p[2] != c[2];
+    }
+  EXPECT_EQ(wrong, 0);
+  RgbImage whole;
+  ASSERT_TRUE(readPng((dir / "whole.png").string(), whole));
+  EXPECT_EQ(whole.width, 640);
+  EXPECT_EQ(whole.height, 480);
+
+  // Loaded again, the converted file gives the canvas pixel for pixel.
+  const RunOutcome second = loaded(dir / "BACK.QZ1");
+  EXPECT_EQ(canvasDifferences(first, second), 0);
+  EXPECT_EQ(canvasDifferences(drawn, second), 0);
+  EXPECT_EQ(test::readFile(dir / "BACK.QZ1").substr(0, 9), "\"NEW\",2\r\n");
+}
+
+TEST_F(Convert, LegacyPictureKeepsItsColour12) {
+  // One solid 20 x 10 block of colour 12 first, two empty ones, then the levels.
+  Screen s;
+  s.fillBox(0, 0, 19, 9, 12);
+  std::vector<std::int32_t> block(9001, 0);
+  s.copyOut(0, 0, 19, 9, std::span<std::int32_t>(block));
+  std::string text;
+  for (int b = 0; b < 3; ++b)
+    for (int i = 0; i < 9000; ++i)
+      text +=
+          std::to_string(b == 0 ? block[static_cast<std::size_t>(i)] : (i == 0 ? 1 | 1 << 16 : 0)) +
+          "\r\n";
+  text += "10,20,30\r\n";
+  std::ofstream(dir / "OLD.PIC", std::ios::binary) << text;
+
+  ASSERT_EQ(convert(dir / "OLD.PIC", dir / "old.png").status, 0);
+  RgbImage png;
+  ASSERT_TRUE(readPng((dir / "old.png").string(), png));
+  const std::uint8_t* p = png.rgb.data();  // (56,33): the block's corner
+  EXPECT_EQ(p[0], dacTo8(10));
+  EXPECT_EQ(p[1], dacTo8(20));
+  EXPECT_EQ(p[2], dacTo8(30));
+}
+
+TEST_F(Convert, TheSixteenStandardColoursConvertExactly) {
+  // 16 columns of 3 pixels, 2 rows, RGB.
+  std::vector<std::uint8_t> rgb;
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 48; ++x)
+      for (int c : kStandard[static_cast<std::size_t>(x / 3)])
+        rgb.push_back(static_cast<std::uint8_t>(c));
+  writeTruePng(dir / "sixteen.png", 48, 2, 3, rgb);
+  ASSERT_EQ(convert(dir / "sixteen.png", dir / "S.QZ1").status, 0);
+  const RunOutcome r = loaded(dir / "S.QZ1");
+  for (int y = 33; y <= 34; ++y)
+    for (int x = 0; x < 48; ++x) EXPECT_EQ(at(r, 56 + x, y), x / 3) << x;
+  // The rest of the canvas is black, the yellow frame bits in the saved rectangles included.
+  EXPECT_EQ(test::countColour(r, 56, 33, 634, 429, 0), 579 * 397 - 2 * 45);
+  EXPECT_EQ(at(r, 635, 100), 14);  // the frame's right column is never saved or cleared
+}
+
+TEST_F(Convert, APhotoBecomesTheNearestColours) {
+  // A gradient over red and green, blue falling, and a row of alpha.
+  const int w = 256, h = 64;
+  std::vector<std::uint8_t> rgba;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      rgba.push_back(static_cast<std::uint8_t>(x));
+      rgba.push_back(static_cast<std::uint8_t>(y * 4));
+      rgba.push_back(static_cast<std::uint8_t>(255 - x));
+      rgba.push_back(static_cast<std::uint8_t>(y == h - 1 ? x : 255));
+    }
+  writeTruePng(dir / "photo.png", w, h, 4, rgba);
+  ASSERT_EQ(convert(dir / "photo.png", dir / "P.QZ1").status, 0);
+  const RunOutcome r = loaded(dir / "P.QZ1");
+  int wrong = 0;
+  for (int y = 0; y < h - 1; ++y)
+    for (int x = 0; x < w; ++x)
+      wrong += at(r, 56 + x, 33 + y) != expectedNearest(x, y * 4, 255 - x);
+  EXPECT_EQ(wrong, 0);
+  // Alpha goes over black: level * alpha / 255, rounded.
+  for (int x : {0, 60, 128, 200, 255}) {
+    const auto over = [&](int level) { return (level * x + 127) / 255; };
+    EXPECT_EQ(at(r, 56 + x, 33 + h - 1), expectedNearest(over(x), over(252), over(255 - x))) << x;
+  }
+  // 16-bit grey: scaled to 8 bits, taken as stored.
+  png_image grey{};
+  grey.version = PNG_IMAGE_VERSION;
+  grey.width = 4;
+  grey.height = 1;
+  grey.format = PNG_FORMAT_LINEAR_Y;
+  const std::vector<png_uint_16> levels = {0, 65535, 170 * 257, 85 * 257};
+  ASSERT_TRUE(
+      png_image_write_to_file(&grey, (dir / "grey.png").c_str(), 0, levels.data(), 0, nullptr));
+  ASSERT_EQ(convert(dir / "grey.png", dir / "G.QZ1").status, 0);
+  const RunOutcome g = loaded(dir / "G.QZ1");
+  for (int x = 0; x < 4; ++x) EXPECT_EQ(at(g, 56 + x, 33), (std::array{0, 15, 7, 8})[x]) << x;
+
+  // Ties go to the lower colour number: (0,0,85) lies as far from black as from blue.
+  EXPECT_EQ(nearestStandardColour(0, 0, 85), 0);
+  EXPECT_EQ(nearestStandardColour(0, 0, 86), 1);
+  EXPECT_EQ(nearestStandardColour(212, 212, 212), 7);  // 42.5 from 170 and 255: grey, not white
+}
+
+TEST_F(Convert, LargerImagesAreRefusedUnlessFitScalesThemDown) {
+  // 800 x 600: red on the left half, white on the right.
+  std::vector<std::uint8_t> rgb;
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 800; ++x)
+      for (int c : x < 400 ? std::array<int, 3>{170, 0, 0} : std::array<int, 3>{255, 255, 255})
+        rgb.push_back(static_cast<std::uint8_t>(c));
+  writeTruePng(dir / "big.png", 800, 600, 3, rgb);
+
+  const Result refused = convert(dir / "big.png", dir / "BIG.QZ1");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(
+      refused.err,
+      "kolvex: convert: " + (dir / "big.png").string() +
+          " is 800 x 600 pixels; the canvas takes at most 579 x 397 (--fit scales it down)\n");
+  EXPECT_FALSE(fs::exists(dir / "BIG.QZ1"));
+
+  ASSERT_EQ(convert(dir / "big.png", dir / "BIG.QZ1", {"--fit"}).status, 0);
+  const RunOutcome r = loaded(dir / "BIG.QZ1");
+  // 800 x 600 to 529 x 397 (600 limits: 800 * 397 / 600 = 529.3).
+  EXPECT_EQ(test::countColour(r, 56, 33, 56 + 528, 429, 0), 0);
+  EXPECT_EQ(test::countColour(r, 56 + 529, 33, 634, 429, 0), (579 - 529) * 397);
+  EXPECT_EQ(at(r, 56 + 10, 200), 4);
+  EXPECT_EQ(at(r, 56 + 500, 200), 15);
+  // The box filter: each new pixel the rounded mean of the old ones it covers.
+  const RgbImage stripes =
+      fitImage(RgbImage{4, 2, {0, 0, 0, 255, 255, 255, 10, 20, 30, 10, 20, 31,
+                               0, 0, 0, 0,   0,   0,   10, 20, 30, 10, 20, 30}},
+               2, 2);
+  EXPECT_EQ(stripes.width, 2);
+  EXPECT_EQ(stripes.height, 1);
+  EXPECT_EQ(stripes.rgb, (std::vector<std::uint8_t>{64, 64, 64, 10, 20, 30}));
+
+  // --frame: the image must fit the frame; it is written as one frame.
+  std::vector<std::uint8_t> white(290 * 199 * 3, 255);
+  writeTruePng(dir / "f1.png", 290, 199, 3, white);
+  const Result tooWide = convert(dir / "f1.png", dir / "F.QZ1", {"--frame", "2"});
+  EXPECT_EQ(tooWide.status, 1);
+  EXPECT_NE(tooWide.err.find("frame 2 takes at most 289 x 199"), std::string::npos) << tooWide.err;
+  EXPECT_FALSE(fs::exists(dir / "F.QZ1"));
+  ASSERT_EQ(convert(dir / "f1.png", dir / "F.QZ1", {"--frame", "1"}).status, 0);
+  const std::string file = test::readFile(dir / "F.QZ1");
+  EXPECT_EQ(file.substr(0, 9), "\"NEW\",1\r\n");
+  EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 1501);
+  const RunOutcome one = loaded(dir / "F.QZ1");
+  EXPECT_EQ(test::countColour(one, 56, 33, 345, 231, 15), 290 * 199);
+  EXPECT_EQ(test::countColour(one, 56, 33, 634, 429, 0), 579 * 397 - 290 * 199);
+  // --fit with --frame fits the frame: 800 x 600 into 289 x 198 is 264 x 198.
+  ASSERT_EQ(convert(dir / "big.png", dir / "F4.QZ1", {"--frame", "4", "--fit"}).status, 0);
+  const RunOutcome four = loaded(dir / "F4.QZ1");
+  EXPECT_EQ(test::countColour(four, 56, 33, 634, 429, 0), 579 * 397 - 264 * 198);
+}
+
+TEST_F(Convert, BadInputGivesAMessageAStatusAndNoOutput) {
+  std::vector<std::uint8_t> rgb(100 * 80 * 3, 170);
+  writeTruePng(dir / "good.png", 100, 80, 3, rgb);
+  const std::string good = test::readFile(dir / "good.png");
+  std::ofstream(dir / "cut.png", std::ios::binary) << good.substr(0, good.size() / 2);
+  std::ofstream(dir / "text.txt", std::ios::binary) << "hello, world\r\n";
+  std::ofstream(dir / "damaged.png", std::ios::binary)
+      << good.substr(0, 40) + std::string(200, 'x') + good.substr(240);
+  const std::vector<std::string> inputs = names();
+
+  struct Case {
+    const char* in;
+    const char* out;
+    std::vector<std::string> options;
+    int status;
+    const char* inMessage;
+  };
+  const std::vector<Case> cases = {
+      {"missing.png", "out.QZ1", {}, 1, "cannot read"},
+      {"missing.QZ1", "out.png", {}, 1, "cannot read"},
+      {"cut.png", "out.QZ1", {}, 1, "damaged or unreadable PNG"},
+      {"damaged.png", "out.QZ1", {}, 1, "damaged or unreadable PNG"},
+      {"text.txt", "out.png", {}, 1, "as a picture file: Input past end of file"},
+      {"good.png", "none/out.QZ1", {}, 1, "cannot write"},
+      {"good.png", "out.QZ1", {"--screen"}, 2, "--screen is for a picture file to PNG"},
+      {"text.txt", "out.png", {"--fit"}, 2, "--frame and --fit are for a PNG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    const Result r = convert(dir / c.in, dir / c.out, c.options);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_TRUE(r.err.starts_with("kolvex: convert: ")) << r.err;
+    EXPECT_NE(r.err.find(c.inMessage), std::string::npos) << r.err;
+    EXPECT_EQ(names(), inputs);  // no output, no temporary file left
+  }
+  const Result usage = kolvex({"convert", "only.png"});
+  EXPECT_EQ(usage.status, 2);
+  EXPECT_NE(usage.err.find("convert needs an input and an output file"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kolvex

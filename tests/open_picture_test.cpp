@@ -1,0 +1,131 @@
+// `kolvex FILE`: the picture is loaded right after start-up as Load would
+// load it, and a file that cannot be loaded is reported as Load reports it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/headless_run.h"
+#include "platform/png_image.h"
+#include "platform/screen.h"
+#include "support/test_support.h"
+
+namespace kolvex {
+namespace {
+
+namespace fs = std::filesystem;
+using test::at;
+
+std::string click(int x, int y) {
+  return "move " + std::to_string(x) + " " + std::to_string(y) + "\ndown\nup\n";
+}
+std::string drag(int x1, int y1, int x2, int y2) {
+  return "move " + std::to_string(x1) + " " + std::to_string(y1) + "\ndown\npoll 1\nmove " +
+         std::to_string(x2) + " " + std::to_string(y2) + "\nup\n";
+}
+const std::string kDrawing = click(30, 120) + drag(100, 80, 500, 380) + click(42, 430) +
+                             click(30, 160) + drag(340, 230, 400, 260) + click(17, 370) +
+                             click(30, 280) + drag(56, 33, 634, 429);
+const std::string kRedBox = click(42, 430) + click(30, 120) + drag(150, 150, 250, 200);
+
+RunOutcome runOpening(const std::string& script, const fs::path& file) {
+  HeadlessOptions options;
+  options.date = Date{2027, 1, 2};
+  options.clock = 43200.0;
+  return runScript(script, options, file.string());
+}
+
+// Whether `text` stands at (row, column) in `colour` on black.
+bool showsText(const RunOutcome& r, int row, int column, std::string_view text, int colour) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto g = glyph(static_cast<unsigned char>(text[i]));
+    const int x0 = (column - 1 + static_cast<int>(i)) * 8, y0 = (row - 1) * 16;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 8; ++x)
+        if (at(r, x0 + x, y0 + y) != (((g[y] >> (7 - x)) & 1) ? colour : 0)) return false;
+  }
+  return true;
+}
+
+TEST(OpenPicture, AGoodFileIsOnTheCanvasBeforeTheFirstPass) {
+  const fs::path dir = test::scratchDir();
+  const std::string base = (dir / "PIC").string();
+  const RunOutcome drawn = test::run(kDrawing + "move 285 20\ndown\ntype 5\nkey Enter\ntype " +
+                                     base + "\nkey Enter\nup\n");
+  ASSERT_TRUE(fs::exists(base + ".QZ1"));
+
+  // An empty script ends at the first mouse read: the picture is there already.
+  const RunOutcome opened = runOpening("", base + ".QZ1");
+  EXPECT_EQ(opened.status, 0);
+  // The canvas as it was saved; around it, the start screen.
+  const RunOutcome start = test::run("");
+  int wrong = 0;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const bool canvas = x >= 56 && x <= 634 && y >= 33 && y <= 429;
+      wrong += at(opened, x, y) != at(canvas ? drawn : start, x, y);
+    }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GT(test::countColour(opened, 56, 33, 634, 429, 4), 100);
+  // And the program goes on from there as after a Load.
+  const RunOutcome typedLoad =
+      test::run("move 225 20\ndown\ntype " + base + ".QZ1\nkey Enter\nup\n" + kRedBox);
+  EXPECT_EQ(runOpening(kRedBox, base + ".QZ1").screen.pixels, typedLoad.screen.pixels);
+
+  // From the command line, with the headless host.
+  const fs::path script = dir / "s.txt";
+  std::ofstream(script) << kRedBox;
+  std::ostringstream out, err;
+  ASSERT_EQ(runCommandLine({"--script", script.string(), base + ".QZ1", "--shot",
+                            (dir / "end.png").string(), "--date", "01-02-2027"},
+                           out, err),
+            0)
+      << err.str();
+  RgbImage shot;
+  ASSERT_TRUE(readPng((dir / "end.png").string(), shot));
+  wrong = 0;
+  for (int i = 0; i < 640 * 480; ++i) {
+    const Rgb6 c = typedLoad.screen.palette[typedLoad.screen.pixels[static_cast<std::size_t>(i)]];
+    wrong += shot.rgb[static_cast<std::size_t>(i) * 3] != dacTo8(c.r) ||
+             shot.rgb[static_cast<std::size_t>(i) * 3 + 2] != dacTo8(c.b);
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST(OpenPicture, AMissingFileIsReportedAndTheProgramGoesOn) {
+  const fs::path dir = test::scratchDir();
+  const fs::path missing = dir / "NONE.QZ1";
+  // The message waits for a key: the shot shows it, the key dismisses it.
+  const std::string shot = "shot " + (dir / "message.png").string() + "\n";
+  const RunOutcome r = runOpening(shot + "key x\n" + kRedBox, missing);
+  EXPECT_EQ(r.status, 0);
+  // Afterwards: the start screen with the box drawn later, nothing else.
+  EXPECT_EQ(r.screen.pixels, test::run(kRedBox).screen.pixels);
+  EXPECT_EQ(test::countColour(r, 150, 150, 250, 200, 4), 2 * 101 + 2 * 49);
+
+  RgbImage message;
+  ASSERT_TRUE(readPng((dir / "message.png").string(), message));
+  // The message in the dialogue box: colour 12 at row 5, column 10, on a black box.
+  RunOutcome asShown;
+  for (int i = 0; i < 640 * 480; ++i) {
+    const std::uint8_t* p = &message.rgb[static_cast<std::size_t>(i) * 3];
+    asShown.screen.pixels[static_cast<std::size_t>(i)] = p[0] == 255 && p[1] == 85 && p[2] == 85
+                                                             ? 12
+                                                         : p[0] + p[1] + p[2] == 0 ? 0
+                                                                                   : 1;
+  }
+  EXPECT_TRUE(showsText(asShown, 5, 10, "File not found", 12));
+  EXPECT_TRUE(showsText(asShown, 6, 10, "Hit any key to continue", 12));
+
+  // Without the key the run ends in the wait, the message still up.
+  const RunOutcome waiting = runOpening("", missing);
+  EXPECT_EQ(waiting.status, 0);
+  EXPECT_TRUE(showsText(waiting, 5, 10, "File not found", 12));
+}
+
+}  // namespace
+}  // namespace kolvex

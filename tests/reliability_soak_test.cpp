@@ -1,0 +1,335 @@
+// The soak: a seeded random script of mouse and key events over the whole
+// screen (every button and option cell, every tool on the canvas, the
+// dialogues answered with random text, saves and loads in a scratch folder)
+// must run to its end with status 0. No typing mistake and no file trouble
+// may end the program.
+//
+// KOLVEX_SOAK_EVENTS (default 50000) and KOLVEX_SOAK_SEED (default 1) set
+// the size and the seed. With KOLVEX_SOAK_SCRIPT and KOLVEX_SOAK_FOLDER the
+// test only writes the script and prepares that folder, for tools/soak.sh
+// to replay through the real program.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/start_up.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+long envNumber(const char* name, long fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::strtol(v, nullptr, 10) : fallback;
+}
+
+// What the script holds, by kind.
+struct SoakCounts {
+  long events = 0;  // mouse lines (move, down, up) and keys
+  long saves = 0, loads = 0, texts = 0, thicknesses = 0, clicks = 0, drags = 0;
+};
+
+class SoakWriter {
+ public:
+  SoakWriter(std::uint64_t seed, fs::path scratch) : rng_(seed), scratch_(std::move(scratch)) {}
+
+  std::string script(long targetEvents) {
+    while (counts_.events < targetEvents) step();
+    finish();
+    return out_;
+  }
+  const SoakCounts& counts() const { return counts_; }
+
+ private:
+  int uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+  bool chance(int percent) { return uniform(1, 100) <= percent; }
+
+  // The FILE menu's EXIT cell (320,7)-(365,32) ends the run whenever the
+  // left button is down in it and the FILE slots are bound: the pointer
+  // never goes there.
+  static bool inExitCell(int x, int y) { return x >= 319 && x <= 366 && y <= 33; }
+
+  void move(int x, int y) {
+    if (inExitCell(x, y)) x = x < 343 ? 310 : 375;
+    line("move " + std::to_string(x) + " " + std::to_string(y));
+  }
+  void moveAnywhere() { move(uniform(0, 639), uniform(0, 479)); }
+  void down(const char* button = "") { line(std::string("down") + button); }
+  void up(const char* button = "") { line(std::string("up") + button); }
+  void click(int x, int y) {
+    move(x, y);
+    down();
+    if (chance(20)) line("poll " + std::to_string(uniform(1, 4)));  // held: repeats
+    up();
+    ++counts_.clicks;
+  }
+  void line(const std::string& text) {
+    out_ += text;
+    out_ += '\n';
+    ++counts_.events;
+  }
+  void key(const std::string& name) { line("key " + name); }
+  void type(const std::string& text) {
+    if (text.empty()) return;
+    out_ += "type " + text + "\n";
+    counts_.events += static_cast<long>(text.size());
+  }
+  void answer(const std::string& text) {
+    type(text);
+    key("Enter");
+  }
+
+  // Random typing: printable characters, commas, quotes, a few code page
+  // 437 letters, and now and then a Backspace or an extended key. No Esc:
+  // keys a dialogue does not take reach the main loop, where Esc ends the run.
+  std::string randomText(int maxLength) {
+    static const std::string chars =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 "
+        ",.\"-+eE!#$%&'()*;:<=>?@[]^_{|}~";
+    std::string s;
+    const int n = uniform(0, maxLength);
+    for (int i = 0; i < n; ++i) s += chars[uniform(0, static_cast<int>(chars.size()) - 1)];
+    if (chance(5)) s += "\xC3\xA9\xE2\x96\x88";  // two characters beyond ASCII
+    return s;
+  }
+  void randomKeys() {
+    static const char* names[] = {"Backspace", "Tab", "Space",  "Up",     "Down", "Left", "Right",
+                                  "Home",      "End", "Insert", "Delete", "PgUp", "PgDn", "F1",
+                                  "F5",        "F12", "a",      "7",      ","};
+    const int n = uniform(1, 4);
+    for (int i = 0; i < n; ++i) key(names[uniform(0, 18)]);
+  }
+
+  std::string savedName() { return (scratch_ / ("p" + std::to_string(uniform(0, 9)))).string(); }
+  // Mostly absolute names into the scratch folder; sometimes a missing
+  // folder, the folder itself, an unwritable place or garbage.
+  std::string saveName() {
+    const int r = uniform(1, 100);
+    if (r <= 75) return savedName();
+    if (r <= 80) return (scratch_ / "no" / "such" / "folder" / "x").string();
+    if (r <= 83) return scratch_.string() + "/";
+    if (r <= 85) return "/proc/kolvex";
+    std::string garbage = randomText(20);
+    for (char& c : garbage)
+      if (c == '/') c = '_';
+    return garbage;  // relative: the run's folder is the scratch folder
+  }
+  std::string loadName() {
+    static const char* ext[] = {".QZ1", ".QZ2", ".QZ3", ".QZ4"};
+    const int r = uniform(1, 100);
+    if (r <= 60) return savedName() + ext[uniform(0, 3)];
+    if (r <= 65) return (scratch_ / "legacy.OLD").string();
+    if (r <= 70) return (scratch_ / "short.QZ1").string();
+    if (r <= 73) return scratch_.string();
+    if (r <= 76) return savedName();  // without the extension: not found
+    if (r <= 80) return "";
+    return randomText(20);
+  }
+  std::string choice() {
+    static const char* answers[] = {"1",
+                                    "2",
+                                    "3",
+                                    "4",
+                                    "5",
+                                    "6",
+                                    "6",
+                                    "5",
+                                    "7",
+                                    "0",
+                                    "9",
+                                    "2.5",
+                                    "7.2",
+                                    "-1",
+                                    "300",
+                                    "1e40",
+                                    "-99999999999",
+                                    "abc",
+                                    "1,2",
+                                    "",
+                                    " 3 ",
+                                    "\"4\""};
+    return answers[uniform(0, 21)];
+  }
+
+  void saveSequence() {
+    click(uniform(6, 49), uniform(8, 31));     // FILE
+    click(uniform(251, 319), uniform(8, 31));  // SAVEAS
+    answer(choice());
+    if (chance(10)) answer(randomText(6));  // a Redo from start, or keys for the main loop
+    answer(saveName());
+    if (chance(50)) key("Space");  // for a "Hit any key to continue"
+    ++counts_.saves;
+  }
+  void loadSequence() {
+    click(uniform(6, 49), uniform(8, 31));     // FILE
+    click(uniform(201, 249), uniform(8, 31));  // LOAD
+    answer(loadName());
+    if (chance(50)) key("Space");
+    ++counts_.loads;
+  }
+  void textSequence() {
+    click(uniform(6, 54), uniform(301, 339));  // Text
+    click(uniform(57, 634), uniform(34, 428));
+    answer(randomText(chance(10) ? 120 : 15));
+    ++counts_.texts;
+  }
+  void thicknessSequence() {
+    click(uniform(6, 54), uniform(61, 99));    // Paint
+    click(uniform(236, 318), uniform(8, 31));  // Set Thickness
+    answer(chance(70) ? std::to_string(uniform(-5, 40)) : randomText(8));
+    ++counts_.thicknesses;
+  }
+  void canvasDrag() {
+    move(uniform(57, 634), uniform(34, 428));
+    down();
+    const int moves = uniform(1, 12);
+    for (int i = 0; i < moves; ++i) {
+      // Mostly over the canvas, sometimes off it (the drag goes on).
+      if (chance(85))
+        move(uniform(40, 650), uniform(20, 445));
+      else
+        moveAnywhere();
+      if (chance(10)) line("poll " + std::to_string(uniform(1, 5)));
+    }
+    up();
+    ++counts_.drags;
+  }
+  void buttonClick() {
+    const auto& b = kolvex::buttonTable[static_cast<std::size_t>(uniform(0, 22))];
+    click(uniform(static_cast<int>(b.x1) + 1, static_cast<int>(b.x2) - 1),
+          uniform(static_cast<int>(b.y1) + 1, static_cast<int>(b.y2) - 1));
+  }
+  void otherButtons() {
+    moveAnywhere();
+    const char* which = chance(50) ? " right" : " middle";
+    down(which);
+    if (chance(50)) down();  // two buttons together
+    moveAnywhere();
+    up();
+    up(which);
+  }
+
+  void step() {
+    const int r = uniform(1, 100);
+    if (r <= 25) {
+      buttonClick();
+    } else if (r <= 37) {
+      click(uniform(101, 634), uniform(8, 31));  // a cell of the menu bar, bound or not
+    } else if (r <= 62) {
+      canvasDrag();
+    } else if (r <= 70) {
+      moveAnywhere();
+      if (chance(30)) line("poll " + std::to_string(uniform(1, 20)));
+    } else if (r <= 74) {
+      otherButtons();
+    } else if (r <= 78) {
+      randomKeys();
+    } else if (r <= 85) {
+      saveSequence();
+    } else if (r <= 91) {
+      loadSequence();
+    } else if (r <= 95) {
+      textSequence();
+    } else if (r <= 97) {
+      thicknessSequence();
+    } else {
+      // A stray Enter answers whatever dialogue a click may have opened.
+      key("Enter");
+    }
+  }
+
+  // Enters close any dialogue still open (an empty line is a valid answer
+  // everywhere), a colour click and a last position show the run got here.
+  void finish() {
+    for (int i = 0; i < 4; ++i) key("Enter");
+    key("Space");
+    click(42, 450);  // PINK
+    move(613, 457);
+    line("poll 3");
+  }
+
+  std::mt19937_64 rng_;
+  fs::path scratch_;
+  std::string out_;
+  SoakCounts counts_;
+};
+
+// Files the loads find besides the ones the run saves: a legacy picture and
+// a picture file that ends early.
+void prepareScratch(const fs::path& dir) {
+  std::ofstream legacy(dir / "legacy.OLD", std::ios::binary);
+  std::mt19937 rng(7);
+  for (int block = 0; block < 3; ++block) {
+    legacy << (64 | (40 << 16)) << "\r\n";  // a 64 x 40 block
+    for (int i = 1; i < 9000; ++i) legacy << static_cast<std::int32_t>(rng()) << ",";
+    legacy << "\r\n";
+  }
+  legacy << "63,0,63\r\n";
+  std::ofstream(dir / "short.QZ1", std::ios::binary) << "\"NEW\",2\r\n13041954,0,0\r\n";
+}
+
+struct CurrentFolder {
+  explicit CurrentFolder(const fs::path& dir) : before(fs::current_path()) {
+    fs::current_path(dir);
+  }
+  ~CurrentFolder() { fs::current_path(before); }
+  fs::path before;
+};
+
+TEST(ReliabilitySoak, RandomSessionEndsNormally) {
+  const long events = envNumber("KOLVEX_SOAK_EVENTS", 50000);
+  const auto seed = static_cast<std::uint64_t>(envNumber("KOLVEX_SOAK_SEED", 1));
+  const char* keep = std::getenv("KOLVEX_SOAK_SCRIPT");
+  const char* folder = std::getenv("KOLVEX_SOAK_FOLDER");
+  const bool writeOnly = keep && *keep && folder && *folder;
+  const fs::path scratch = writeOnly ? fs::absolute(folder) : kolvex::test::scratchDir();
+  fs::create_directories(scratch);
+  prepareScratch(scratch);
+
+  SoakWriter writer(seed, scratch);
+  const std::string script = writer.script(events);
+  const SoakCounts& c = writer.counts();
+  if (writeOnly) {
+    std::ofstream(keep, std::ios::binary) << script;
+    std::printf("soak: %ld events written to %s\n", c.events, keep);
+    return;
+  }
+
+  const auto start = std::chrono::steady_clock::now();
+  kolvex::RunOutcome outcome;
+  {
+    CurrentFolder here(scratch);  // relative garbage names land in the scratch folder
+    outcome = kolvex::test::run(script);
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf(
+      "soak: seed %llu, %ld events (%ld clicks, %ld drags, %ld saves, %ld loads, %ld texts, %ld "
+      "thickness answers) in %.1f s\n",
+      static_cast<unsigned long long>(seed), c.events, c.clicks, c.drags, c.saves, c.loads, c.texts,
+      c.thicknesses, seconds);
+
+  ASSERT_GE(c.events, events);
+  EXPECT_EQ(outcome.status, 0);
+  // The run reached the script's end: the last click chose PINK and the
+  // pointer stands where the last line put it.
+  EXPECT_EQ(outcome.app.mouse.x, 613);
+  EXPECT_EQ(outcome.app.mouse.y, 457);
+  EXPECT_EQ(outcome.app.colour, 5);
+  // Saves went through into the scratch folder.
+  int saved = 0;
+  for (const auto& entry : fs::directory_iterator(scratch))
+    saved += entry.path().filename().string().rfind("p", 0) == 0;
+  EXPECT_GT(saved, 0);
+}
+
+}  // namespace
