@@ -83,7 +83,7 @@ cmp -s "$work/old.QZ1" "$work/new.QZ1" && fail "the two drawings saved the same 
 # save's temporary file is seen.
 { drawing 390; for _ in $(seq 400); do save 5 "$work/pic"; done; finish; } >"$work/kill.script"
 caught=0
-for attempt in 1 2 3 4 5; do
+for attempt in $(seq 20); do
   rm -f "$work"/.pic.QZ1.*
   "$kolvex" --script "$work/kill.script" --date 01-02-2027 --clock 43200 >/dev/null 2>&1 &
   app_pid=$!
@@ -103,6 +103,6 @@ for attempt in 1 2 3 4 5; do
     break
   fi
 done
-[ "$caught" = 1 ] || fail "never caught the program in the middle of a save in 5 attempts"
+[ "$caught" = 1 ] || fail "never caught the program in the middle of a save in 20 attempts"
 echo "$name: killed during a save (attempt $attempt): pic.QZ1 whole, $(wc -l <"$work/pic.QZ1") lines"
 echo "$name: passed"
