@@ -14,6 +14,7 @@
 #include "app/headless_run.h"
 #include "platform/png_image.h"
 #include "platform/screen.h"
+#include "support/script_text.h"
 
 namespace fs = std::filesystem;
 using namespace kolvex;
@@ -21,23 +22,13 @@ using namespace kolvex;
 namespace {
 
 // A box, a filled circle and a line in three colours, then Save as with
-// `choice` into `path` + ".QZ1".
+// `choice` into `base` + ".QZ1".
 std::string drawAndSave(const fs::path& base, int choice) {
-  return "move 30 120\ndown\nup\n"  // Box
-         "move 15 390\ndown\nup\n"  // WHITE
-         "move 100 60\ndown\npoll 1\nmove 500 400\nup\n"
+  return test::kWhiteBox +
          "move 15 200\ndown\nup\n"  // Fill
          "move 255 20\ndown\nup\n"  // ON (clear of the LOAD slot)
-         "move 30 160\ndown\nup\n"  // Circle
-         "move 40 430\ndown\nup\n"  // RED
-         "move 330 230\ndown\npoll 1\nmove 420 230\nup\n"
-         "move 30 280\ndown\nup\n"  // Line
-         "move 40 370\ndown\nup\n"  // BLUE
-         "move 60 420\ndown\npoll 1\nmove 630 40\nup\n"
-         "move 20 20\ndown\nup\n"   // FILE
-         "move 285 20\ndown\nup\n"  // SAVEAS
-         "type " +
-         std::to_string(choice) + "\nkey Enter\n" + "type " + base.string() + "\nkey Enter\n";
+         + test::kRedCircle + test::kBlueLine + test::kOpenFileMenu +
+         test::saveAsFromMenu(std::to_string(choice), base.string());
 }
 
 bool writeLegacy(const fs::path& path, const Screen::Snapshot& drawn) {

@@ -11,28 +11,17 @@
 #include <vector>
 
 #include "platform/screen.h"
+#include "support/script_text.h"
 #include "support/test_support.h"
 
 namespace kolvex {
 namespace {
 
 using test::at;
+using test::drag;
+using test::move;
+using test::press;
 using test::run;
-
-std::string move(int x, int y) {
-  return "move " + std::to_string(x) + " " + std::to_string(y) + "\n";
-}
-
-// A left press at (x, y), held for one read.
-std::string press(int x, int y) {
-  return move(x, y) + "down\nup\n";
-}
-
-// A drag: pressed at `from`, still there at the first poll, moved to `to`
-// while held, released there.
-std::string drag(int fromX, int fromY, int toX, int toY) {
-  return move(fromX, fromY) + "down\npoll 1\n" + move(toX, toY) + "up\n";
-}
 
 // The left-panel labels.
 const std::string kPaint = press(30, 80);

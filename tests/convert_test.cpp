@@ -15,6 +15,7 @@
 #include "app/convert.h"
 #include "platform/png_image.h"
 #include "platform/screen.h"
+#include "support/script_text.h"
 #include "support/test_support.h"
 
 namespace kolvex {
@@ -22,20 +23,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::at;
+using test::drag;
+using test::fileCommand;
+using test::press;
 
-std::string click(int x, int y) {
-  return "move " + std::to_string(x) + " " + std::to_string(y) + "\ndown\nup\n";
-}
-std::string drag(int x1, int y1, int x2, int y2) {
-  return "move " + std::to_string(x1) + " " + std::to_string(y1) + "\ndown\npoll 1\nmove " +
-         std::to_string(x2) + " " + std::to_string(y2) + "\nup\n";
-}
-// A FILE menu command (the FILE menu is bound from start-up), answered line by line.
-std::string fileCommand(int x, const std::vector<std::string>& answers) {
-  std::string s = "move " + std::to_string(x) + " 20\ndown\n";
-  for (const std::string& a : answers) s += "type " + a + "\nkey Enter\n";
-  return s + "up\n";
-}
 std::string load(const std::string& name) {
   return fileCommand(225, {name});
 }
@@ -45,11 +36,11 @@ std::string saveAll(const std::string& base) {
 
 // Boxes, a filled circle and lines in several colours over every frame,
 // reaching the canvas's edges.
-const std::string kDrawing = click(30, 120) + drag(100, 80, 500, 380) + click(42, 430) +
-                             click(30, 160) + drag(340, 230, 400, 260) + click(105, 445) +
-                             click(30, 280) + drag(56, 33, 634, 429) + click(17, 370) +
-                             click(30, 120) + drag(58, 35, 633, 428) + click(42, 370) +
-                             click(30, 280) + drag(600, 40, 70, 420);
+const std::string kDrawing = press(30, 120) + drag(100, 80, 500, 380) + press(42, 430) +
+                             press(30, 160) + drag(340, 230, 400, 260) + press(105, 445) +
+                             press(30, 280) + drag(56, 33, 634, 429) + press(17, 370) +
+                             press(30, 120) + drag(58, 35, 633, 428) + press(42, 370) +
+                             press(30, 280) + drag(600, 40, 70, 420);
 
 struct Result {
   int status;

@@ -12,6 +12,7 @@
 
 #include "platform/errors.h"
 #include "platform/screen.h"
+#include "support/script_text.h"
 #include "support/test_support.h"
 
 namespace kolvex {
@@ -19,36 +20,23 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::at;
+using test::drag;
+using test::fileCommand;
+using test::press;
 using test::run;
+using test::sameScreen;
+using test::showsText;
 
-std::string click(int x, int y) {
-  return "move " + std::to_string(x) + " " + std::to_string(y) + "\ndown\nup\n";
-}
-std::string drag(int x1, int y1, int x2, int y2) {
-  // The first poll of the drag takes the anchor, the release gives the end.
-  return "move " + std::to_string(x1) + " " + std::to_string(y1) + "\ndown\npoll 1\nmove " +
-         std::to_string(x2) + " " + std::to_string(y2) + "\nup\n";
-}
-
-const std::string kRed = click(42, 430);
-const std::string kBlue = click(42, 370);
-const std::string kYellow = click(17, 430);
+const std::string kRed = press(42, 430);
+const std::string kBlue = press(42, 370);
+const std::string kYellow = press(17, 430);
 
 // A picture with something in every frame and several colours.
-const std::string kDrawing = click(30, 120) + drag(100, 80, 500, 380) +          // white box
-                             kRed + click(30, 160) + drag(340, 230, 400, 260) +  // red circle
-                             click(105, 445) + click(30, 280) + drag(60, 40, 630, 425) +
-                             click(17, 370) + click(30, 120) + drag(58, 35, 633, 428);
+const std::string kDrawing = press(30, 120) + drag(100, 80, 500, 380) +          // white box
+                             kRed + press(30, 160) + drag(340, 230, 400, 260) +  // red circle
+                             press(105, 445) + press(30, 280) + drag(60, 40, 630, 425) +
+                             press(17, 370) + press(30, 120) + drag(58, 35, 633, 428);
 
-// Runs a FILE menu command at the press, typing each answer and Enter.
-std::string fileCommand(int x, const std::vector<std::string>& answers) {
-  std::string s = "move " + std::to_string(x) + " 20\ndown\n";
-  for (const std::string& a : answers) {
-    if (!a.empty()) s += "type " + a + "\n";
-    s += "key Enter\n";
-  }
-  return s + "up\n";
-}
 std::string saveAs(const std::string& choice, const std::string& base) {
   return fileCommand(285, {choice, base});
 }
@@ -74,22 +62,6 @@ int differences(const RunOutcome& a, Rect r, const RunOutcome& b, int bx, int by
   for (int y = r.y1; y <= r.y2; ++y)
     for (int x = r.x1; x <= r.x2; ++x) n += at(a, x, y) != at(b, bx + x - r.x1, by + y - r.y1);
   return n;
-}
-
-bool sameScreen(const RunOutcome& a, const RunOutcome& b) {
-  return a.screen.pixels == b.screen.pixels && a.screen.palette == b.screen.palette;
-}
-
-// Whether `text` stands at (row, column) in `colour` on black, cell by cell.
-bool showsText(const RunOutcome& r, int row, int column, std::string_view text, int colour) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto g = glyph(static_cast<unsigned char>(text[i]));
-    const int x0 = (column - 1 + static_cast<int>(i)) * 8, y0 = (row - 1) * 16;
-    for (int y = 0; y < 16; ++y)
-      for (int x = 0; x < 8; ++x)
-        if (at(r, x0 + x, y0 + y) != (((g[y] >> (7 - x)) & 1) ? colour : 0)) return false;
-  }
-  return true;
 }
 
 class FileCommands : public ::testing::Test {
@@ -329,8 +301,8 @@ TEST_F(FileCommands, LegacyPictureLoadsBlocksLevelsAndErasesTheBar) {
 }
 
 TEST_F(FileCommands, NewBackgroundAndExit) {
-  const std::string kNew = click(175, 20);
-  const std::string kBackground = click(75, 20) + click(190, 20);
+  const std::string kNew = press(175, 20);
+  const std::string kBackground = press(75, 20) + press(190, 20);
 
   const RunOutcome cleared = run(kDrawing + kNew);
   EXPECT_EQ(test::countColour(cleared, 56, 33, 634, 429, 0), 579 * 397);
@@ -338,7 +310,7 @@ TEST_F(FileCommands, NewBackgroundAndExit) {
 
   // After NEW the fill covers the whole canvas area and stops at the yellow
   // borders of the top bar, the left panel and the bottom strip.
-  const RunOutcome menu = run(kDrawing + kNew + kBlue + click(75, 20));
+  const RunOutcome menu = run(kDrawing + kNew + kBlue + press(75, 20));
   const RunOutcome filled = run(kDrawing + kNew + kBlue + kBackground);
   EXPECT_EQ(test::countColour(filled, 56, 33, 634, 429, 1), 579 * 397);
   int outside = 0;
@@ -349,12 +321,12 @@ TEST_F(FileCommands, NewBackgroundAndExit) {
 
   // A yellow circle keeps its inside.
   const RunOutcome ring =
-      run(kNew + kYellow + click(30, 160) + drag(300, 200, 300, 240) + kBlue + kBackground);
+      run(kNew + kYellow + press(30, 160) + drag(300, 200, 300, 240) + kBlue + kBackground);
   EXPECT_EQ(at(ring, 300, 200), 0);
   EXPECT_EQ(at(ring, 100, 100), 1);
 
   // EXIT ends the run at once: the red press after it never happens.
-  const RunOutcome exited = run(kDrawing + click(340, 20) + kRed);
+  const RunOutcome exited = run(kDrawing + press(340, 20) + kRed);
   EXPECT_EQ(exited.status, 0);
   EXPECT_EQ(exited.app.colour, before.app.colour);
 }

@@ -12,6 +12,7 @@
 #include "app/headless_run.h"
 #include "platform/png_image.h"
 #include "platform/screen.h"
+#include "support/script_text.h"
 #include "support/test_support.h"
 
 namespace kolvex {
@@ -19,37 +20,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::at;
+using test::drag;
+using test::press;
+using test::run;
+using test::showsText;
 
-std::string click(int x, int y) {
-  return "move " + std::to_string(x) + " " + std::to_string(y) + "\ndown\nup\n";
-}
-std::string drag(int x1, int y1, int x2, int y2) {
-  return "move " + std::to_string(x1) + " " + std::to_string(y1) + "\ndown\npoll 1\nmove " +
-         std::to_string(x2) + " " + std::to_string(y2) + "\nup\n";
-}
-const std::string kDrawing = click(30, 120) + drag(100, 80, 500, 380) + click(42, 430) +
-                             click(30, 160) + drag(340, 230, 400, 260) + click(17, 370) +
-                             click(30, 280) + drag(56, 33, 634, 429);
-const std::string kRedBox = click(42, 430) + click(30, 120) + drag(150, 150, 250, 200);
-
-RunOutcome runOpening(const std::string& script, const fs::path& file) {
-  HeadlessOptions options;
-  options.date = Date{2027, 1, 2};
-  options.clock = 43200.0;
-  return runScript(script, options, file.string());
-}
-
-// Whether `text` stands at (row, column) in `colour` on black.
-bool showsText(const RunOutcome& r, int row, int column, std::string_view text, int colour) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto g = glyph(static_cast<unsigned char>(text[i]));
-    const int x0 = (column - 1 + static_cast<int>(i)) * 8, y0 = (row - 1) * 16;
-    for (int y = 0; y < 16; ++y)
-      for (int x = 0; x < 8; ++x)
-        if (at(r, x0 + x, y0 + y) != (((g[y] >> (7 - x)) & 1) ? colour : 0)) return false;
-  }
-  return true;
-}
+const std::string kDrawing = press(30, 120) + drag(100, 80, 500, 380) + press(42, 430) +
+                             press(30, 160) + drag(340, 230, 400, 260) + press(17, 370) +
+                             press(30, 280) + drag(56, 33, 634, 429);
+const std::string kRedBox = press(42, 430) + press(30, 120) + drag(150, 150, 250, 200);
 
 TEST(OpenPicture, AGoodFileIsOnTheCanvasBeforeTheFirstPass) {
   const fs::path dir = test::scratchDir();
@@ -59,7 +38,7 @@ TEST(OpenPicture, AGoodFileIsOnTheCanvasBeforeTheFirstPass) {
   ASSERT_TRUE(fs::exists(base + ".QZ1"));
 
   // An empty script ends at the first mouse read: the picture is there already.
-  const RunOutcome opened = runOpening("", base + ".QZ1");
+  const RunOutcome opened = run("", base + ".QZ1");
   EXPECT_EQ(opened.status, 0);
   // The canvas as it was saved; around it, the start screen.
   const RunOutcome start = test::run("");
@@ -74,7 +53,7 @@ TEST(OpenPicture, AGoodFileIsOnTheCanvasBeforeTheFirstPass) {
   // And the program goes on from there as after a Load.
   const RunOutcome typedLoad =
       test::run("move 225 20\ndown\ntype " + base + ".QZ1\nkey Enter\nup\n" + kRedBox);
-  EXPECT_EQ(runOpening(kRedBox, base + ".QZ1").screen.pixels, typedLoad.screen.pixels);
+  EXPECT_EQ(run(kRedBox, base + ".QZ1").screen.pixels, typedLoad.screen.pixels);
 
   // From the command line, with the headless host.
   const fs::path script = dir / "s.txt";
@@ -101,7 +80,7 @@ TEST(OpenPicture, AMissingFileIsReportedAndTheProgramGoesOn) {
   const fs::path missing = dir / "NONE.QZ1";
   // The message waits for a key: the shot shows it, the key dismisses it.
   const std::string shot = "shot " + (dir / "message.png").string() + "\n";
-  const RunOutcome r = runOpening(shot + "key x\n" + kRedBox, missing);
+  const RunOutcome r = run(shot + "key x\n" + kRedBox, missing);
   EXPECT_EQ(r.status, 0);
   // Afterwards: the start screen with the box drawn later, nothing else.
   EXPECT_EQ(r.screen.pixels, test::run(kRedBox).screen.pixels);
@@ -122,7 +101,7 @@ TEST(OpenPicture, AMissingFileIsReportedAndTheProgramGoesOn) {
   EXPECT_TRUE(showsText(asShown, 6, 10, "Hit any key to continue", 12));
 
   // Without the key the run ends in the wait, the message still up.
-  const RunOutcome waiting = runOpening("", missing);
+  const RunOutcome waiting = run("", missing);
   EXPECT_EQ(waiting.status, 0);
   EXPECT_TRUE(showsText(waiting, 5, 10, "File not found", 12));
 }

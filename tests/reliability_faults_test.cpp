@@ -18,33 +18,25 @@
 
 #include "platform/errors.h"
 #include "platform/screen.h"
+#include "support/script_text.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
 using kolvex::RunOutcome;
 using kolvex::test::run;
+using kolvex::test::sameScreen;
+using kolvex::test::saveAsFromMenu;
+using kolvex::test::showsText;
 
 namespace {
 
 // A drawing over all four frames in three colours, then the FILE menu opened.
-const std::string kDrawing =
-    "move 30 120\ndown\nup\n"  // Box
-    "move 15 390\ndown\nup\n"  // WHITE
-    "move 100 60\ndown\npoll 1\nmove 500 400\nup\n"
-    "move 30 160\ndown\nup\n"  // Circle
-    "move 40 430\ndown\nup\n"  // RED
-    "move 330 230\ndown\npoll 1\nmove 420 230\nup\n"
-    "move 30 280\ndown\nup\n"  // Line
-    "move 40 370\ndown\nup\n"  // BLUE
-    "move 60 420\ndown\npoll 1\nmove 630 40\nup\n"
-    "move 20 20\ndown\nup\n";  // FILE
+const std::string kDrawing = kolvex::test::kWhiteBox + kolvex::test::kRedCircle +
+                             kolvex::test::kBlueLine + kolvex::test::kOpenFileMenu;
 // The last lines of every script: the run got to its end when the pointer
 // stands here.
 const std::string kEnd = "move 613 457\npoll 1\n";
 
-std::string saveAs(const std::string& choice, const std::string& base) {
-  return "move 285 20\ndown\nup\ntype " + choice + "\nkey Enter\ntype " + base + "\nkey Enter\n";
-}
 std::string load(const std::string& name) {
   return "move 225 20\ndown\nup\ntype " + name + "\nkey Enter\n";
 }
@@ -52,23 +44,6 @@ std::string load(const std::string& name) {
 bool reachedEnd(const RunOutcome& r) {
   return r.status == 0 && r.app.mouse.x == 613 && r.app.mouse.y == 457;
 }
-bool sameScreen(const RunOutcome& a, const RunOutcome& b) {
-  return a.screen.pixels == b.screen.pixels && a.screen.palette == b.screen.palette;
-}
-
-// True when `text` stands at (row, column) in `colour` on colour 0.
-bool textShown(const RunOutcome& r, int row, int column, std::string_view text, int colour) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto g = kolvex::glyph(static_cast<unsigned char>(text[i]));
-    const int x0 = (column - 1 + static_cast<int>(i)) * 8, y0 = (row - 1) * 16;
-    for (int y = 0; y < 16; ++y)
-      for (int x = 0; x < 8; ++x)
-        if (kolvex::test::at(r, x0 + x, y0 + y) != (((g[y] >> (7 - x)) & 1) ? colour : 0))
-          return false;
-  }
-  return true;
-}
-
 // The drawing as it stands before any file command.
 const RunOutcome& reference() {
   static const RunOutcome r = run(kDrawing + kEnd);
@@ -81,9 +56,9 @@ void expectFailure(const std::string& command, int error, const std::string& wha
   SCOPED_TRACE(what);
   const RunOutcome waiting = run(kDrawing + command);
   EXPECT_EQ(waiting.status, 0);
-  EXPECT_TRUE(textShown(waiting, 5, 10, kolvex::errorMessage(error), 12))
+  EXPECT_TRUE(showsText(waiting, 5, 10, kolvex::errorMessage(error), 12))
       << "expected \"" << kolvex::errorMessage(error) << "\"";
-  EXPECT_TRUE(textShown(waiting, 6, 10, "Hit any key to continue", 12));
+  EXPECT_TRUE(showsText(waiting, 6, 10, "Hit any key to continue", 12));
   const RunOutcome after = run(kDrawing + command + "poll 1\nkey Space\n" + kEnd);
   EXPECT_TRUE(reachedEnd(after)) << "status " << after.status;
   EXPECT_TRUE(sameScreen(after, reference())) << "the screen is not as it was";
@@ -119,7 +94,7 @@ bool becomeNobody() {
 const std::string& goodPictureFile() {
   static const std::string bytes = [] {
     const fs::path dir = kolvex::test::scratchDir();
-    run(kDrawing + saveAs("5", (dir / "good").string()) + kEnd);
+    run(kDrawing + saveAsFromMenu("5", (dir / "good").string()) + kEnd);
     return kolvex::test::readFile(dir / "good.QZ1");
   }();
   return bytes;
@@ -135,7 +110,7 @@ TEST(ReliabilityFaults, SaveIntoMissingFolderOrOntoAFolderKeepsThePicture) {
       {(dir / "no" / "such" / "pic").string(), kolvex::kPathNotFound},
       {(dir / "taken").string(), kolvex::kPathFileAccessError},  // the name is a folder
   };
-  for (const Case& c : cases) expectFailure(saveAs("5", c.base), c.error, c.base);
+  for (const Case& c : cases) expectFailure(saveAsFromMenu("5", c.base), c.error, c.base);
   EXPECT_EQ(leftovers(dir, "taken.QZ1"), std::vector<std::string>{});
 }
 
@@ -149,7 +124,7 @@ TEST(ReliabilityFaults, SaveOntoAFullDiskKeepsTheOldFileAndThePicture) {
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit limit{64 * 1024, 64 * 1024};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
-    expectFailure(saveAs("5", (dir / "pic").string()), kolvex::kDiskFull, "64 KB limit");
+    expectFailure(saveAsFromMenu("5", (dir / "pic").string()), kolvex::kDiskFull, "64 KB limit");
     return ::testing::Test::HasFailure() ? 1 : 0;
   });
   EXPECT_EQ(result, 0) << "see the child's failures above";
@@ -174,7 +149,7 @@ TEST(ReliabilityFaults, NoPermissionToWriteOrReadKeepsThePicture) {
 
   const int result = inChild([&] {
     if (root && !becomeNobody()) return 2;
-    expectFailure(saveAs("5", (locked / "pic").string()), kolvex::kPathFileAccessError,
+    expectFailure(saveAsFromMenu("5", (locked / "pic").string()), kolvex::kPathFileAccessError,
                   "a folder nobody may write");
     expectFailure(load((dir / "secret.QZ1").string()), kolvex::kPathFileAccessError,
                   "a file nobody may read");

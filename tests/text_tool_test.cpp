@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "support/script_text.h"
 #include "support/test_support.h"
 
 namespace kolvex {
@@ -11,11 +12,8 @@ namespace {
 
 using test::at;
 using test::countColour;
+using test::press;
 using test::run;
-
-std::string press(int x, int y) {
-  return "move " + std::to_string(x) + " " + std::to_string(y) + "\ndown\nup\n";
-}
 
 // Picks Text from the left panel, then presses on the canvas at (x, y) and
 // answers the prompt with `text` and Enter.

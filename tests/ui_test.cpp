@@ -9,6 +9,7 @@
 #include "platform/errors.h"
 #include "platform/headless/headless_machine.h"
 #include "platform/platform.h"
+#include "support/script_text.h"
 #include "support/test_support.h"
 #include "tools/option_boxes.h"
 #include "ui/menus.h"
@@ -20,12 +21,8 @@ namespace {
 
 using test::at;
 using test::countColour;
+using test::press;
 using test::run;
-
-// A press of the left button at (x, y), held for one read.
-std::string press(int x, int y) {
-  return "move " + std::to_string(x) + " " + std::to_string(y) + "\ndown\nup\n";
-}
 
 // How many pixels of `text`, printed from (row, column), differ from its
 // glyphs in `fg` on `bg`. Pixels right of `maxX` are not looked at.

@@ -10,39 +10,13 @@ set -u
 kolvex=${1:?usage: desktop_window.sh path/to/kolvex}
 name=desktop_window
 
-fail() {
-  echo "$name: FAILED: $*" >&2
-  exit 1
-}
+source "$(dirname "$0")/lib/common.sh"
 
-for tool in Xvfb xdotool import convert; do
-  command -v "$tool" >/dev/null ||
-    fail "$tool is not installed (Debian packages xvfb, xdotool, imagemagick)"
-done
-[ -x "$kolvex" ] || fail "no program at $kolvex"
+need_tools "xvfb, xdotool, imagemagick" Xvfb xdotool import convert
+need_program
 
-work=$(mktemp -d)
-xvfb_pid=""
-app_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# True while the process runs (an ended child stays a zombie until waited for).
-running() { [ -e "/proc/$1" ] && ! grep -q '^State:.*zombie' "/proc/$1/status" 2>/dev/null; }
-
-# Xvfb picks a free display itself and writes its number to fd 5.
-Xvfb -displayfd 5 -screen 0 1400x1000x24 -nolisten tcp -noreset 5>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(cat "$work/display")"
-export SDL_VIDEODRIVER=x11
-unset WAYLAND_DISPLAY
+make_work
+start_xvfb -noreset
 # Under AddressSanitizer: the display libraries (D-Bus, and the GL driver,
 # unloaded before the leak check runs) leave allocations behind at exit that
 # are not ours. The program's own leaks are the unit tests' to catch.
@@ -51,46 +25,13 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 "$kolvex" --scale 1 --date 01-02-2027 >"$work/stdout" 2>"$work/stderr" &
 app_pid=$!
 
-window=""
-for _ in $(seq 400); do
-  window=$(xdotool search --name '^Kolvex 2\.0$' 2>/dev/null | head -n 1)
-  [ -n "$window" ] && break
-  running "$app_pid" || fail "the program ended before its window opened: $(cat "$work/stderr")"
-  sleep 0.05
-done
-[ -n "$window" ] || fail "no window titled \"Kolvex 2.0\" within 20 s"
+wait_for_window
 
 # The window's place on the display, and its size: 640 x 480 at scale 1.
 X=0 Y=0 WIDTH=0 HEIGHT=0
 eval "$(xdotool getwindowgeometry --shell "$window")"
 [ "$WIDTH" = 640 ] && [ "$HEIGHT" = 480 ] || fail "window is ${WIDTH}x${HEIGHT}, expected 640x480"
 xdotool windowfocus "$window" 2>/dev/null
-
-# The colour of screen pixel (x, y) in the last screenshot, as "r,g,b".
-rgb() {
-  local px=$((X + $1)) py=$((Y + $2))
-  convert "$work/shot.png" -format \
-    "%[fx:int(255*p{$px,$py}.r+0.5)],%[fx:int(255*p{$px,$py}.g+0.5)],%[fx:int(255*p{$px,$py}.b+0.5)]" \
-    info:
-}
-# Takes screenshots until every "x y r,g,b" check holds (at most 15 s).
-expect() {
-  local what=$1 found check cx cy want got
-  shift
-  for _ in $(seq 75); do
-    import -window root "$work/shot.png" 2>/dev/null || { sleep 0.2; continue; }
-    found=""
-    for check in "$@"; do
-      read -r cx cy want <<<"$check"
-      got=$(rgb "$cx" "$cy")
-      [ "$got" = "$want" ] || found="$found pixel ($cx,$cy) is $got, expected $want;"
-    done
-    [ -z "$found" ] && return 0
-    running "$app_pid" || fail "$what: the program ended early: $(cat "$work/stderr")"
-    sleep 0.2
-  done
-  fail "$what:$found"
-}
 
 yellow=255,255,85 red=170,0,0 black=0,0,0
 
@@ -113,10 +54,5 @@ expect "the box from (200,150) to (300,250)" \
 
 # Esc ends the program with status 0.
 xdotool key Escape
-for _ in $(seq 200); do running "$app_pid" || break; sleep 0.05; done
-running "$app_pid" && fail "the program did not end within 10 s of Esc"
-wait "$app_pid"
-status=$?
-app_pid=""
-[ "$status" = 0 ] || fail "exit status $status after Esc, expected 0: $(cat "$work/stderr")"
+expect_exit_after_esc
 echo "$name: passed"

@@ -14,19 +14,15 @@ set -u
 kolvex=${1:?usage: install_package.sh path/to/build/kolvex}
 name=install_package
 
-fail() {
-  echo "$name: FAILED: $*" >&2
-  exit 1
-}
+source "$(dirname "$0")/lib/common.sh"
 
-[ -x "$kolvex" ] || fail "no program at $kolvex"
+need_program
 build_dir=$(cd "$(dirname "$kolvex")" && pwd)
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 [ -f "$build_dir/CMakeCache.txt" ] || fail "$build_dir is not a CMake build directory"
 [ -f "$source_dir/cmake/install.cmake" ] || fail "no source tree at $source_dir"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+make_work
 
 # Everything the install must put under the prefix.
 files=(

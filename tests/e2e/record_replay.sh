@@ -10,52 +10,20 @@ set -u
 kolvex=${1:?usage: record_replay.sh path/to/kolvex}
 name=record_replay
 
-fail() {
-  echo "$name: FAILED: $*" >&2
-  exit 1
-}
+source "$(dirname "$0")/lib/common.sh"
 
-for tool in Xvfb xdotool cmp; do
-  command -v "$tool" >/dev/null ||
-    fail "$tool is not installed (Debian packages xvfb, xdotool, diffutils)"
-done
-[ -x "$kolvex" ] || fail "no program at $kolvex"
+need_tools "xvfb, xdotool, diffutils" Xvfb xdotool cmp
+need_program
 
-work=$(mktemp -d)
-xvfb_pid=""
-app_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-running() { [ -e "/proc/$1" ] && ! grep -q '^State:.*zombie' "/proc/$1/status" 2>/dev/null; }
-
-# Xvfb picks a free display itself and writes its number to fd 5.
-Xvfb -displayfd 5 -screen 0 1400x1000x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(cat "$work/display")"
-export SDL_VIDEODRIVER=x11
-unset WAYLAND_DISPLAY
+make_work
+start_xvfb
 
 rec="$work/R.txt"
 "$kolvex" --record "$rec" --scale 1 --date 01-02-2027 --shot "$work/recorded.png" \
   >"$work/stdout" 2>"$work/stderr" &
 app_pid=$!
 
-window=""
-for _ in $(seq 400); do
-  window=$(xdotool search --name '^Kolvex 2\.0$' 2>/dev/null | head -n 1)
-  [ -n "$window" ] && break
-  running "$app_pid" || fail "the program ended before its window opened: $(cat "$work/stderr")"
-  sleep 0.05
-done
-[ -n "$window" ] || fail "no window titled \"Kolvex 2.0\" within 20 s"
+wait_for_window
 xdotool windowfocus "$window" 2>/dev/null
 
 # The recording is written line by line: wait until it holds N releases of
@@ -82,12 +50,7 @@ xdotool sleep 0.2 mouseup 1
 wait_releases 3 "a box dragged"
 xdotool mousemove --window "$window" 600 300 sleep 0.2 key Escape
 
-for _ in $(seq 200); do running "$app_pid" || break; sleep 0.05; done
-running "$app_pid" && fail "the program did not end within 10 s of Esc"
-wait "$app_pid"
-status=$?
-app_pid=""
-[ "$status" = 0 ] || fail "exit status $status after Esc, expected 0: $(cat "$work/stderr")"
+expect_exit_after_esc
 [ -s "$work/recorded.png" ] || fail "the recorded run wrote no --shot"
 grep -qx 'date 01-02-2027' "$rec" || fail "the recording has no date line"
 grep -qx 'key Esc' "$rec" || fail "the recording does not end with the Esc"

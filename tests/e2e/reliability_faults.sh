@@ -10,21 +10,16 @@ set -u
 
 kolvex=${1:?usage: reliability_faults.sh path/to/kolvex}
 name=reliability_faults
-fail() {
-  echo "$name: FAILED: $*" >&2
-  exit 1
-}
-[ -x "$kolvex" ] || fail "no program at $kolvex"
 
-work=$(mktemp -d)
+source "$(dirname "$0")/lib/common.sh"
+need_program
+
+make_work
 mounted=""
-app_pid=""
-cleanup() {
+before_cleanup() {
   [ -n "$app_pid" ] && kill -9 "$app_pid" 2>/dev/null
   [ -n "$mounted" ] && umount "$mounted" 2>/dev/null
-  rm -rf "$work"
 }
-trap cleanup EXIT
 
 run() {  # run SCRIPT SHOT: the program headless; prints nothing, gives its status
   "$kolvex" --script "$1" --shot "$2" --state "$1.json" --date 01-02-2027 --clock 43200 \

@@ -6,13 +6,25 @@
 #include <random>
 #include <vector>
 
+#include "platform/screen.h"
+
 namespace kolvex::test {
 
-RunOutcome run(std::string_view script) {
+namespace {
+HeadlessOptions fixedOptions() {
   HeadlessOptions options;
   options.date = Date{2027, 1, 2};
   options.clock = 43200.0;
-  return runScript(script, options);
+  return options;
+}
+}  // namespace
+
+RunOutcome run(std::string_view script) {
+  return runScript(script, fixedOptions());
+}
+
+RunOutcome run(std::string_view script, const std::filesystem::path& picture) {
+  return runScript(script, fixedOptions(), picture.string());
 }
 
 int countColour(const RunOutcome& r, int x1, int y1, int x2, int y2, int colour) {
@@ -20,6 +32,21 @@ int countColour(const RunOutcome& r, int x1, int y1, int x2, int y2, int colour)
   for (int y = y1; y <= y2; ++y)
     for (int x = x1; x <= x2; ++x) n += at(r, x, y) == colour;
   return n;
+}
+
+bool sameScreen(const RunOutcome& a, const RunOutcome& b) {
+  return a.screen.pixels == b.screen.pixels && a.screen.palette == b.screen.palette;
+}
+
+bool showsText(const RunOutcome& r, int row, int column, std::string_view text, int colour) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto g = glyph(static_cast<unsigned char>(text[i]));
+    const int x0 = (column - 1 + static_cast<int>(i)) * 8, y0 = (row - 1) * 16;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 8; ++x)
+        if (at(r, x0 + x, y0 + y) != (((g[y] >> (7 - x)) & 1) ? colour : 0)) return false;
+  }
+  return true;
 }
 
 namespace {

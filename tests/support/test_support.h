@@ -13,6 +13,8 @@ namespace kolvex::test {
 
 // Runs `script` headless with a fixed date (01-02-2027) and clock (noon).
 RunOutcome run(std::string_view script);
+// The same, with `picture` opened at start-up as `kolvex FILE` opens it.
+RunOutcome run(std::string_view script, const std::filesystem::path& picture);
 
 // Colour number of (x, y) on a run's final screen.
 inline std::uint8_t at(const RunOutcome& r, int x, int y) {
@@ -21,6 +23,12 @@ inline std::uint8_t at(const RunOutcome& r, int x, int y) {
 
 // How many pixels of the rectangle (corners inclusive) have `colour`.
 int countColour(const RunOutcome& r, int x1, int y1, int x2, int y2, int colour);
+
+// Whether both runs end on the same screen: every pixel and the palette.
+bool sameScreen(const RunOutcome& a, const RunOutcome& b);
+
+// Whether `text` stands at (row, column) in `colour` on colour 0, cell by cell.
+bool showsText(const RunOutcome& r, int row, int column, std::string_view text, int colour);
 
 // A fresh empty folder under the system's temporary folder, removed at exit.
 std::filesystem::path scratchDir();

@@ -1,0 +1,108 @@
+# shellcheck shell=bash disable=SC2154  # name and kolvex come from the test
+# Sourced by the end-to-end tests in tests/e2e/ (this folder holds no tests
+# of its own). The test sets `name` (for its messages) and `kolvex` (the
+# program) before it sources this:
+#
+#   source "$(dirname "$0")/lib/common.sh"
+
+fail() {
+  echo "$name: FAILED: $*" >&2
+  exit 1
+}
+
+need_program() { [ -x "$kolvex" ] || fail "no program at $kolvex"; }
+
+# need_tools "PACKAGES" TOOL...: every tool on the PATH, or a failure that
+# names the Debian packages holding them.
+need_tools() {
+  local packages=$1 tool
+  shift
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || fail "$tool is not installed (Debian packages $packages)"
+  done
+}
+
+# A scratch folder $work. At exit the program ($app_pid) and Xvfb
+# ($xvfb_pid), where still running, are ended and the folder removed; a test
+# that needs more done first defines before_cleanup.
+make_work() {
+  work=$(mktemp -d)
+  xvfb_pid=""
+  app_pid=""
+  trap cleanup EXIT
+}
+cleanup() {
+  declare -F before_cleanup >/dev/null && before_cleanup
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+
+# True while the process runs (an ended child stays a zombie until waited for).
+running() { [ -e "/proc/$1" ] && ! grep -q '^State:.*zombie' "/proc/$1/status" 2>/dev/null; }
+
+# start_xvfb [OPTION...]: a 1400 x 1000 display of its own (Xvfb picks a free
+# one itself and writes its number to fd 5), made the one SDL opens its
+# window on.
+start_xvfb() {
+  Xvfb -displayfd 5 -screen 0 1400x1000x24 -nolisten tcp "$@" 5>"$work/display" 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
+  [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  export DISPLAY=":$(cat "$work/display")"
+  export SDL_VIDEODRIVER=x11
+  unset WAYLAND_DISPLAY
+}
+
+# Sets `window` to the program's window once it is open (at most 20 s); the
+# program ($app_pid) writes its errors to $work/stderr.
+wait_for_window() {
+  window=""
+  for _ in $(seq 400); do
+    window=$(xdotool search --name '^Kolvex 2\.0$' 2>/dev/null | head -n 1)
+    [ -n "$window" ] && break
+    running "$app_pid" || fail "the program ended before its window opened: $(cat "$work/stderr")"
+    sleep 0.05
+  done
+  [ -n "$window" ] || fail "no window titled \"Kolvex 2.0\" within 20 s"
+}
+
+# After Esc: the program must end within 10 s, with status 0.
+expect_exit_after_esc() {
+  local status
+  for _ in $(seq 200); do running "$app_pid" || break; sleep 0.05; done
+  running "$app_pid" && fail "the program did not end within 10 s of Esc"
+  wait "$app_pid"
+  status=$?
+  app_pid=""
+  [ "$status" = 0 ] || fail "exit status $status after Esc, expected 0: $(cat "$work/stderr")"
+}
+
+# The colour of window pixel (x, y) in the last screenshot ($work/shot.png),
+# as "r,g,b"; the window stands at ($X, $Y) on the display.
+rgb() {
+  local px=$((X + $1)) py=$((Y + $2))
+  convert "$work/shot.png" -format \
+    "%[fx:int(255*p{$px,$py}.r+0.5)],%[fx:int(255*p{$px,$py}.g+0.5)],%[fx:int(255*p{$px,$py}.b+0.5)]" \
+    info:
+}
+# expect WHAT "X Y R,G,B"...: takes screenshots until every check holds (at
+# most 15 s).
+expect() {
+  local what=$1 found check cx cy want got
+  shift
+  for _ in $(seq 75); do
+    import -window root "$work/shot.png" 2>/dev/null || { sleep 0.2; continue; }
+    found=""
+    for check in "$@"; do
+      read -r cx cy want <<<"$check"
+      got=$(rgb "$cx" "$cy")
+      [ "$got" = "$want" ] || found="$found pixel ($cx,$cy) is $got, expected $want;"
+    done
+    [ -z "$found" ] && return 0
+    running "$app_pid" || fail "$what: the program ended early: $(cat "$work/stderr")"
+    sleep 0.2
+  done
+  fail "$what:$found"
+}
