@@ -85,7 +85,7 @@ clean:
 #   make test-web   build it and run the browser test (Debian's chromium, playwright-core)
 WEB_PORT ?= 8080
 WEB_PACKAGES := emscripten g++ cmake ninja-build xfonts-terminus pcf2bdf
-WEB_TEST_PACKAGES := chromium
+WEB_TEST_PACKAGES := chromium python3
 # Debian's emscripten optimiser needs Debian's node modules (acorn).
 WEB_ENV := NODE_PATH=/usr/share/nodejs
 
@@ -98,6 +98,7 @@ web:
 	$(WEB_ENV) cmake --build build-web
 
 serve-web: web
+	$(call install_missing,python3)
 	python3 -m http.server --bind 127.0.0.1 $(WEB_PORT) --directory build-web
 
 test-web: web
