@@ -47,11 +47,15 @@ test: test-deps configure
 	ctest --preset $(PRESET)
 
 # Benchmarks (Google Benchmark; OpenCV's flood fill as an anchor when present).
+# Three repetitions of each, the medians in the table of ratios at the end;
+# BENCH_ARGS adds Google Benchmark options (e.g. --benchmark_filter=Fill).
+BENCH_ARGS ?=
 bench:
 	$(call install_missing,$(BUILD_PACKAGES) libbenchmark-dev libopencv-imgproc-dev)
 	cmake --preset bench
 	cmake --build --preset bench
-	./build-bench/bench/kolvex_bench
+	./build-bench/bench/kolvex_bench --benchmark_repetitions=3 \
+	  --benchmark_report_aggregates_only=true $(BENCH_ARGS)
 
 # Fuzzing (clang's libFuzzer) for FUZZ_SECONDS per target, and the long soak.
 FUZZ_SECONDS ?= 60

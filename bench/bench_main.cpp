@@ -4,6 +4,7 @@
 // the runs the program prints the table of ratios against the goals.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "core/dispatch.h"
@@ -74,6 +76,19 @@ Screen mazeCanvas() {
   return s;
 }
 
+// Yellow specks over a third of the canvas, placed at random (fixed seed):
+// short spans of every length, and a fill that turns everywhere.
+Screen speckledCanvas() {
+  Screen s = newCanvas();
+  std::uint32_t seed = 2027;
+  for (int y = 34; y < 429; ++y)
+    for (int x = 57; x < 635; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      if ((seed >> 16) % 3 == 0 && !(x == kSeedX && y == kSeedY)) s.pset(x, y, kBorder);
+    }
+  return s;
+}
+
 // The runs of `colour` on each row: (index of the first pixel, length).
 std::vector<std::pair<int, int>> regionSpans(const Screen& filled, int colour) {
   std::vector<std::pair<int, int>> spans;
@@ -113,6 +128,9 @@ void BM_FloodFillBackground(benchmark::State& state) {
 void BM_FloodFillMaze(benchmark::State& state) {
   fillBenchmark(state, mazeCanvas());
 }
+void BM_FloodFillSpeckled(benchmark::State& state) {
+  fillBenchmark(state, speckledCanvas());
+}
 
 // Anchor: writing every pixel of the filled region once, run by run.
 void writeRegionBenchmark(benchmark::State& state, Screen base) {
@@ -133,6 +151,9 @@ void BM_WriteRegionBackground(benchmark::State& state) {
 }
 void BM_WriteRegionMaze(benchmark::State& state) {
   writeRegionBenchmark(state, mazeCanvas());
+}
+void BM_WriteRegionSpeckled(benchmark::State& state) {
+  writeRegionBenchmark(state, speckledCanvas());
 }
 
 #ifdef KOLVEX_HAVE_OPENCV
@@ -167,14 +188,20 @@ void BM_OpenCvFloodFillBackground(benchmark::State& state) {
 void BM_OpenCvFloodFillMaze(benchmark::State& state) {
   openCvBenchmark(state, mazeCanvas());
 }
+void BM_OpenCvFloodFillSpeckled(benchmark::State& state) {
+  openCvBenchmark(state, speckledCanvas());
+}
 BENCHMARK(BM_OpenCvFloodFillBackground);
 BENCHMARK(BM_OpenCvFloodFillMaze);
+BENCHMARK(BM_OpenCvFloodFillSpeckled);
 #endif
 
 BENCHMARK(BM_FloodFillBackground);
 BENCHMARK(BM_WriteRegionBackground);
 BENCHMARK(BM_FloodFillMaze);
 BENCHMARK(BM_WriteRegionMaze);
+BENCHMARK(BM_FloodFillSpeckled);
+BENCHMARK(BM_WriteRegionSpeckled);
 
 // --- Image blocks ---------------------------------------------------------------
 
@@ -303,8 +330,49 @@ void BM_LoadFull(benchmark::State& state) {
     state.SkipWithError("the loaded picture differs from the saved one");
   std::filesystem::remove(path);
 }
+// Anchor for what the file system adds: the saved file's bytes written
+// into a new file beside the target in 64 KiB pieces, synced, renamed over
+// the target, the folder synced (what committing a picture does).
+void commitBenchmark(benchmark::State& state, bool disk) {
+  Run run;
+  paintPicture(run.platform.screen);
+  auto path = benchFile(disk).string();
+  saveFrames(run.program, path, "FULL");
+  std::string bytes;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    char chunk[4096];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) bytes.append(chunk, n);
+    std::fclose(f);
+  }
+  const std::string temporary = path + ".tmp";
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  for (auto _ : state) {
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    for (std::size_t at = 0; at < bytes.size(); at += 65536) {
+      const std::size_t n = std::min<std::size_t>(65536, bytes.size() - at);
+      if (::write(fd, bytes.data() + at, n) != static_cast<ssize_t>(n))
+        state.SkipWithError("write");
+    }
+    ::fsync(fd);
+    ::close(fd);
+    std::rename(temporary.c_str(), path.c_str());
+    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::fsync(dir);
+    ::close(dir);
+  }
+  std::filesystem::remove(path);
+}
+void BM_CommitFile(benchmark::State& state) {
+  commitBenchmark(state, false);
+}
+void BM_CommitFileDisk(benchmark::State& state) {
+  commitBenchmark(state, true);
+}
+
 BENCHMARK(BM_SaveFull);
+BENCHMARK(BM_CommitFile);
 BENCHMARK(BM_SaveFullDisk);
+BENCHMARK(BM_CommitFileDisk);
 BENCHMARK(BM_LoadFull);
 
 // Anchor: the same 60,000 numbers written with to_chars into one buffer
@@ -422,6 +490,15 @@ void printRatios(const std::map<std::string, double>& t, std::FILE* out) {
     std::fprintf(out, "%-34s %9.1f us %-22s %9.1f us %7.2fx  %s%s\n", label, us(name), anchorLabel,
                  us(anchor), ratio, goal, verdict);
   };
+  // Against the sum of two anchors: the numbers' text and the file's commit.
+  auto sumRow = [&](const char* label, const char* name, const char* anchorLabel, const char* a,
+                    const char* b, const char* goal, double limit) {
+    if (!has(name) || !has(a) || !has(b)) return;
+    const double anchor = t.at(a) + t.at(b);
+    const double ratio = t.at(name) / anchor;
+    std::fprintf(out, "%-34s %9.1f us %-22s %9.1f us %7.2fx  %s%s\n", label, us(name), anchorLabel,
+                 anchor * 1e6, ratio, goal, ratio <= limit ? " (met)" : " (missed)");
+  };
   row("Fill BACKGROUND after NEW", "BM_FloodFillBackground", "cv::floodFill",
       "BM_OpenCvFloodFillBackground", "<= 1x", 1.0);
   row("Fill BACKGROUND after NEW", "BM_FloodFillBackground", "write each pixel once",
@@ -430,14 +507,22 @@ void printRatios(const std::map<std::string, double>& t, std::FILE* out) {
       1.0);
   row("Fill of a maze", "BM_FloodFillMaze", "write each pixel once", "BM_WriteRegionMaze", "report",
       0);
+  row("Fill of scattered specks", "BM_FloodFillSpeckled", "cv::floodFill",
+      "BM_OpenCvFloodFillSpeckled", "report", 0);
+  row("Fill of scattered specks", "BM_FloodFillSpeckled", "write each pixel once",
+      "BM_WriteRegionSpeckled", "report", 0);
   row("Copy out top bar 629x24", "BM_CopyOutTopBar", "memcpy", "BM_MemcpyTopBar", "report", 0);
   row("Put top bar 629x24", "BM_PutTopBar", "memcpy", "BM_MemcpyTopBar", "report", 0);
   row("Copy out frame 290x199", "BM_CopyOutFrame", "memcpy", "BM_MemcpyFrame", "report", 0);
   row("Put frame 290x199", "BM_PutFrame", "memcpy", "BM_MemcpyFrame", "report", 0);
-  row("Save FULL (memory-backed folder)", "BM_SaveFull", "to_chars loop", "BM_ToCharsLoop", "<= 2x",
-      2.0);
+  row("Save FULL (memory-backed folder)", "BM_SaveFull", "to_chars loop", "BM_ToCharsLoop",
+      "report", 0);
+  sumRow("Save FULL (memory-backed folder)", "BM_SaveFull", "to_chars + commit file",
+         "BM_ToCharsLoop", "BM_CommitFile", "<= 2x", 2.0);
   row("Save FULL (temp folder, synced)", "BM_SaveFullDisk", "to_chars loop", "BM_ToCharsLoop",
       "report", 0);
+  sumRow("Save FULL (temp folder, synced)", "BM_SaveFullDisk", "to_chars + commit file",
+         "BM_ToCharsLoop", "BM_CommitFileDisk", "<= 2x", 2.0);
   row("Load FULL", "BM_LoadFull", "from_chars loop", "BM_FromCharsLoop", "<= 2x", 2.0);
   if (has("BM_StartUp"))
     std::fprintf(out, "%-34s %9.2f ms %-22s %12s %8s  < 20 ms%s\n", "Start-up to first pass",

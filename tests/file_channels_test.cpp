@@ -182,6 +182,51 @@ TEST_F(FileChannelsTest, WritesRecordsByteForByte) {
   EXPECT_EQ(errorOf([&] { files.readText(1); }), kInputPastEndOfFile);
 }
 
+TEST_F(FileChannelsTest, NumberRecordsMatchItemRecords) {
+  // writeNumbers writes what writeRecord writes for the same numbers, and
+  // readIntegers reads what readInteger reads one at a time.
+  std::vector<std::vector<std::int32_t>> records = {
+      {}, {0}, {-1, 7}, {2147483647, -2147483647 - 1, 0, 10, -10, 999999999, -1000000000}};
+  records.emplace_back();
+  for (int i = 0; i < 40; ++i) records.back().push_back(i * 104729 - 2000000);
+  std::string byItems = path("items"), byNumbers = path("numbers");
+  {
+    FileChannels files;
+    files.open(byItems, 1, FileMode::Output);
+    files.open(byNumbers, 2, FileMode::Output);
+    for (const auto& r : records) {
+      files.writeRecord(1, std::vector<RecordItem>(r.begin(), r.end()));
+      files.writeNumbers(2, r);
+    }
+    // 45 numbers as records of 10: four full ones and one of five.
+    std::vector<std::int32_t> all;
+    for (const auto& r : records) all.insert(all.end(), r.begin(), r.end());
+    for (std::size_t i = 0; i < all.size(); i += 10)
+      files.writeRecord(
+          1, std::vector<RecordItem>(all.begin() + i, all.begin() + std::min(i + 10, all.size())));
+    files.writeNumbers(2, all, 10);
+    files.closeAll();
+  }
+  EXPECT_EQ(test::readFile(byNumbers), test::readFile(byItems));
+
+  // Quick and general items, then an integer past 32 bits.
+  std::string mixed = make("mixed", "1, 2 ,3\r4\n\r\n-0,2.5,1e3,x,4294967296,-7");
+  std::vector<std::int32_t> one, all(8);
+  {
+    FileChannels files;
+    files.open(mixed, 1, FileMode::Input);
+    for (int i = 0; i < 8; ++i) one.push_back(files.readInteger(1));
+    EXPECT_EQ(errorOf([&] { files.readInteger(1); }), kOverflow);
+    EXPECT_EQ(files.readInteger(1), -7);
+  }
+  EXPECT_EQ(one, (std::vector<std::int32_t>{1, 2, 3, 4, 0, 2, 1000, 0}));
+  FileChannels files;
+  files.open(mixed, 1, FileMode::Input);
+  files.readIntegers(1, all);
+  EXPECT_EQ(all, one);
+  EXPECT_EQ(errorOf([&] { files.readIntegers(1, std::span(all).first(1)); }), kOverflow);
+}
+
 TEST_F(FileChannelsTest, LargeOutputIsComplete) {
   std::string name = path("large");
   std::string expected;

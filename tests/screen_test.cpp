@@ -9,6 +9,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -389,6 +390,70 @@ TEST(ScreenFloodFill, MatchesASimpleFillOnAScatteredPattern) {
   EXPECT_GT(std::count(got.begin(), got.end(), 5), 100);
 }
 
+// The pixels a plain 4-connected breadth-first fill from (x, y) gives.
+std::vector<std::uint8_t> referenceFill(const Screen& s, int x, int y, int fill, int border) {
+  std::vector<std::uint8_t> out(s.pixels(), s.pixels() + kScreenWidth * kScreenHeight);
+  std::vector<bool> seen(out.size());
+  std::deque<std::pair<int, int>> queue{{x, y}};
+  seen[y * kScreenWidth + x] = true;
+  while (!queue.empty()) {
+    auto [cx, cy] = queue.front();
+    queue.pop_front();
+    out[cy * kScreenWidth + cx] = static_cast<std::uint8_t>(fill);
+    for (auto [nx, ny] : {std::pair{cx - 1, cy}, {cx + 1, cy}, {cx, cy - 1}, {cx, cy + 1}}) {
+      if (nx < 0 || ny < 0 || nx >= kScreenWidth || ny >= kScreenHeight) continue;
+      const int i = ny * kScreenWidth + nx;
+      if (seen[i] || s.pixel(nx, ny) == border) continue;
+      seen[i] = true;
+      queue.push_back({nx, ny});
+    }
+  }
+  return out;
+}
+
+TEST(ScreenFloodFill, MatchesASimpleFillInCorridorsAndCombs) {
+  // Narrow corridors of every width up and down, walls with gaps, combs
+  // whose teeth leak sideways, and a corridor running into the screen's
+  // top and bottom edges.
+  struct Case {
+    const char* name;
+    std::function<void(Screen&)> draw;
+  } cases[] = {
+      {"corridors of widths 1 to 8",
+       [](Screen& s) {
+         int x = 20;
+         for (int w = 1; w <= 8; ++w, x += w + 1) {
+           s.line(x, w % 2 ? 10 : 0, x, w % 2 ? 479 : 469, 14);
+         }
+         s.line(0, 0, 0, 479, 14);
+       }},
+      {"comb with side openings",
+       [](Screen& s) {
+         s.box(100, 100, 400, 300, 14);
+         for (int x = 104; x < 400; x += 5) s.line(x, 101, x, 280, 14);
+         for (int x = 104; x < 400; x += 15) s.pset(x, 150 + x % 40, 0);  // gaps
+         s.fillBox(150, 200, 153, 230, 2);  // other colours are open too
+       }},
+      {"corridors into the edges",
+       [](Screen& s) {
+         for (int x = 3; x < 640; x += 4) s.line(x, (x / 4) % 3 == 0 ? 0 : 5, x, 479, 14);
+         s.line(0, 3, 639, 3, 14);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto s = freshScreen();
+    c.draw(*s);
+    for (auto [x, y, fill] : {std::tuple{1, 200, 5}, {105, 250, 14}, {2, 470, 7}}) {
+      if (s->pixel(x, y) == 14) continue;
+      const auto expected = referenceFill(*s, x, y, fill, 14);
+      s->floodFill(x, y, fill, 14);
+      ASSERT_TRUE(std::equal(expected.begin(), expected.end(), s->pixels()))
+          << "from " << x << "," << y;
+    }
+  }
+}
+
 // Spans end at every alignment of the scan: a frame whose right side moves
 // over the last sixteen columns, up to the screen's edge itself.
 TEST(ScreenFloodFill, FillsSpansThatEndAtAnyColumnUpToTheScreenEdge) {
@@ -510,6 +575,36 @@ TEST(ScreenImageBlock, RoundTripsAWideBlockWithBitsPastTheWidthClear) {
   for (int y = 0; y < 7; ++y)
     for (int x = 0; x < 13; ++x) EXPECT_EQ(t->pixel(400 + x, 300 + y), s->pixel(40 + x, 60 + y));
   EXPECT_EQ(drawn(*t).size(), drawn(*s).size() - 1);  // all but the pixel beside it
+}
+
+TEST(ScreenImageBlock, EveryWidthRoundTripsBitForBit) {
+  // Widths around the 8 and 16 pixel steps the block code works in, at
+  // a left edge off those steps; each bit checked against the layout.
+  auto s = freshScreen();
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 80; ++x) s->pset(101 + x, 40 + y, (x * 5 + y * 11 + x / 7) % 16);
+  for (int width = 1; width <= 70; ++width) {
+    SCOPED_TRACE(width);
+    const int rowBytes = (width + 7) / 8;
+    std::vector<std::int32_t> block(1 + 3 * rowBytes, 0x5A5A5A5A);
+    s->copyOut(101, 40, 100 + width, 42, block);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(block.data());
+    for (int y = 0; y < 3; ++y)
+      for (int plane = 0; plane < 4; ++plane)
+        for (int i = 0; i < rowBytes * 8; ++i) {
+          const int bit = (bytes[4 + (y * 4 + plane) * rowBytes + i / 8] >> (7 - i % 8)) & 1;
+          const int expected = i < width ? (s->pixel(101 + i, 40 + y) >> plane) & 1 : 0;
+          ASSERT_EQ(bit, expected) << "row " << y << " plane " << plane << " pixel " << i;
+        }
+    auto t = freshScreen();
+    t->fillBox(0, 0, 639, 479, 6);
+    t->put(203, 300, std::span<const std::int32_t>(block), PutAction::Pset);
+    for (int y = 299; y <= 303; ++y)
+      for (int x = 200; x < 203 + width + 3; ++x) {
+        const bool in = x >= 203 && x < 203 + width && y >= 300 && y < 303;
+        ASSERT_EQ(t->pixel(x, y), in ? s->pixel(101 + x - 203, 40 + y - 300) : 6) << x << "," << y;
+      }
+  }
 }
 
 TEST(ScreenImageBlock, RejectsRectanglesAndBlocksOffScreenOrTooSmall) {

@@ -25,8 +25,8 @@ void copyFrame(Program& program, const FrameRect& frame, FrameBuffer& buffer) {
 
 // Elements 0..14999 of the buffer, ten to a line.
 void writeFrame(FileChannels& files, const FrameBuffer& buffer) {
-  for (int i = 0; i < kStoredElements; i += kElementsPerLine)
-    files.writeNumbers(1, std::span<const std::int32_t>(buffer.data() + i, kElementsPerLine));
+  files.writeNumbers(1, std::span<const std::int32_t>(buffer.data(), kStoredElements),
+                     kElementsPerLine);
 }
 
 void readFrame(FileChannels& files, int channel, FrameBuffer& buffer) {

@@ -305,27 +305,36 @@ void FileChannels::writeRecord(int channel, const std::vector<RecordItem>& items
   if (ch.error != 0) raiseError(ch.error, "writeRecord");
 }
 
-void FileChannels::writeNumbers(int channel, std::span<const std::int32_t> numbers) {
+void FileChannels::writeNumbers(int channel, std::span<const std::int32_t> numbers,
+                                std::size_t perRecord) {
   auto it = channels_.find(channel);
   if (it == channels_.end() || it->second->mode != FileMode::Output)
     raiseError(kBadFileNameOrNumber, "writeRecord");
   Channel& ch = *it->second;
-  // A line of up to 16 numbers is put together on the stack, then appended.
-  char line[16 * 12 + 2];
-  std::size_t i = 0;
-  do {
-    char* out = line;
-    for (std::size_t k = 0; k < 16 && i < numbers.size(); ++k, ++i) {
-      if (i > 0) *out++ = ',';
-      out = std::to_chars(out, line + sizeof line, numbers[i]).ptr;
-    }
-    if (i == numbers.size()) {
+  // The text is put together on the stack, a few kilobytes at a time.
+  char buffer[4096];
+  char* out = buffer;
+  auto spill = [&] {
+    ch.pending.append(buffer, static_cast<std::size_t>(out - buffer));
+    out = buffer;
+    if (ch.pending.size() >= kWriteChunk) flushPending(ch);
+  };
+  std::size_t inRecord = 0;
+  for (std::int32_t n : numbers) {
+    if (buffer + sizeof buffer - out < 16) spill();  // a comma, 11 characters, CR LF
+    if (inRecord > 0) *out++ = ',';
+    out = std::to_chars(out, buffer + sizeof buffer, n).ptr;
+    if (++inRecord == perRecord) {
       *out++ = '\r';
       *out++ = '\n';
+      inRecord = 0;
     }
-    ch.pending.append(line, static_cast<std::size_t>(out - line));
-  } while (i < numbers.size());
-  if (ch.pending.size() >= kWriteChunk) flushPending(ch);
+  }
+  if (perRecord == 0 || inRecord > 0) {
+    *out++ = '\r';
+    *out++ = '\n';
+  }
+  spill();
   if (ch.error != 0) raiseError(ch.error, "writeRecord");
 }
 

@@ -35,8 +35,10 @@ class FileChannels {
 
   // Items in order, a comma after each but the last, then CR LF.
   void writeRecord(int channel, const std::vector<RecordItem>& items);
-  // The same for a record of numbers only, without building the items.
-  void writeNumbers(int channel, std::span<const std::int32_t> numbers);
+  // The same for records of numbers only, without building the items:
+  // `perRecord` numbers to a record (the last may hold fewer), or all of
+  // them in one record when it is 0.
+  void writeNumbers(int channel, std::span<const std::int32_t> numbers, std::size_t perRecord = 0);
 
   // Reads the next item. Blanks before it are skipped. A quoted text ends at
   // its closing quote; an unquoted text at a comma or line end, less trailing

@@ -291,6 +291,23 @@ struct FillRow {
   }
 };
 
+// A seed: an open pixel of row y, found from the span left..right of row
+// `from`, which is filled by then, so that part of row `from` need not be
+// looked at again.
+struct FillSeed {
+  int x, y, from, left, right;
+};
+
+// Pushes a seed for each open run of `other` (row ny) in [from, to], found
+// from the span left..right of row y.
+[[gnu::always_inline]] inline void seedRuns(std::vector<FillSeed>& stack, const FillRow& other,
+                                            int ny, int from, int to, int y, int left, int right) {
+  for (int i = other.first(from, to, false); i <= to; i = other.first(i, to, false)) {
+    stack.push_back({i, ny, y, left, right});
+    i = other.first(i, to, true);
+  }
+}
+
 }  // namespace
 
 void Screen::floodFill(double x, double y, double fill, double border) {
@@ -303,29 +320,68 @@ void Screen::floodFill(double x, double y, double fill, double border) {
   const std::uint64_t borderWord = kEachByte * b;
   int top = sy, bottom = sy;
   try {
-    std::vector<std::pair<int, int>> stack;
+    std::vector<FillSeed> stack;
     stack.reserve(1024);
-    stack.emplace_back(sx, sy);
+    stack.push_back({sx, sy, -1, 1, 0});
+    const std::uint8_t mark = f | kFillMark;
+    const std::uint64_t markWord = kEachByte * mark;
     while (!stack.empty()) {
-      auto [x0, y0] = stack.back();
+      const FillSeed seed = stack.back();
       stack.pop_back();
-      const FillRow row{px + indexOf(0, y0), b, borderWord};
-      if (!row.open(x0)) continue;
-      const int left = row.leftEnd(x0);
-      const int right = row.first(x0, kW - 1, true) - 1;
-      std::memset(row.row + left, f | kFillMark, static_cast<std::size_t>(right - left + 1));
-      top = std::min(top, y0);
-      bottom = std::max(bottom, y0);
-      // Seed each open run of the rows above and below this span.
-      for (int ny : {y0 - 1, y0 + 1}) {
+      const FillRow row{px + indexOf(0, seed.y), b, borderWord};
+      if (!row.open(seed.x)) continue;
+      const int left = row.leftEnd(seed.x);
+      const int right = row.first(seed.x, kW - 1, true) - 1;
+      const int length = right - left + 1;
+      if (length < 8 && left + 8 <= kW) {
+        // A short span: one word, the pixels past it kept.
+        const std::uint64_t keep = ~std::uint64_t{0} << (8 * length);
+        const std::uint64_t w = (load8(row.row + left) & keep) | (markWord & ~keep);
+        std::memcpy(row.row + left, &w, 8);
+      } else {
+        std::memset(row.row + left, mark, static_cast<std::size_t>(length));
+      }
+      top = std::min(top, seed.y);
+      bottom = std::max(bottom, seed.y);
+      // Seed each open run of the rows above and below this span; of the
+      // row the seed came from, only the parts beside that span.
+      const int y = seed.y;
+      const int ahead = seed.from == y - 1 ? 1 : seed.from == y + 1 ? -1 : 0;
+      for (int ny : {y - 1, y + 1}) {
         if (ny < 0 || ny >= kH) continue;
         const FillRow other{px + indexOf(0, ny), b, borderWord};
-        for (int i = other.first(left, right, false); i <= right;
-             i = other.first(i, right, false)) {
-          stack.emplace_back(i, ny);
-          i = other.first(i, right, true);
+        if (ny == seed.from) {
+          if (left < seed.left)
+            seedRuns(stack, other, ny, left, std::min(right, seed.left - 1), y, left, right);
+          if (right > seed.right)
+            seedRuns(stack, other, ny, std::max(left, seed.right + 1), right, y, left, right);
+        } else if (ahead == 0) {
+          seedRuns(stack, other, ny, left, right, y, left, right);
         }
       }
+      if (ahead == 0) continue;
+      // Onwards, away from where the seed came from. A narrow corridor (the
+      // same open run in each row, closed at both ends) is filled row by row
+      // here: its rows behind need no look, as they hold the same span.
+      int ny = y + ahead;
+      if (length <= 6 && left >= 1 && left + 7 <= kW) {
+        const std::uint64_t ends = 0x80 | std::uint64_t{0x80} << (8 * (length + 1));
+        const std::uint64_t looked = length == 6 ? kHighBits : kHighBits >> (8 * (6 - length));
+        const std::uint64_t keep = ~(std::uint64_t{0xFFFFFFFFFFFF} >> (8 * (6 - length))) << 8;
+        const std::uint64_t fillBytes = (markWord & ~keep) & ~std::uint64_t{0xFF};
+        for (; ny >= 0 && ny < kH; ny += ahead) {
+          std::uint8_t* at = px + indexOf(left - 1, ny);
+          const std::uint64_t w = load8(at);
+          if ((closedBytes(w, borderWord) & looked) != ends) break;
+          const std::uint64_t filled = (w & (keep | 0xFF)) | fillBytes;
+          std::memcpy(at, &filled, 8);
+          top = std::min(top, ny);
+          bottom = std::max(bottom, ny);
+        }
+      }
+      if (ny >= 0 && ny < kH)
+        seedRuns(stack, FillRow{px + indexOf(0, ny), b, borderWord}, ny, left, right, ny - ahead,
+                 left, right);
     }
   } catch (const std::bad_alloc&) {
     for (std::size_t i = indexOf(0, top); i < indexOf(0, bottom + 1); ++i) px[i] &= 15;

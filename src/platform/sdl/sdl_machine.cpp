@@ -5,14 +5,16 @@
 // every read handles the waiting events in order, shows the newest frame
 // when it brings something new and the display is ready for it (at most
 // once per display refresh), and, when nothing at all happened since the
-// previous read, sleeps about a millisecond so that an idle program costs
-// about 2 % of a core.
+// previous read, sleeps about a millisecond; after 100 ms with nothing at
+// all it waits on the display connection instead (up to 25 ms a read), so
+// that an idle program costs next to nothing and still wakes at once.
 #include "platform/sdl/sdl_machine.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <deque>
 #include <stdexcept>
@@ -33,6 +35,57 @@ constexpr const char* kWindowTitle = "Kolvex 2.0";
 constexpr std::size_t kMaxButtonChanges = 64;
 // How long waitKey sleeps between looks at the window (ms).
 constexpr int kKeyWaitSliceMs = 5;
+// How long a read waits for an event at most once the program has been idle
+// for a while (ms).
+constexpr int kIdleWaitMs = 25;
+
+// CLOCK_MONOTONIC in nanoseconds.
+std::int64_t monotonicNs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+}
+
+// KOLVEX_TRACE_PRESENT=FILE: for each press of a mouse button, one line of
+// CLOCK_MONOTONIC times in nanoseconds: the look at the event queue before
+// the one that found the press (it came in after that), the look that
+// found it, and the present of the first frame after it with a new screen
+// (the press's effect). Off unless the variable is set.
+class PresentTrace {
+ public:
+  PresentTrace() {
+    if (const char* name = SDL_getenv("KOLVEX_TRACE_PRESENT"); name && *name)
+      file_ = std::fopen(name, "w");
+  }
+  ~PresentTrace() {
+    if (file_) std::fclose(file_);
+  }
+  PresentTrace(const PresentTrace&) = delete;
+  PresentTrace& operator=(const PresentTrace&) = delete;
+  bool on() const { return file_ != nullptr; }
+  void press(std::int64_t lookBefore, std::uint64_t generation) {
+    pending_.push_back({lookBefore, monotonicNs(), generation});
+  }
+  void presented(std::uint64_t generation) {
+    if (pending_.empty()) return;
+    const std::int64_t now = monotonicNs();
+    while (!pending_.empty() && pending_.front().generation != generation) {
+      const Press& p = pending_.front();
+      std::fprintf(file_, "%lld %lld %lld\n", static_cast<long long>(p.lookBefore),
+                   static_cast<long long>(p.found), static_cast<long long>(now));
+      pending_.pop_front();
+    }
+    std::fflush(file_);
+  }
+
+ private:
+  struct Press {
+    std::int64_t lookBefore, found;
+    std::uint64_t generation;
+  };
+  std::FILE* file_ = nullptr;
+  std::deque<Press> pending_;
+};
 
 [[noreturn]] void failWithSdlError(const std::string& what) {
   throw std::runtime_error(what + ": " + SDL_GetError());
@@ -143,12 +196,15 @@ class SdlMachine final : public Machine {
   Uint64 lastRender_ = 0, renderInterval_ = 0;
   bool eventsAtLastLook_ = false;
   Uint64 lastLook_ = 0, idleLookInterval_ = 0;
+  Uint64 lastBusy_ = 0, longIdle_ = 0;  // the last read that was not idle; when idle is long
 
   int x_ = kScreenWidth / 2, y_ = kScreenHeight / 2, buttons_ = 0;
   std::deque<PointerSample> buttonChanges_;
   std::deque<std::string> keys_;
   bool waitingForKey_ = false;
   bool closed_ = false;
+  PresentTrace trace_;
+  std::int64_t lookBeforeNs_ = 0, lookNs_ = 0;  // for the trace: the last two looks
 };
 
 SdlMachine::SdlMachine(const DesktopOptions& options) : options_(options) {
@@ -172,7 +228,16 @@ SdlMachine::SdlMachine(const DesktopOptions& options) : options_(options) {
 
   // No vsync: presenting must never hold up the program's polling; we keep
   // to the display's rate ourselves.
-  renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_ACCELERATED));
+  //
+  // SDL's software renderer straight into the window's shared-memory image:
+  // a 640 x 480 picture scaled by a whole factor is little work, while a GL
+  // driver adds tens of megabytes to the program (Mesa's llvmpipe: some
+  // 85 MB) and, where it draws in software itself, several times the CPU.
+  // SDL_RENDER_DRIVER (opengl, opengles2) picks another renderer.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SDL_getenv("SDL_RENDER_DRIVER") == nullptr)
+    renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
+  if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_ACCELERATED));
   if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
   if (!renderer_) failWithSdlError("cannot draw into the window");
   // Whole multiples of 640 x 480, centred, bars around; the renderer maps
@@ -182,6 +247,7 @@ SdlMachine::SdlMachine(const DesktopOptions& options) : options_(options) {
   createTextures();
   updateRefreshInterval();
   idleLookInterval_ = SDL_GetPerformanceFrequency() * 3 / 2000;  // 1.5 ms
+  longIdle_ = SDL_GetPerformanceFrequency() / 10;                // 100 ms
 
   SDL_ShowCursor(SDL_DISABLE);
   SDL_StartTextInput();
@@ -322,6 +388,7 @@ void SdlMachine::handleButton(const SDL_MouseButtonEvent& event, bool pressed) {
   int buttons = pressed ? (buttons_ | bit) : (buttons_ & ~bit);
   if (buttons == buttons_) return;
   buttons_ = buttons;
+  if (pressed && trace_.on()) trace_.press(lookBeforeNs_, frame_.generation);
   // While the program waits for a key it is not reading the mouse: clicks
   // made then must not act later, so only the state is kept.
   if (!waitingForKey_ && buttonChanges_.size() < kMaxButtonChanges) {
@@ -345,6 +412,10 @@ void SdlMachine::toggleFullscreen() {
 }
 
 void SdlMachine::lookAtEvents() {
+  if (trace_.on()) {
+    lookBeforeNs_ = lookNs_;
+    lookNs_ = monotonicNs();
+  }
   eventsAtLastLook_ = pumpEvents();
   lastLook_ = SDL_GetPerformanceCounter();
 }
@@ -353,6 +424,21 @@ void SdlMachine::beginRead() {
   bool idle = !eventsAtLastLook_ && !frameChanged_ && buttonChanges_.empty() && keys_.empty();
   if (!idle) {
     lookAtEvents();
+    lastBusy_ = SDL_GetPerformanceCounter();
+  } else if (SDL_GetPerformanceCounter() - lastBusy_ >= longIdle_) {
+    // Nothing at all for a while: wait on the display connection itself,
+    // which wakes at once when an event comes in and costs nothing while
+    // none does. The program goes on at least every few milliseconds.
+    SDL_Event event;
+    const bool woken = SDL_WaitEventTimeout(&event, kIdleWaitMs) == 1;
+    // The wait ends as the event comes in: for the trace, that is when it came.
+    if (trace_.on()) lookBeforeNs_ = lookNs_ = monotonicNs();
+    if (woken) {
+      handleEvent(event);
+      pumpEvents();
+      eventsAtLastLook_ = true;
+    }
+    lastLook_ = SDL_GetPerformanceCounter();
   } else {
     // Nothing happened since the previous read: sleep a millisecond, and
     // look at the queue again only every other millisecond or so (each look
@@ -438,6 +524,7 @@ void SdlMachine::render(Uint64 now) {
     SDL_RenderCopy(r, arrowTexture_.get(), nullptr, &where);
   }
   SDL_RenderPresent(r);
+  if (trace_.on()) trace_.presented(frame_.generation);
   shown_ = view;
   windowDirty_ = false;
   lastRender_ = now;
