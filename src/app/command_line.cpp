@@ -183,6 +183,34 @@ int runDesktop(const CommandLine& cl, std::ostream& err) {
 
 namespace {
 
+// The argument at `index` read as an option: its name, and its value either
+// inline (--name=value) or as the next argument (which `index` then passes).
+class OptionArgument {
+ public:
+  OptionArgument(const std::vector<std::string>& args, std::size_t& index)
+      : name(args[index]), args_(args), index_(index) {
+    if (std::size_t eq = name.find('='); eq != std::string::npos && name.starts_with("--")) {
+      inline_ = name.substr(eq + 1);
+      name.resize(eq);
+    }
+  }
+  std::string value() {
+    if (inline_) return *inline_;
+    if (index_ + 1 >= args_.size()) throw CommandLineError(name + " needs a value");
+    return args_[++index_];
+  }
+  void noValue() const {
+    if (inline_) throw CommandLineError(name + " takes no value");
+  }
+
+  std::string name;
+
+ private:
+  const std::vector<std::string>& args_;
+  std::size_t& index_;
+  std::optional<std::string> inline_;
+};
+
 int parseFrame(const std::string& text) {
   if (text.size() != 1 || text[0] < '1' || text[0] > '4')
     throw CommandLineError("--frame needs a frame number from 1 to 4, not '" + text + "'");
@@ -201,19 +229,10 @@ CommandLine parseConvert(const std::vector<std::string>& args) {
       files.push_back(name);
       continue;
     }
-    std::optional<std::string> inlineValue;
-    if (std::size_t eq = name.find('='); eq != std::string::npos && name.starts_with("--")) {
-      inlineValue = name.substr(eq + 1);
-      name.resize(eq);
-    }
-    const auto value = [&]() -> std::string {
-      if (inlineValue) return *inlineValue;
-      if (i + 1 >= args.size()) throw CommandLineError(name + " needs a value");
-      return args[++i];
-    };
-    const auto noValue = [&]() {
-      if (inlineValue) throw CommandLineError(name + " takes no value");
-    };
+    OptionArgument option(args, i);
+    name = option.name;
+    const auto value = [&] { return option.value(); };
+    const auto noValue = [&] { option.noValue(); };
     if (name == "--") {
       optionsEnded = true;
     } else if (name == "--help" || name == "-h") {
@@ -253,22 +272,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
   if (!args.empty() && args[0] == "convert") return parseConvert(args);
   CommandLine cl;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string name = args[i];
-    std::optional<std::string> inlineValue;
-    if (name.starts_with("--")) {
-      if (std::size_t eq = name.find('='); eq != std::string::npos) {
-        inlineValue = name.substr(eq + 1);
-        name.resize(eq);
-      }
-    }
-    const auto value = [&]() -> std::string {
-      if (inlineValue) return *inlineValue;
-      if (i + 1 >= args.size()) throw CommandLineError(name + " needs a value");
-      return args[++i];
-    };
-    const auto noValue = [&]() {
-      if (inlineValue) throw CommandLineError(name + " takes no value");
-    };
+    OptionArgument option(args, i);
+    const std::string& name = option.name;
+    const auto value = [&] { return option.value(); };
+    const auto noValue = [&] { option.noValue(); };
     if (name == "--help" || name == "-h") {
       noValue();
       cl.help = true;

@@ -456,30 +456,26 @@ void encodeBlock(const std::uint8_t* pixels, int left, int top, int width, int h
 
 }  // namespace
 
-void Screen::copyOut(double x1, double y1, double x2, double y2, std::span<std::int32_t> storage) {
+// Element k of the storage holds the block's next four (or two) bytes,
+// little-endian: the host's own order, so the bytes go straight in.
+void Screen::copyOutBytes(double x1, double y1, double x2, double y2,
+                          std::span<std::byte> storage) {
   const int ax = roundToInt(x1), ay = roundToInt(y1);
   const int bx = roundToInt(x2), by = roundToInt(y2);
   if (!onScreen(ax, ay) || !onScreen(bx, by)) raiseError(kIllegalFunctionCall, "GET");
   const int left = std::min(ax, bx), top = std::min(ay, by);
   const int width = std::abs(bx - ax) + 1, height = std::abs(by - ay) + 1;
-  const std::size_t bytes = imageBlockBytes(width, height);
-  if (storage.size_bytes() < bytes) raiseError(kIllegalFunctionCall, "GET");
-  // Element k holds bytes 4k..4k+3, little-endian: the host's own order.
+  if (storage.size() < imageBlockBytes(width, height)) raiseError(kIllegalFunctionCall, "GET");
   encodeBlock(pixels_.data(), left, top, width, height,
               reinterpret_cast<std::uint8_t*>(storage.data()));
 }
 
+void Screen::copyOut(double x1, double y1, double x2, double y2, std::span<std::int32_t> storage) {
+  copyOutBytes(x1, y1, x2, y2, std::as_writable_bytes(storage));
+}
+
 void Screen::copyOut(double x1, double y1, double x2, double y2, std::span<std::int16_t> storage) {
-  const int ax = roundToInt(x1), ay = roundToInt(y1);
-  const int bx = roundToInt(x2), by = roundToInt(y2);
-  if (!onScreen(ax, ay) || !onScreen(bx, by)) raiseError(kIllegalFunctionCall, "GET");
-  const int left = std::min(ax, bx), top = std::min(ay, by);
-  const int width = std::abs(bx - ax) + 1, height = std::abs(by - ay) + 1;
-  const std::size_t bytes = imageBlockBytes(width, height);
-  if (storage.size_bytes() < bytes) raiseError(kIllegalFunctionCall, "GET");
-  // Element k holds bytes 2k..2k+1, little-endian: the host's own order.
-  encodeBlock(pixels_.data(), left, top, width, height,
-              reinterpret_cast<std::uint8_t*>(storage.data()));
+  copyOutBytes(x1, y1, x2, y2, std::as_writable_bytes(storage));
 }
 
 namespace {

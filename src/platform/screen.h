@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -100,6 +101,7 @@ class Screen {
   void restore(const Snapshot& snap);
 
  private:
+  void copyOutBytes(double x1, double y1, double x2, double y2, std::span<std::byte> storage);
   void touch() { ++generation_; }
   void scrollUp();
   void putGlyph(int row, int column, unsigned char ch);
