@@ -9,63 +9,48 @@
 #   - the peak resident memory (VmHWM, /proc/PID/status).
 # Prints one line per figure, with its goal where there is one.
 #
-#   tools/measure_desktop.sh [path/to/kolvex]
+#   tools/measure_desktop.sh [path/to/kolvex [program arguments...]]
 #
 # Build the program optimised first (e.g. `cmake --preset bench && cmake
 # --build --preset bench`, then pass build-bench/kolvex). Needs Xvfb and
 # xdotool (Debian packages xvfb, xdotool). IDLE_SECONDS (10), DRAG_SECONDS
-# (5) and CLICKS (60) change the lengths, SCALE (1) the window's scale.
+# (5) and CLICKS (60) change the lengths, SETTLE_SECONDS (2) the wait before
+# the idle figure, SCALE (1) the window's scale. IDLE_ONLY=1 stops after the
+# idle figure. Program arguments go after the tool's own `--scale SCALE
+# --date 01-02-2027` (a picture to open, say).
 set -euo pipefail
 
-binary=${1:-build/kolvex}
+kolvex=${1:-build/kolvex}
+shift || true
+name=measure_desktop
 idle_seconds=${IDLE_SECONDS:-10}
+settle_seconds=${SETTLE_SECONDS:-2}
 drag_seconds=${DRAG_SECONDS:-5}
 clicks=${CLICKS:-60}
 scale=${SCALE:-1}
 
-fail() {
-  echo "measure_desktop: $*" >&2
-  exit 1
-}
-for tool in Xvfb xdotool awk; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed"
-done
-[ -x "$binary" ] || fail "no program at $binary"
+# shellcheck source=tests/e2e/lib/common.sh
+source "$(dirname "$0")/../tests/e2e/lib/common.sh"
 
-work=$(mktemp -d)
-xvfb_pid=""
-app_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+need_tools "xvfb, xdotool" Xvfb xdotool awk
+need_program
 
-# Xvfb picks a free display itself and writes its number to fd 5.
-Xvfb -displayfd 5 -screen 0 1400x1000x24 -nolisten tcp -noreset 5>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$work/display")"
-export SDL_VIDEODRIVER=x11
-unset WAYLAND_DISPLAY
+make_work
+start_xvfb -noreset
 
-running() { [ -e "/proc/$1" ] && ! grep -q '^State:.*zombie' "/proc/$1/status" 2>/dev/null; }
-
-KOLVEX_TRACE_PRESENT="$work/trace" "$binary" --scale "$scale" --date 01-02-2027 \
+KOLVEX_TRACE_PRESENT="$work/trace" "$kolvex" --scale "$scale" --date 01-02-2027 "$@" \
   >"$work/stdout" 2>"$work/stderr" &
 app_pid=$!
-window=""
-for _ in $(seq 400); do
-  window=$(xdotool search --name '^Kolvex 2\.0$' 2>/dev/null | head -n 1 || true)
-  [ -n "$window" ] && break
-  running "$app_pid" || fail "the program ended early: $(cat "$work/stderr")"
-  sleep 0.05
-done
-[ -n "$window" ] || fail "no window"
+wait_for_window
 xdotool windowfocus "$window" 2>/dev/null || true
+
+# After Esc the program ends; the tool waits up to 5 s for it.
+end_program() {
+  xdotool key Escape
+  for _ in $(seq 100); do running "$app_pid" || break; sleep 0.05; done
+  wait "$app_pid" 2>/dev/null || true
+  app_pid=""
+}
 
 hertz=$(getconf CLK_TCK)
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$app_pid/stat"; }
@@ -91,13 +76,31 @@ circle_moves() {
     }
   }'
 }
+# circle_share LABEL: the CPU share while the pointer goes around the circle
+# (with the button held, as it is when this is called), then the release.
+circle_share() {
+  local before after start end seconds
+  before=$(cpu_ticks)
+  start=$(date +%s%N)
+  # shellcheck disable=SC2046
+  xdotool $(circle_moves)
+  end=$(date +%s%N)
+  after=$(cpu_ticks)
+  xdotool mouseup 1 sleep 0.3
+  seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
+  cpu_share "$1 (${seconds} s)" "" "$before" "$after" "$seconds"
+}
 
 # 1. Nothing happening.
-sleep 2
+sleep "$settle_seconds"
 before=$(cpu_ticks)
 sleep "$idle_seconds"
 after=$(cpu_ticks)
 cpu_share "CPU, window open, nothing happening (${idle_seconds} s)" 1 "$before" "$after" "$idle_seconds"
+if [ "${IDLE_ONLY:-0}" = 1 ]; then
+  end_program
+  exit 0
+fi
 
 # 2. Paint: the button held still on the canvas, then moving.
 press_at 30 80
@@ -106,28 +109,12 @@ before=$(cpu_ticks)
 sleep "$drag_seconds"
 after=$(cpu_ticks)
 cpu_share "CPU, Paint, button held still (${drag_seconds} s)" "" "$before" "$after" "$drag_seconds"
-before=$(cpu_ticks)
-start=$(date +%s%N)
-# shellcheck disable=SC2046
-xdotool $(circle_moves)
-end=$(date +%s%N)
-after=$(cpu_ticks)
-xdotool mouseup 1 sleep 0.3
-seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
-cpu_share "CPU, Paint, button held and moving (${seconds} s)" "" "$before" "$after" "$seconds"
+circle_share "CPU, Paint, button held and moving"
 
 # 3. Box dragged around.
 press_at 30 120
 xdotool mousemove --window "$window" $((340 * scale)) $((230 * scale)) mousedown 1 sleep 0.3
-before=$(cpu_ticks)
-start=$(date +%s%N)
-# shellcheck disable=SC2046
-xdotool $(circle_moves)
-end=$(date +%s%N)
-after=$(cpu_ticks)
-xdotool mouseup 1 sleep 0.3
-seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
-cpu_share "CPU, dragging a Box (${seconds} s)" "" "$before" "$after" "$seconds"
+circle_share "CPU, dragging a Box"
 
 # 4. Press to presented frame: Paint, then presses at scattered points of
 # the canvas, the pointer moved some 40-120 ms before each press.
@@ -165,7 +152,4 @@ report_latency "Press arrived (at the latest) -> presented" 1
 awk '/^VmHWM/ { printf "%-44s %7.1f MB   goal < 40 MB%s\n", "Peak resident memory (VmHWM)", $2 / 1024, ($2 / 1024 < 40 ? " (met)" : " (missed)") }' \
   "/proc/$app_pid/status"
 
-xdotool key Escape
-for _ in $(seq 100); do running "$app_pid" || break; sleep 0.05; done
-wait "$app_pid" 2>/dev/null || true
-app_pid=""
+end_program

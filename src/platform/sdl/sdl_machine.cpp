@@ -21,7 +21,7 @@
 #include <string_view>
 
 #include "platform/errors.h"
-#include "platform/png_image.h"
+#include "platform/host_support.h"
 #include "platform/pointer_arrow.h"
 #include "platform/sdl/sdl_keys.h"
 
@@ -30,9 +30,6 @@ namespace kolvex {
 namespace {
 
 constexpr const char* kWindowTitle = "Kolvex 2.0";
-// Button changes kept for reads to come; a program that stops reading the
-// mouse for long gets the newest state once the queue has drained.
-constexpr std::size_t kMaxButtonChanges = 64;
 // How long waitKey sleeps between looks at the window (ms).
 constexpr int kKeyWaitSliceMs = 5;
 // How long a read waits for an event at most once the program has been idle
@@ -143,27 +140,17 @@ class SdlMachine final : public Machine {
   Date today() override;
 
  private:
-  // What a frame looks like in the window: the screen's generation and the
-  // pointer, if shown, where it is drawn.
-  struct View {
-    std::uint64_t generation = 0;
-    bool pointerShown = false;
-    int pointerX = 0, pointerY = 0;
-    friend bool operator==(const View&, const View&) = default;
-  };
-
   static int chooseScale(int requested);
   void createTextures();
   void updateRefreshInterval();
 
   // The newest frame as it should look now.
-  View wantedView() const;
+  FrameView wantedView() const { return latest_.view(pointer_.x(), pointer_.y()); }
   // Handles every waiting event; true when there was any.
   bool pumpEvents();
   void handleEvent(const SDL_Event& event);
   void handleButton(const SDL_MouseButtonEvent& event, bool pressed);
   void handleKey(const SDL_KeyboardEvent& event);
-  void setPosition(int x, int y);
   void toggleFullscreen();
   // The common start of readPointer and readKey.
   void beginRead();
@@ -184,13 +171,9 @@ class SdlMachine final : public Machine {
   SdlPtr<SDL_Renderer> renderer_;
   SdlPtr<SDL_Texture> screenTexture_, arrowTexture_;
 
-  // The newest frame (its pixels stay valid while the program waits on us).
-  Frame frame_;
-  bool haveFrame_ = false;
-  View lastPresented_;         // the view of the previous present()
-  bool frameChanged_ = false;  // present() brought something new since the last read
-  View shown_;                 // what the window shows
-  bool windowDirty_ = true;    // exposed, resized, or never drawn
+  LatestFrame latest_;       // the newest frame the program presented
+  FrameView shown_;          // what the window shows
+  bool windowDirty_ = true;  // exposed, resized, or never drawn
   std::uint64_t textureGeneration_ = 0;
   bool textureValid_ = false;
   Uint64 lastRender_ = 0, renderInterval_ = 0;
@@ -198,10 +181,8 @@ class SdlMachine final : public Machine {
   Uint64 lastLook_ = 0, idleLookInterval_ = 0;
   Uint64 lastBusy_ = 0, longIdle_ = 0;  // the last read that was not idle; when idle is long
 
-  int x_ = kScreenWidth / 2, y_ = kScreenHeight / 2, buttons_ = 0;
-  std::deque<PointerSample> buttonChanges_;
-  std::deque<std::string> keys_;
-  bool waitingForKey_ = false;
+  PointerQueue pointer_;
+  KeyBuffer keys_;
   bool closed_ = false;
   PresentTrace trace_;
   std::int64_t lookBeforeNs_ = 0, lookNs_ = 0;  // for the trace: the last two looks
@@ -291,26 +272,8 @@ void SdlMachine::updateRefreshInterval() {
   renderInterval_ = SDL_GetPerformanceFrequency() / static_cast<Uint64>(hertz);
 }
 
-SdlMachine::View SdlMachine::wantedView() const {
-  View view;
-  view.generation = frame_.generation;
-  view.pointerShown = frame_.pointerShown;
-  if (view.pointerShown) {
-    const PointerRange& range = frame_.pointerRange;
-    view.pointerX = std::clamp(x_, range.minX, std::max(range.minX, range.maxX));
-    view.pointerY = std::clamp(y_, range.minY, std::max(range.minY, range.maxY));
-  }
-  return view;
-}
-
 void SdlMachine::present(const Frame& frame) {
-  frame_ = frame;
-  haveFrame_ = frame.pixels != nullptr && frame.palette != nullptr;
-  View view = wantedView();
-  if (!(view == lastPresented_)) {
-    frameChanged_ = true;
-    lastPresented_ = view;
-  }
+  latest_.present(frame, pointer_.x(), pointer_.y());
   renderIfDue();
 }
 
@@ -358,7 +321,7 @@ void SdlMachine::handleEvent(const SDL_Event& event) {
       windowDirty_ = true;
       break;
     case SDL_MOUSEMOTION:
-      setPosition(event.motion.x, event.motion.y);
+      pointer_.moveTo(event.motion.x, event.motion.y);
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
@@ -368,32 +331,19 @@ void SdlMachine::handleEvent(const SDL_Event& event) {
       handleKey(event.key);
       break;
     case SDL_TEXTINPUT:
-      for (char c : desktop::textKeys(event.text.text)) keys_.emplace_back(1, c);
+      keys_.pushEach(desktop::textKeys(event.text.text));
       break;
     default:
       break;
   }
 }
 
-void SdlMachine::setPosition(int x, int y) {
-  // Points in the bars around the screen map outside it.
-  x_ = std::clamp(x, 0, kScreenWidth - 1);
-  y_ = std::clamp(y, 0, kScreenHeight - 1);
-}
-
 void SdlMachine::handleButton(const SDL_MouseButtonEvent& event, bool pressed) {
   int bit = buttonBit(event.button);
   if (bit == 0) return;
-  setPosition(event.x, event.y);
-  int buttons = pressed ? (buttons_ | bit) : (buttons_ & ~bit);
-  if (buttons == buttons_) return;
-  buttons_ = buttons;
-  if (pressed && trace_.on()) trace_.press(lookBeforeNs_, frame_.generation);
-  // While the program waits for a key it is not reading the mouse: clicks
-  // made then must not act later, so only the state is kept.
-  if (!waitingForKey_ && buttonChanges_.size() < kMaxButtonChanges) {
-    buttonChanges_.push_back({x_, y_, buttons_});
-  }
+  const int before = pointer_.buttons();
+  if (!pointer_.changeButtons(event.x, event.y, pressed ? (before | bit) : (before & ~bit))) return;
+  if (pressed && trace_.on()) trace_.press(lookBeforeNs_, latest_.frame().generation);
 }
 
 void SdlMachine::handleKey(const SDL_KeyboardEvent& event) {
@@ -402,7 +352,7 @@ void SdlMachine::handleKey(const SDL_KeyboardEvent& event) {
     return;  // never the program's
   }
   std::string code = desktop::keyPressCode(event.keysym);
-  if (!code.empty()) keys_.push_back(std::move(code));
+  if (!code.empty()) keys_.push(std::move(code));
 }
 
 void SdlMachine::toggleFullscreen() {
@@ -421,7 +371,8 @@ void SdlMachine::lookAtEvents() {
 }
 
 void SdlMachine::beginRead() {
-  bool idle = !eventsAtLastLook_ && !frameChanged_ && buttonChanges_.empty() && keys_.empty();
+  const bool frameChanged = latest_.takeChanged();
+  bool idle = !eventsAtLastLook_ && !frameChanged && !pointer_.hasChanges() && keys_.empty();
   if (!idle) {
     lookAtEvents();
     lastBusy_ = SDL_GetPerformanceCounter();
@@ -450,46 +401,32 @@ void SdlMachine::beginRead() {
     SDL_Delay(1);
     if (SDL_GetPerformanceCounter() - lastLook_ >= idleLookInterval_) lookAtEvents();
   }
-  frameChanged_ = false;
   renderIfDue();
   throwIfClosed();
 }
 
 PointerSample SdlMachine::readPointer() {
   beginRead();
-  if (!buttonChanges_.empty()) {
-    PointerSample change = buttonChanges_.front();
-    buttonChanges_.pop_front();
-    return change;
-  }
-  return {x_, y_, buttons_};
+  return pointer_.read();
 }
 
 void SdlMachine::warpPointer(int x, int y) {
-  setPosition(x, y);
+  pointer_.moveTo(x, y);
   // Only move the desktop's pointer when it is over our window.
   if (SDL_GetMouseFocus() != window_.get()) return;
   int windowX = 0, windowY = 0;
-  SDL_RenderLogicalToWindow(renderer_.get(), static_cast<float>(x_) + 0.5f,
-                            static_cast<float>(y_) + 0.5f, &windowX, &windowY);
+  SDL_RenderLogicalToWindow(renderer_.get(), static_cast<float>(pointer_.x()) + 0.5f,
+                            static_cast<float>(pointer_.y()) + 0.5f, &windowX, &windowY);
   SDL_WarpMouseInWindow(window_.get(), windowX, windowY);
 }
 
 std::string SdlMachine::readKey() {
   beginRead();
-  if (keys_.empty()) return {};
-  std::string key = std::move(keys_.front());
-  keys_.pop_front();
-  return key;
+  return keys_.take();
 }
 
 std::string SdlMachine::waitKey() {
-  struct WaitingForKey {
-    explicit WaitingForKey(bool& flag) : flag(flag) { flag = true; }
-    ~WaitingForKey() { flag = false; }
-    bool& flag;
-  } waiting(waitingForKey_);
-  buttonChanges_.clear();
+  PointerQueue::KeyWait waiting(pointer_);
   for (;;) {
     pumpEvents();
     throwIfClosed();
@@ -498,13 +435,11 @@ std::string SdlMachine::waitKey() {
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, kKeyWaitSliceMs) == 1) handleEvent(event);
   }
-  std::string key = std::move(keys_.front());
-  keys_.pop_front();
-  return key;
+  return keys_.take();
 }
 
 void SdlMachine::renderIfDue() {
-  if (!haveFrame_) return;
+  if (!latest_.drawable()) return;
   if (!windowDirty_ && wantedView() == shown_) return;
   Uint64 now = SDL_GetPerformanceCounter();
   if (lastRender_ != 0 && now - lastRender_ < renderInterval_) return;
@@ -512,8 +447,8 @@ void SdlMachine::renderIfDue() {
 }
 
 void SdlMachine::render(Uint64 now) {
-  if (!textureValid_ || textureGeneration_ != frame_.generation) uploadScreen();
-  View view = wantedView();
+  if (!textureValid_ || textureGeneration_ != latest_.frame().generation) uploadScreen();
+  FrameView view = wantedView();
   SDL_Renderer* r = renderer_.get();
   SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
   SDL_RenderClear(r);
@@ -524,7 +459,7 @@ void SdlMachine::render(Uint64 now) {
     SDL_RenderCopy(r, arrowTexture_.get(), nullptr, &where);
   }
   SDL_RenderPresent(r);
-  if (trace_.on()) trace_.presented(frame_.generation);
+  if (trace_.on()) trace_.presented(latest_.frame().generation);
   shown_ = view;
   windowDirty_ = false;
   lastRender_ = now;
@@ -534,19 +469,11 @@ void SdlMachine::uploadScreen() {
   void* target = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(screenTexture_.get(), nullptr, &target, &pitch) != 0) return;
-  Uint32 colours[16];
-  for (int i = 0; i < 16; ++i) {
-    const Rgb6& c = frame_.palette[i];
-    colours[i] = 0xFF000000u | (Uint32{dacTo8(c.r & 63)} << 16) | (Uint32{dacTo8(c.g & 63)} << 8) |
-                 Uint32{dacTo8(c.b & 63)};
-  }
-  for (int y = 0; y < kScreenHeight; ++y) {
-    const std::uint8_t* from = frame_.pixels + y * kScreenWidth;
-    auto* to = reinterpret_cast<Uint32*>(static_cast<std::uint8_t*>(target) + y * pitch);
-    for (int x = 0; x < kScreenWidth; ++x) to[x] = colours[from[x] & 15];
-  }
+  // An ARGB8888 texture's rows are whole pixels apart.
+  convertFrame(latest_.frame(), PixelFormat::kArgb8888, static_cast<std::uint32_t*>(target),
+               static_cast<std::size_t>(pitch) / sizeof(std::uint32_t));
   SDL_UnlockTexture(screenTexture_.get());
-  textureGeneration_ = frame_.generation;
+  textureGeneration_ = latest_.frame().generation;
   textureValid_ = true;
 }
 

@@ -5,11 +5,10 @@
 
 #include <emscripten.h>
 
-#include <algorithm>
 #include <array>
+#include <string_view>
 
 #include "platform/headless/script.h"
-#include "platform/png_image.h"
 #include "platform/pointer_arrow.h"
 
 namespace {
@@ -73,15 +72,6 @@ namespace {
 constexpr double kFrameMs = 1000.0 / 60.0;
 // How long waitKey lets the browser run between looks at the keys (ms).
 constexpr int kKeyWaitSliceMs = 8;
-// Button changes kept for reads to come; a program that stops reading the
-// mouse for long gets the newest state once the queue has drained.
-constexpr std::size_t kMaxButtonChanges = 64;
-
-// Canvas pixels are R, G, B, A in memory order.
-constexpr std::uint32_t rgba(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
-  return std::uint32_t{r} | (std::uint32_t{g} << 8) | (std::uint32_t{b} << 16) |
-         (std::uint32_t{a} << 24);
-}
 
 }  // namespace
 
@@ -90,33 +80,16 @@ WebMachine::WebMachine() : rgba_(static_cast<std::size_t>(kScreenWidth) * kScree
   std::array<std::uint32_t, arrow.size()> pixels{};
   for (std::size_t i = 0; i < arrow.size(); ++i) {
     std::uint32_t argb = arrow[i];
-    pixels[i] = rgba(static_cast<std::uint8_t>(argb >> 16), static_cast<std::uint8_t>(argb >> 8),
-                     static_cast<std::uint8_t>(argb), static_cast<std::uint8_t>(argb >> 24));
+    pixels[i] = packPixel(PixelFormat::kRgba, static_cast<std::uint8_t>(argb >> 16),
+                          static_cast<std::uint8_t>(argb >> 8), static_cast<std::uint8_t>(argb),
+                          static_cast<std::uint8_t>(argb >> 24));
   }
   kolvex_web_set_arrow(pixels.data(), desktop::kArrowWidth, desktop::kArrowHeight);
   lastYield_ = emscripten_get_now();
 }
 
-WebMachine::View WebMachine::wantedView() const {
-  View view;
-  view.generation = frame_.generation;
-  view.pointerShown = frame_.pointerShown;
-  if (view.pointerShown) {
-    const PointerRange& range = frame_.pointerRange;
-    view.pointerX = std::clamp(x_, range.minX, std::max(range.minX, range.maxX));
-    view.pointerY = std::clamp(y_, range.minY, std::max(range.minY, range.maxY));
-  }
-  return view;
-}
-
 void WebMachine::present(const Frame& frame) {
-  frame_ = frame;
-  haveFrame_ = frame.pixels != nullptr && frame.palette != nullptr;
-  View view = wantedView();
-  if (!(view == lastPresented_)) {
-    frameChanged_ = true;
-    lastPresented_ = view;
-  }
+  latest_.present(frame, pointer_.x(), pointer_.y());
 }
 
 bool WebMachine::pumpEvents() {
@@ -129,22 +102,22 @@ bool WebMachine::pumpEvents() {
     any = true;
     switch (kind) {
       case kMove:
-        setPosition(values[0], values[1]);
+        pointer_.moveTo(values[0], values[1]);
         break;
       case kButtons:
-        handleButtons(values[0], values[1], values[2]);
+        pointer_.changeButtons(values[0], values[1], values[2] & 7);
         break;
       case kText: {
         std::string typed = utf8ToCp437(text);
         // utf8ToCp437 writes '?' for what it cannot place; a typed '?' stays.
         if (typed == "?" && std::string_view(text) != "?") break;
-        for (char c : typed) keys_.emplace_back(1, c);
+        keys_.pushEach(typed);
         break;
       }
       case kKeyCode: {
         std::string key(1, static_cast<char>(values[0]));
         if (values[1] >= 0) key += static_cast<char>(values[1]);
-        keys_.push_back(std::move(key));
+        keys_.push(std::move(key));
         break;
       }
       default:
@@ -154,27 +127,10 @@ bool WebMachine::pumpEvents() {
   return any;
 }
 
-void WebMachine::setPosition(int x, int y) {
-  x_ = std::clamp(x, 0, kScreenWidth - 1);
-  y_ = std::clamp(y, 0, kScreenHeight - 1);
-}
-
-void WebMachine::handleButtons(int x, int y, int buttons) {
-  setPosition(x, y);
-  buttons &= 7;
-  if (buttons == buttons_) return;
-  buttons_ = buttons;
-  // While the program waits for a key it is not reading the mouse: clicks
-  // made then must not act later, so only the state is kept.
-  if (!waitingForKey_ && buttonChanges_.size() < kMaxButtonChanges) {
-    buttonChanges_.push_back({x_, y_, buttons_});
-  }
-}
-
 void WebMachine::beginRead() {
   bool arrived = pumpEvents();
-  bool idle = !arrived && !frameChanged_ && buttonChanges_.empty() && keys_.empty();
-  frameChanged_ = false;
+  const bool frameChanged = latest_.takeChanged();
+  bool idle = !arrived && !frameChanged && !pointer_.hasChanges() && keys_.empty();
   // Idle: nothing for the program to do until the browser delivers
   // something, so give it its turn now rather than spin.
   if (idle || emscripten_get_now() - lastYield_ >= kFrameMs) yieldToBrowser(0);
@@ -188,19 +144,14 @@ void WebMachine::yieldToBrowser(int milliseconds) {
 }
 
 void WebMachine::show() {
-  if (!haveFrame_) return;
-  View view = wantedView();
+  if (!latest_.drawable()) return;
+  FrameView view = wantedView();
   if (shownValid_ && view == shown_) return;
-  if (!convertedValid_ || convertedGeneration_ != frame_.generation) {
-    std::uint32_t colours[16];
-    for (int i = 0; i < 16; ++i) {
-      const Rgb6& c = frame_.palette[i];
-      colours[i] = rgba(dacTo8(c.r & 63), dacTo8(c.g & 63), dacTo8(c.b & 63), 255);
-    }
-    const std::size_t count = rgba_.size();
-    for (std::size_t i = 0; i < count; ++i) rgba_[i] = colours[frame_.pixels[i] & 15];
+  const Frame& frame = latest_.frame();
+  if (!convertedValid_ || convertedGeneration_ != frame.generation) {
+    convertFrame(frame, PixelFormat::kRgba, rgba_.data());
     kolvex_web_draw_screen(rgba_.data());
-    convertedGeneration_ = frame_.generation;
+    convertedGeneration_ = frame.generation;
     convertedValid_ = true;
   }
   if (!shownValid_ || view.pointerShown != shown_.pointerShown ||
@@ -217,41 +168,26 @@ void WebMachine::showNow() {
 
 PointerSample WebMachine::readPointer() {
   beginRead();
-  if (!buttonChanges_.empty()) {
-    PointerSample change = buttonChanges_.front();
-    buttonChanges_.pop_front();
-    return change;
-  }
-  return {x_, y_, buttons_};
+  return pointer_.read();
 }
 
 void WebMachine::warpPointer(int x, int y) {
   // A page cannot move the user's pointer: the program's arrow moves, and
   // the next movement of the real pointer takes it back.
-  setPosition(x, y);
+  pointer_.moveTo(x, y);
 }
 
 std::string WebMachine::readKey() {
   beginRead();
-  if (keys_.empty()) return {};
-  std::string key = std::move(keys_.front());
-  keys_.pop_front();
-  return key;
+  return keys_.take();
 }
 
 std::string WebMachine::waitKey() {
-  struct WaitingForKey {
-    explicit WaitingForKey(bool& flag) : flag(flag) { flag = true; }
-    ~WaitingForKey() { flag = false; }
-    bool& flag;
-  } waiting(waitingForKey_);
-  buttonChanges_.clear();
+  PointerQueue::KeyWait waiting(pointer_);
   pumpEvents();
   while (keys_.empty()) yieldToBrowser(kKeyWaitSliceMs);
-  frameChanged_ = false;
-  std::string key = std::move(keys_.front());
-  keys_.pop_front();
-  return key;
+  latest_.takeChanged();
+  return keys_.take();
 }
 
 double WebMachine::timeOfDay() {

@@ -10,10 +10,10 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
+#include "platform/host_support.h"
 #include "platform/machine.h"
 
 namespace kolvex {
@@ -35,20 +35,9 @@ class WebMachine final : public Machine {
   void showNow();
 
  private:
-  // What the page shows: the screen's generation and the pointer, if shown,
-  // where it is drawn.
-  struct View {
-    std::uint64_t generation = 0;
-    bool pointerShown = false;
-    int pointerX = 0, pointerY = 0;
-    friend bool operator==(const View&, const View&) = default;
-  };
-
-  View wantedView() const;
+  FrameView wantedView() const { return latest_.view(pointer_.x(), pointer_.y()); }
   // Takes every event the page has queued; true when there was any.
   bool pumpEvents();
-  void setPosition(int x, int y);
-  void handleButtons(int x, int y, int buttons);
   // The common start of readPointer and readKey: yields to the browser when
   // it is time to.
   void beginRead();
@@ -57,21 +46,16 @@ class WebMachine final : public Machine {
   void yieldToBrowser(int milliseconds);
   void show();
 
-  Frame frame_;
-  bool haveFrame_ = false;
-  View lastPresented_;         // the view of the previous present()
-  bool frameChanged_ = false;  // present() brought something new since the last read
-  View shown_;                 // what the page shows
+  LatestFrame latest_;  // the newest frame the program presented
+  FrameView shown_;     // what the page shows
   bool shownValid_ = false;
   std::uint64_t convertedGeneration_ = 0;
   bool convertedValid_ = false;
   std::vector<std::uint32_t> rgba_;  // the screen as the canvas takes it
   double lastYield_ = 0;             // ms, emscripten_get_now()
 
-  int x_ = kScreenWidth / 2, y_ = kScreenHeight / 2, buttons_ = 0;
-  std::deque<PointerSample> buttonChanges_;
-  std::deque<std::string> keys_;
-  bool waitingForKey_ = false;
+  PointerQueue pointer_;
+  KeyBuffer keys_;
 };
 
 }  // namespace kolvex

@@ -4,6 +4,8 @@
 # program) before it sources this:
 #
 #   source "$(dirname "$0")/lib/common.sh"
+#
+# The tools in tools/ that open a window source it too, under set -e.
 
 fail() {
   echo "$name: FAILED: $*" >&2
@@ -33,8 +35,8 @@ make_work() {
 }
 cleanup() {
   declare -F before_cleanup >/dev/null && before_cleanup
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  if [ -n "$app_pid" ]; then kill "$app_pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   wait 2>/dev/null
   rm -rf "$work"
 }
@@ -60,7 +62,7 @@ start_xvfb() {
 wait_for_window() {
   window=""
   for _ in $(seq 400); do
-    window=$(xdotool search --name '^Kolvex 2\.0$' 2>/dev/null | head -n 1)
+    window=$(xdotool search --name '^Kolvex 2\.0$' 2>/dev/null | head -n 1 || true)
     [ -n "$window" ] && break
     running "$app_pid" || fail "the program ended before its window opened: $(cat "$work/stderr")"
     sleep 0.05
