@@ -108,6 +108,26 @@ TEST(ScreenMode, DacLevelsWrapAndEveryChangeIsAFrame) {
   EXPECT_NE(s->generation(), g);
 }
 
+// A held Paint dab or colour button draws the same pixels again on every
+// pass: that is no new frame, so the window has nothing to present.
+TEST(ScreenMode, DrawingTheSamePixelsAgainIsNoNewFrame) {
+  auto s = freshScreen();
+  const auto draw = [&] {
+    s->pset(10, 10, 4);
+    s->line(20, 20, 80, 45, 4);
+    s->box(100, 100, 150, 130, 5);
+    s->fillBox(6, 341, 54, 359, 6);
+    s->circle(300, 200, 5, 15);
+    s->floodFill(300, 200, 15, 15);
+  };
+  draw();
+  const auto g = s->generation();
+  draw();
+  EXPECT_EQ(s->generation(), g);
+  s->fillBox(6, 341, 54, 359, 7);  // one changed pixel is enough
+  EXPECT_NE(s->generation(), g);
+}
+
 // --- Pixels, lines and boxes -------------------------------------------------------
 
 TEST(ScreenPixel, RoundsHalvesToEvenAndClips) {

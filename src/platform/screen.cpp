@@ -121,7 +121,10 @@ void Screen::clear() {
 void Screen::pset(double x, double y, double colour) {
   int px = roundToInt(x), py = roundToInt(y);
   if (!onScreen(px, py)) return;
-  pixels_[indexOf(px, py)] = colourOf(colour);
+  std::uint8_t& p = pixels_[indexOf(px, py)];
+  const std::uint8_t c = colourOf(colour);
+  if (p == c) return;  // the same pixel again is no new frame
+  p = c;
   touch();
 }
 
@@ -158,10 +161,11 @@ void Screen::line(double x1, double y1, double x2, double y2, double colour) {
     const long long x = xMajor ? ax + sx * i : ax + sx * m;
     const long long y = xMajor ? ay + sy * m : ay + sy * i;
     if (!onScreen(x, y)) continue;
-    pixels_[indexOf(static_cast<int>(x), static_cast<int>(y))] = c;
-    drawn = true;
+    std::uint8_t& p = pixels_[indexOf(static_cast<int>(x), static_cast<int>(y))];
+    drawn |= p != c;
+    p = c;
   }
-  if (drawn) touch();
+  if (drawn) touch();  // only a changed pixel makes a new frame
 }
 
 void Screen::box(double x1, double y1, double x2, double y2, double colour) {
@@ -184,11 +188,13 @@ void Screen::fillBox(double x1, double y1, double x2, double y2, double colour) 
   by = std::min(by, static_cast<long long>(kH - 1));
   if (ax > bx || ay > by) return;
   const std::uint8_t c = colourOf(colour);
+  bool drawn = false;
   for (long long y = ay; y <= by; ++y) {
     std::uint8_t* row = &pixels_[indexOf(0, static_cast<int>(y))];
+    drawn = drawn || std::any_of(row + ax, row + bx + 1, [c](std::uint8_t p) { return p != c; });
     std::fill(row + ax, row + bx + 1, c);
   }
-  touch();
+  if (drawn) touch();  // only a changed pixel makes a new frame
 }
 
 void Screen::circle(double cx, double cy, double radius, double colour) {
@@ -212,8 +218,9 @@ void Screen::circle(double cx, double cy, double radius, double colour) {
   bool drawn = false;
   auto plot = [&](long long x, long long y) {
     if (!onScreen(x, y)) return;
-    pixels_[indexOf(static_cast<int>(x), static_cast<int>(y))] = c;
-    drawn = true;
+    std::uint8_t& p = pixels_[indexOf(static_cast<int>(x), static_cast<int>(y))];
+    drawn |= p != c;
+    p = c;
   };
   long long x = 0, y = r, d = 1 - r;
   while (x <= y) {
