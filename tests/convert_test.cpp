@@ -322,6 +322,10 @@ TEST_F(Convert, BadInputGivesAMessageAStatusAndNoOutput) {
       {"good.png", "none/out.QZ1", {}, 1, "cannot write"},
       {"good.png", "out.QZ1", {"--screen"}, 2, "--screen is for a picture file to PNG"},
       {"text.txt", "out.png", {"--fit"}, 2, "--frame and --fit are for a PNG"},
+      // The output is the input itself (also under another name): refused,
+      // the input kept.
+      {"good.png", "good.png", {}, 2, "is the input itself"},
+      {"good.png", "./good.png", {}, 2, "is the input itself"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
@@ -331,6 +335,7 @@ TEST_F(Convert, BadInputGivesAMessageAStatusAndNoOutput) {
     EXPECT_NE(r.err.find(c.inMessage), std::string::npos) << r.err;
     EXPECT_EQ(names(), inputs);  // no output, no temporary file left
   }
+  EXPECT_EQ(test::readFile(dir / "good.png"), good);
   const Result usage = kolvex({"convert", "only.png"});
   EXPECT_EQ(usage.status, 2);
   EXPECT_NE(usage.err.find("convert needs an input and an output file"), std::string::npos);

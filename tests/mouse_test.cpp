@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "core/program.h"
+#include "core/start_up.h"
 #include "mouse/mouse_commands.h"
 #include "mouse/mouse_gateway.h"
 #include "platform/errors.h"
@@ -75,6 +76,38 @@ TEST_F(MouseFixture, WrongCommandStopsWithoutReachingTheDriver) {
     } catch (const MouseStop& stop) {
       EXPECT_EQ(stop.message, "Error - Wrong mouse command");
     }
+  }
+}
+
+// Both stops end the run with status 1 on the text screen: an empty line,
+// then the message.
+TEST(MouseStop, EndsTheRunWithStatusOneOnTheTextScreen) {
+  struct Case {
+    bool installed;
+    const char* command;
+    const char* message;
+  } cases[] = {{false, "show", "Mouse error, program stopped"},
+               {true, "Get", "Error - Wrong mouse command"}};
+  for (const Case& c : cases) {
+    QueueMachine machine;
+    Platform platform(machine);
+    Program program(platform);
+    const int status = runProgram(program, [&](Program& p) {
+      p.screen.setMode(12);
+      p.screen.fillBox(0, 0, 639, 479, 4);
+      if (c.installed) loadMouseRoutine(p);
+      mouseCommand(p, c.command);
+    });
+    EXPECT_EQ(status, 1) << c.message;
+    EXPECT_EQ(platform.screen.mode(), 0);
+    Screen expected;
+    expected.setMode(0);
+    expected.print("", true);
+    expected.print(c.message, true);
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 640; ++x)
+        ASSERT_EQ(platform.screen.pixel(x, y), expected.pixel(x, y))
+            << c.message << " " << x << "," << y;
   }
 }
 

@@ -397,7 +397,8 @@ CONVERT
     becomes the standard colour nearest to it by squared Euclidean distance
     of the 8-bit red, green and blue levels (the palette's levels 0, 85,
     170, 255; brown is 170, 85, 0); a tie goes to the lower colour number.
-    The image may be at most 579 x 397; a larger one is refused unless
+    Dark grey (85, 85, 85) is colour 8, which the program shows in its
+    slate menu-bar tint. The image may be at most 579 x 397; a larger one is refused unless
     --fit scales it down to fit, keeping its aspect (a box filter: each
     pixel the rounded mean of the pixels it covers).
     --frame N (1 to 4) writes a single-frame file (kind 1) instead: the

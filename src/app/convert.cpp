@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -224,6 +225,12 @@ int runConvert(const ConvertRequest& request, const std::optional<Date>& date, s
   } else {
     err << "kolvex: convert: cannot read " << request.in << ": " << std::strerror(errno) << "\n";
     return 1;
+  }
+  // Writing over the input would destroy it before it is read whole.
+  std::error_code same;
+  if (std::filesystem::equivalent(request.in, request.out, same)) {
+    err << "kolvex: convert: " << request.out << " is the input itself; choose another output\n";
+    return 2;
   }
   // The input's content decides the direction.
   const bool fromPng = looksLikePng(request.in);

@@ -134,6 +134,10 @@ void loadNamedPicture(Program& program, const std::string& name, const Screen::S
     loadPicture(program, name);
   } catch (const ProgramError& error) {
     program.platform.files.abandonAll();
+    // A legacy file may have retinted colour 12 before it failed: the
+    // message is shown in the palette as it was.
+    for (int i = 0; i < 16; ++i)
+      s.setDac(i, before.palette[i].r, before.palette[i].g, before.palette[i].b);
     reportFailure(program, error);
     s.restore(before);
     program.app.paletteEntry = paletteBefore;
