@@ -226,6 +226,68 @@ TEST(LineInput, RedoFromStartAsksAgainOnTheNextLine) {
   }
 }
 
+// Inside a dialogue's area nothing goes outside it: the echo goes on at the
+// question's column, "Redo from start" and the question again stay at that
+// column, and once they would pass the last row the area starts over.
+TEST(LineInputArea, EchoAndRedoStayInsideTheArea) {
+  struct Case {
+    std::vector<std::string> keys;
+    int lastRow, lastColumn;
+    std::string result;
+    std::vector<Placed> screen;
+  } cases[] = {
+      // "Name? " fills columns 10 to 15 and the area ends at column 22: seven
+      // characters fit on row 5, the rest go on at column 10 of row 6.
+      {keysOf("abcdefghijkl") + std::vector{kEnter},
+       8,
+       22,
+       "abcdefghijkl",
+       {{5, 10, "Name? abcdefg"}, {6, 10, "hijkl"}}},
+      // The area is full after its last cell: further keys are dropped.
+      {keysOf(std::string(40, 'x')) + std::vector{kEnter},
+       6,
+       22,
+       std::string(20, 'x'),
+       {{5, 10, "Name? xxxxxxx"}, {6, 10, std::string(13, 'x')}}},
+      // One bad answer: Redo and the question below it, at column 10.
+      {keysOf("a,b") + std::vector{kEnter} + keysOf("ok") + std::vector{kEnter},
+       8,
+       40,
+       "ok",
+       {{5, 10, "Name? a,b"}, {6, 10, "Redo from start"}, {7, 10, "Name? ok"}}},
+      // Two bad answers in rows 5 to 8: the second would pass row 8, so the
+      // area is cleared and Redo starts again at row 5.
+      {keysOf("a,b") + std::vector{kEnter} + keysOf("c,d") + std::vector{kEnter} + keysOf("ok") +
+           std::vector{kEnter},
+       8,
+       40,
+       "ok",
+       {{5, 10, "Redo from start"}, {6, 10, "Name? ok"}}},
+      // A one-row area: Redo stands before the question on the same row.
+      {keysOf("a,b") + std::vector{kEnter} + keysOf("ok") + std::vector{kEnter},
+       5,
+       60,
+       "ok",
+       {{5, 10, "Redo from start Name? ok"}}},
+  };
+  for (const auto& c : cases) {
+    KeyQueueMachine machine(c.keys);
+    Platform platform(machine);
+    platform.screen.fillBox(0, 0, 639, 479, 4);  // what lies around the area
+    Screen expected = expectedScreen(c.screen);
+    expected.fillBox(0, 0, 639, 479, 4);
+    expected.fillBox(72, 64, 8 * c.lastColumn - 1, 16 * c.lastRow - 1, 0);
+    for (const auto& t : c.screen) {
+      expected.locate(t.row, t.column);
+      expected.print(t.text, false);
+    }
+    platform.screen.fillBox(72, 64, 8 * c.lastColumn - 1, 16 * c.lastRow - 1, 0);  // the box
+    platform.screen.locate(5, 10);
+    EXPECT_EQ(inputText(platform, "Name", InputArea{c.lastRow, c.lastColumn}), c.result);
+    EXPECT_EQ(differingRows(platform.screen, expected), std::vector<int>{}) << c.result;
+  }
+}
+
 TEST(LineInput, EndOfInputWhileWaitingEndsTheRun) {
   KeyQueueMachine machine(keysOf("12"));
   Platform platform(machine);

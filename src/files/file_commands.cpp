@@ -47,6 +47,11 @@ void restoreBox(Program& program, DispatchScratch& scratch) {
 
 // Shows a file error in the dialogue box and waits for a key; the caller
 // puts the screen back afterwards.
+// The answers stay inside the dialogue box (56,33)-(634,231): text rows to
+// 14 and columns to 79 are the cells wholly inside it, so a mistyped answer
+// never writes over the picture below the box or scrolls the screen.
+constexpr InputArea kDialogueArea{14, 79};
+
 void reportFailure(Program& program, const ProgramError& error) {
   Screen& s = program.screen;
   clearBox(program);
@@ -96,7 +101,7 @@ void saveAsCommand(Program& program, DispatchScratch& scratch) {
   s.locate(7, 10);
   s.print("[5] All \x10 1 \xDB [6] 4 \x10 4   \xDB [7] Cancel", true);
   s.locate(8, 10);
-  const float answer = inputNumber(program.platform, "Choice");
+  const float answer = inputNumber(program.platform, "Choice", kDialogueArea);
 
   // 7 (exactly), 0 and 8 to 255 cancel; so does any answer outside 0 to
   // 255, which must not end the program and lose the picture.
@@ -108,7 +113,7 @@ void saveAsCommand(Program& program, DispatchScratch& scratch) {
 
   clearBox(program);
   s.locate(5, 10);
-  const std::string base = inputText(program.platform, "Enter filename");
+  const std::string base = inputText(program.platform, "Enter filename", kDialogueArea);
   const SaveChoice row = saveChoice(choice);
   restoreBox(program, scratch);
 
@@ -161,7 +166,7 @@ void loadCommand(Program& program, DispatchScratch& scratch) {
   s.locate(5, 10);
   s.print("Enter FILENAME.EXT <BLANK> TO CANCEL :-", true);
   s.locate(6, 10);
-  const std::string name = inputText(program.platform, "");
+  const std::string name = inputText(program.platform, "", kDialogueArea);
   if (name.empty()) {
     restoreBox(program, scratch);
     return;

@@ -1,5 +1,7 @@
 #include "platform/line_input.h"
 
+#include <vector>
+
 #include "platform/number_text.h"
 #include "platform/platform.h"
 
@@ -71,16 +73,96 @@ std::string readLine(Platform& platform) {
   }
 }
 
-// Asks the question until `parse` accepts the answer. The prompt, the echo
-// and "Redo from start" go through the screen's print, so they wrap past
-// column 80 and, below the last row, scroll the screen up as any print does.
-template <typename Parse>
-auto ask(Platform& platform, std::string_view prompt, Parse parse) {
+// The same inside a dialogue's area: each character goes into its own cell,
+// row by row from `column` to the area's last column; Enter leaves the
+// cursor at `column` of the row below the answer (the caller checks that row).
+std::string readLineInArea(Platform& platform, const InputArea& area, int column,
+                           int& lastRowUsed) {
+  Screen& screen = platform.screen;
+  std::string line;
+  struct Cell {
+    int row, column;
+  };
+  std::vector<Cell> cells;
+  int row = screen.cursorRow(), col = screen.cursorColumn();
+  const auto erase = [&] {
+    line.pop_back();
+    Cell cell = cells.back();
+    cells.pop_back();
+    screen.locate(cell.row, cell.column);
+    screen.print(" ", false);
+    row = cell.row;
+    col = cell.column;
+  };
   for (;;) {
-    platform.screen.print(prompt, false);
-    platform.screen.print("? ", false);
-    if (auto value = parse(readLine(platform))) return *value;
-    platform.screen.print("Redo from start", true);
+    std::string key = platform.waitKey();
+    if (key.size() != 1) continue;
+    auto c = static_cast<unsigned char>(key[0]);
+    if (c == kEnter) {
+      lastRowUsed = row;
+      return line;
+    }
+    if (c == kBackspace) {
+      if (!line.empty()) erase();
+    } else if (c == kEsc) {
+      while (!line.empty()) erase();
+    } else if (c >= 32 && line.size() < kMaxInputLine) {
+      if (col > area.lastColumn) {
+        if (row >= area.lastRow) continue;  // the area is full
+        ++row;
+        col = column;
+      }
+      screen.locate(row, col);
+      screen.print(key, false);
+      line.push_back(static_cast<char>(c));
+      cells.push_back({row, col});
+      ++col;
+    }
+  }
+}
+
+// Asks the question until `parse` accepts the answer. Without an area the
+// prompt, the echo and "Redo from start" go through the screen's print, so
+// they wrap past column 80 and, below the last row, scroll the screen up as
+// any print does; with one they stay inside it (see InputArea).
+template <typename Parse>
+auto ask(Platform& platform, std::string_view prompt, const std::optional<InputArea>& area,
+         Parse parse) {
+  Screen& screen = platform.screen;
+  if (!area) {
+    for (;;) {
+      screen.print(prompt, false);
+      screen.print("? ", false);
+      if (auto value = parse(readLine(platform))) return *value;
+      screen.print("Redo from start", true);
+    }
+  }
+  const int firstRow = screen.cursorRow(), column = screen.cursorColumn();
+  for (;;) {
+    screen.print(prompt, false);
+    screen.print("? ", false);
+    int lastRowUsed = firstRow;
+    const std::string line = readLineInArea(platform, *area, column, lastRowUsed);
+    if (auto value = parse(line)) {
+      screen.locate(lastRowUsed, column);
+      screen.print("", true);  // Enter moves to the next line
+      return *value;
+    }
+    if (lastRowUsed + 2 <= area->lastRow) {
+      screen.locate(lastRowUsed + 1, column);
+      screen.print("Redo from start", false);
+      screen.locate(lastRowUsed + 2, column);
+      continue;
+    }
+    screen.fillBox(8 * (column - 1), 16 * (firstRow - 1), 8 * area->lastColumn - 1,
+                   16 * area->lastRow - 1, 0);
+    screen.locate(firstRow, column);
+    if (firstRow < area->lastRow) {
+      screen.print("Redo from start", false);
+      screen.locate(firstRow + 1, column);
+    } else {
+      screen.print("Redo from start ", false);
+    }
   }
 }
 
@@ -112,12 +194,12 @@ std::optional<float> parseNumberItem(std::string_view line) {
   return numberTextToFloat(s);
 }
 
-std::string inputText(Platform& platform, std::string_view prompt) {
-  return ask(platform, prompt, [](const std::string& line) { return parseTextItem(line); });
+std::string inputText(Platform& platform, std::string_view prompt, std::optional<InputArea> area) {
+  return ask(platform, prompt, area, [](const std::string& line) { return parseTextItem(line); });
 }
 
-float inputNumber(Platform& platform, std::string_view prompt) {
-  return ask(platform, prompt, [](const std::string& line) { return parseNumberItem(line); });
+float inputNumber(Platform& platform, std::string_view prompt, std::optional<InputArea> area) {
+  return ask(platform, prompt, area, [](const std::string& line) { return parseNumberItem(line); });
 }
 
 }  // namespace kolvex

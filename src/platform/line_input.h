@@ -25,9 +25,25 @@ std::optional<std::string> parseTextItem(std::string_view line);
 // Anything else, or more than one item: nullopt.
 std::optional<float> parseNumberItem(std::string_view line);
 
+// The part of the screen a dialogue's question may use: from where the
+// question starts (the cursor's row and column) down to `lastRow` and across
+// to `lastColumn`. The echo goes on at the question's column of the next row
+// instead of column 1, and keys beyond the area's last cell are ignored.
+// "Redo from start" and the question again go below the answer at the
+// question's column; when they would not fit above `lastRow`, the area is
+// cleared to colour 0 and they start again at its first row (on one row,
+// "Redo from start" stands before the question). So a mistyped answer never
+// writes outside the dialogue and never scrolls the screen.
+struct InputArea {
+  int lastRow = 30;
+  int lastColumn = 80;
+};
+
 // Asks until the answer is one text item.
-std::string inputText(Platform& platform, std::string_view prompt);
+std::string inputText(Platform& platform, std::string_view prompt,
+                      std::optional<InputArea> area = std::nullopt);
 // Asks until the answer is one number.
-float inputNumber(Platform& platform, std::string_view prompt);
+float inputNumber(Platform& platform, std::string_view prompt,
+                  std::optional<InputArea> area = std::nullopt);
 
 }  // namespace kolvex

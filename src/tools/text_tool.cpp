@@ -12,6 +12,11 @@ namespace kolvex {
 
 namespace {
 
+// Answers typed in the menu strip stay in its row 2, up to column 79 (the
+// cells inside (101,8)-(634,31)): a mistyped answer never writes over the
+// canvas below or scrolls the screen.
+constexpr InputArea kStripArea{2, 79};
+
 // Clears the menu strip and puts the cursor where its titles start, ready
 // for a prompt. The prompt is left on the black strip (no top-bar tint).
 void promptInStrip(Program& program) {
@@ -37,7 +42,7 @@ void textAction(Program& program) {
   while (mouse.buttons == 1 && passes == 0) {
     passes += 1;
     promptInStrip(program);
-    typed = inputText(program.platform, "TYPE");
+    typed = inputText(program.platform, "TYPE", kStripArea);
   }
   passes = 0;
 
@@ -71,7 +76,7 @@ void fillOffCommand(Program& program) {
 
 void thicknessCommand(Program& program) {
   promptInStrip(program);
-  const long radius = roundHalfEven(inputNumber(program.platform, "Thickness 1-25"));
+  const long radius = roundHalfEven(inputNumber(program.platform, "Thickness 1-25", kStripArea));
   if (radius >= 1 && radius <= 25) program.app.brushRadius = static_cast<float>(radius);
   openPaintBox(program);
 }
