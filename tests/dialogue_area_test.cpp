@@ -56,8 +56,8 @@ TEST(DialogueArea, AMistypedTextStaysInTheMenuStrip) {
   const std::string start = kWhiteBox + "move 30 320\ndown\nup\nmove 200 300\ndown\n";
   const RunOutcome good = run(start + typed("hello") + "up\npoll 1\n");
   const RunOutcome mistyped =
-      run(start + typed("a,b") + typed("c,d") + typed(std::string(30, 'z') + ",") +
-          typed("hello") + "up\npoll 1\n");
+      run(start + typed("a,b") + typed("c,d") + typed(std::string(30, 'z') + ",") + typed("hello") +
+          "up\npoll 1\n");
   EXPECT_TRUE(test::sameScreen(mistyped, good));
 }
 
