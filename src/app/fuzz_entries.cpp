@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <unistd.h>
@@ -231,17 +232,35 @@ bool lineInput(std::span<const std::uint8_t> input) {
     }
   }
   Screen& screen = run.platform->screen;
-  screen.locate(input[0] % 30 + 1, 10);
+  // Bit 6 of the first byte asks inside a dialogue's area, as the program
+  // does (rows down to 14 or to the starting row, columns to 79); the rest
+  // pick the starting row.
+  const int row = input[0] % 30 + 1;
+  std::optional<InputArea> area;
+  if (input[0] & 0x40) area = InputArea{row <= 14 ? 14 : row, 79};
+  screen.locate(row, 10);
+  const auto before = screen.snapshot();
   try {
     if (input[0] & 0x80) {
-      if (!std::isfinite(inputNumber(*run.platform, "Choice"))) return false;
-    } else if (inputText(*run.platform, "Enter filename").size() > kMaxInputLine) {
+      if (!std::isfinite(inputNumber(*run.platform, "Choice", area))) return false;
+    } else if (inputText(*run.platform, "Enter filename", area).size() > kMaxInputLine) {
       return false;
     }
   } catch (const ProgramEnd&) {
     // The keys ran out before an answer was accepted.
   } catch (const ProgramError&) {
     return false;  // typing must never end the program
+  }
+  if (area) {
+    // Nothing outside the area's cells may have changed.
+    const auto after = screen.snapshot();
+    for (int y = 0; y < kScreenHeight; ++y)
+      for (int x = 0; x < kScreenWidth; ++x) {
+        const int r = y / 16 + 1, c = x / 8 + 1;
+        const bool inside = r >= row && r <= area->lastRow && c >= 10 && c <= area->lastColumn;
+        const std::size_t i = static_cast<std::size_t>(y) * kScreenWidth + x;
+        if (!inside && after.pixels[i] != before.pixels[i]) return false;
+      }
   }
   return screen.cursorRow() >= 1 && screen.cursorRow() <= 30 && screen.cursorColumn() >= 1 &&
          screen.cursorColumn() <= 81;

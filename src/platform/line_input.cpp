@@ -1,5 +1,6 @@
 #include "platform/line_input.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/number_text.h"
@@ -144,8 +145,8 @@ auto ask(Platform& platform, std::string_view prompt, const std::optional<InputA
     int lastRowUsed = firstRow;
     const std::string line = readLineInArea(platform, *area, column, lastRowUsed);
     if (auto value = parse(line)) {
-      screen.locate(lastRowUsed, column);
-      screen.print("", true);  // Enter moves to the next line
+      // Enter moves to the next line (never below the last: an area doesn't scroll).
+      screen.locate(std::min(lastRowUsed + 1, 30), 1);
       return *value;
     }
     if (lastRowUsed + 2 <= area->lastRow) {
