@@ -53,9 +53,6 @@ struct FileChannels::Channel {
 
 namespace {
 
-bool isBlank(char c) {
-  return c == ' ' || c == '\t';
-}
 bool isLineEnd(char c) {
   return c == '\r' || c == '\n';
 }

@@ -13,16 +13,6 @@ constexpr unsigned char kBackspace = 8;
 constexpr unsigned char kEnter = 13;
 constexpr unsigned char kEsc = 27;
 
-bool isBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-std::string_view trimBlanks(std::string_view s) {
-  while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 // Blanks the cell before the cursor and leaves the cursor on it. Typed
 // characters stand in consecutive cells before the cursor (a scroll moves
 // them up together with the cursor), so the one before column 1 is column 80

@@ -1,4 +1,5 @@
-// Number text as the keyboard line input and the file reader take it: an
+// Blanks and number text as the keyboard line input, the file reader and the
+// script reader take them. Number text is an
 // optional sign, digits with an optional fraction (".5", "5." and "2.25" are
 // all numbers), and an optional exponent: E or D (either case), an optional
 // sign and digits.
@@ -9,6 +10,18 @@
 #include <string_view>
 
 namespace kolvex {
+
+// A blank between items: a space or a tab.
+constexpr bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+// `s` without its leading and trailing blanks.
+constexpr std::string_view trimBlanks(std::string_view s) {
+  while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
 
 // The length of the number text at the start of `text`; 0 when it does not
 // start with one. An exponent letter not followed by digits is not part of it.

@@ -8,6 +8,8 @@
 #include <optional>
 #include <utility>
 
+#include "platform/number_text.h"
+
 namespace kolvex {
 
 namespace {
@@ -127,16 +129,6 @@ void appendUtf8(std::string& out, char32_t c) {
     out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
-}
-
-bool isBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
-  return s;
 }
 
 std::vector<std::string_view> words(std::string_view s) {
@@ -297,7 +289,8 @@ ScriptLine parseLine(int number, std::string_view line) {
       throw ScriptError(number, "the clock must be from 0 to below 86400 seconds");
   } else if (command == "shot") {
     std::string_view rest = restAfterCommand(line, command.size());
-    if (trim(rest).empty()) throw ScriptError(number, "'shot' needs the path of the PNG file");
+    if (trimBlanks(rest).empty())
+      throw ScriptError(number, "'shot' needs the path of the PNG file");
     out.kind = ScriptLine::Kind::Shot;
     out.text = std::string(rest);
   } else {
