@@ -1,6 +1,6 @@
 // Benchmarks: each figure comes with an anchor measured in the same run
 // (OpenCV's flood fill, memcpy, a bare to_chars / from_chars loop), so the
-// ratio says how close the program gets to what the machine can do. After
+// ratio says how close the program gets to what the host can do. After
 // the runs the program prints the table of ratios against the goals.
 #include <benchmark/benchmark.h>
 
@@ -21,9 +21,9 @@
 #include "core/start_up.h"
 #include "files/file_commands.h"
 #include "files/picture_file.h"
-#include "platform/errors.h"
-#include "platform/platform.h"
-#include "platform/screen.h"
+#include "machine/errors.h"
+#include "machine/machine.h"
+#include "machine/screen.h"
 
 #ifdef KOLVEX_HAVE_OPENCV
 #include <opencv2/imgproc.hpp>
@@ -32,8 +32,8 @@
 namespace kolvex {
 namespace {
 
-// A machine that never changes: the pointer rests at (`x`, `y`), no keys.
-class StillMachine : public Machine {
+// A host that never changes: the pointer rests at (`x`, `y`), no keys.
+class StillHost : public Host {
  public:
   void present(const Frame&) override {}
   PointerSample readPointer() override { return {x, y, 0}; }
@@ -47,9 +47,9 @@ class StillMachine : public Machine {
 };
 
 struct Run {
-  StillMachine machine;
-  Platform platform{machine};
-  Program program{platform};
+  StillHost host;
+  Machine machine{host};
+  Program program{machine};
   Run() { startUp(program); }
 };
 
@@ -62,7 +62,7 @@ constexpr int kSeedX = 57, kSeedY = 34, kBorder = 14;
 Screen newCanvas() {
   Run run;
   newCommand(run.program);
-  return run.platform.screen;
+  return run.machine.screen;
 }
 
 // A maze of yellow walls inside the canvas: corridors 3 pixels wide that
@@ -221,7 +221,7 @@ void setBytes(benchmark::State& state, std::size_t bytes) {
 
 void copyOutBenchmark(benchmark::State& state, Rect r) {
   Run run;
-  Screen& s = run.platform.screen;
+  Screen& s = run.machine.screen;
   s.fillBox(r.x1 + 10, r.y1 + 5, r.x1 + 200, r.y2 - 3, 13);  // something besides one colour
   std::vector<std::int32_t> block(kFrameBufferElements);
   for (auto _ : state) {
@@ -233,7 +233,7 @@ void copyOutBenchmark(benchmark::State& state, Rect r) {
 
 void putBenchmark(benchmark::State& state, Rect r) {
   Run run;
-  Screen& s = run.platform.screen;
+  Screen& s = run.machine.screen;
   s.fillBox(r.x1 + 10, r.y1 + 5, r.x1 + 200, r.y2 - 3, 13);
   std::vector<std::int32_t> block(kFrameBufferElements);
   s.copyOut(r.x1, r.y1, r.x2, r.y2, block);
@@ -303,7 +303,7 @@ void paintPicture(Screen& s) {
 
 void saveBenchmark(benchmark::State& state, bool disk) {
   Run run;
-  paintPicture(run.platform.screen);
+  paintPicture(run.machine.screen);
   auto path = benchFile(disk).string();
   for (auto _ : state) saveFrames(run.program, path, "FULL");
   state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
@@ -318,15 +318,15 @@ void BM_SaveFullDisk(benchmark::State& state) {
 
 void BM_LoadFull(benchmark::State& state) {
   Run run;
-  paintPicture(run.platform.screen);
+  paintPicture(run.machine.screen);
   auto path = benchFile(false).string();
   saveFrames(run.program, path, "FULL");
-  auto before = run.platform.screen.snapshot();
+  auto before = run.machine.screen.snapshot();
   for (auto _ : state) {
-    run.platform.screen.fillBox(56, 33, 634, 429, 0);
+    run.machine.screen.fillBox(56, 33, 634, 429, 0);
     loadPicture(run.program, path);
   }
-  if (std::memcmp(before.pixels.data(), run.platform.screen.pixels(), before.pixels.size()) != 0)
+  if (std::memcmp(before.pixels.data(), run.machine.screen.pixels(), before.pixels.size()) != 0)
     state.SkipWithError("the loaded picture differs from the saved one");
   std::filesystem::remove(path);
 }
@@ -335,7 +335,7 @@ void BM_LoadFull(benchmark::State& state) {
 // the target, the folder synced (what committing a picture does).
 void commitBenchmark(benchmark::State& state, bool disk) {
   Run run;
-  paintPicture(run.platform.screen);
+  paintPicture(run.machine.screen);
   auto path = benchFile(disk).string();
   saveFrames(run.program, path, "FULL");
   std::string bytes;
@@ -379,11 +379,11 @@ BENCHMARK(BM_LoadFull);
 // (ten to a line, CR LF) and read back with from_chars.
 std::vector<std::int32_t> fullNumbers() {
   Run run;
-  paintPicture(run.platform.screen);
+  paintPicture(run.machine.screen);
   std::vector<std::int32_t> numbers;
   std::vector<std::int32_t> buffer(kFrameBufferElements);
   for (const FrameRect& f : kFrames) {
-    run.platform.screen.copyOut(f.x1, f.y1, f.x2, f.y2, buffer);
+    run.machine.screen.copyOut(f.x1, f.y1, f.x2, f.y2, buffer);
     numbers.insert(numbers.end(), buffer.begin(), buffer.begin() + kStoredElements);
   }
   return numbers;
@@ -433,9 +433,9 @@ BENCHMARK(BM_FromCharsLoop);
 // Start-up to the first pass of the main loop, headless.
 void BM_StartUp(benchmark::State& state) {
   for (auto _ : state) {
-    StillMachine machine;
-    Platform platform(machine);
-    Program program(platform);
+    StillHost host;
+    Machine machine(host);
+    Program program(machine);
     startUp(program);
     mainLoopPass(program);
     benchmark::DoNotOptimize(program.app.colour);

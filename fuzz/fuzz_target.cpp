@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/fuzz_entries.h"
+#include "fuzz_entries.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const kolvex::fuzz::Target* target = kolvex::fuzz::findTarget(KOLVEX_FUZZ_TARGET);

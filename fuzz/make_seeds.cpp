@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/headless_run.h"
-#include "platform/png_image.h"
-#include "platform/screen.h"
+#include "app/png_image.h"
+#include "machine/screen.h"
 #include "support/script_text.h"
 
 namespace fs = std::filesystem;

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/screen.h"
+#include "machine/screen.h"
 #include "support/script_text.h"
 #include "support/test_support.h"
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "core/program.h"
-#include "core/state_json.h"
-#include "platform/headless/headless_machine.h"
-#include "platform/platform.h"
+#include "app/state_json.h"
+#include "hosts/headless/headless_host.h"
+#include "machine/machine.h"
+#include "program/program.h"
 #include "support/test_support.h"
 
 namespace kolvex {
@@ -186,9 +186,9 @@ TEST(CommandLineRun, HeadlessRunWritesShotAndStateHoweverItEnds) {
 }
 
 TEST(StateJson, ShapeNumbersAndEscapes) {
-  HeadlessMachine machine({}, {});
-  Platform platform(machine);
-  auto program = std::make_unique<Program>(platform);
+  HeadlessHost host({}, {});
+  Machine machine(host);
+  auto program = std::make_unique<Program>(machine);
   AppState& app = program->app;
   app.tool = 6;
   app.colour = 12;
@@ -199,14 +199,14 @@ TEST(StateJson, ShapeNumbersAndEscapes) {
   app.mouse = {-3, 479, 5};
   app.dateText = "12-31-1999";
   app.paletteEntry = {63, 0, 21};
-  platform.screen.setDac(3, 1, 2, 3);
-  platform.screen.setTextColour(14);
-  platform.screen.locate(30, 80);
+  machine.screen.setDac(3, 1, 2, 3);
+  machine.screen.setTextColour(14);
+  machine.screen.locate(30, 80);
   const std::string json = stateJson(*program);
 
   std::string dac;
   for (int i = 0; i < 16; ++i) {
-    Rgb6 c = platform.screen.dac(i);
+    Rgb6 c = machine.screen.dac(i);
     dac += "    [" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) +
            "]" + (i < 15 ? ",\n" : "\n");
   }

@@ -13,8 +13,8 @@
 
 #include "app/command_line.h"
 #include "app/convert.h"
-#include "platform/png_image.h"
-#include "platform/screen.h"
+#include "app/png_image.h"
+#include "machine/screen.h"
 #include "support/script_text.h"
 #include "support/test_support.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/errors.h"
-#include "platform/numbers.h"
+#include "machine/errors.h"
+#include "machine/numbers.h"
 
 namespace kolvex {
 namespace {

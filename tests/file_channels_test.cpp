@@ -13,8 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/errors.h"
-#include "platform/file_channels.h"
+#include "machine/errors.h"
+#include "machine/file_channels.h"
 #include "support/test_support.h"
 
 namespace kolvex {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/errors.h"
-#include "platform/headless/headless_machine.h"
-#include "platform/png_image.h"
+#include "app/png_image.h"
+#include "hosts/headless/headless_host.h"
+#include "machine/errors.h"
 #include "support/test_support.h"
 
 namespace kolvex {
@@ -127,13 +127,14 @@ TEST(PngImage, FailureReportsAndLeavesNoFile) {
   EXPECT_EQ(left[0], "taken.png");
 }
 
-// --- The reading rules, through a bare machine ---
+// --- The reading rules, through a bare host ---
 
-HeadlessMachine machineFor(const std::string& script, HeadlessOptions options = {}) {
-  return HeadlessMachine(parseScript(script), options);
+HeadlessHost machineFor(const std::string& script, HeadlessOptions options = {}) {
+  if (!options.writeShot) options.writeShot = writeFramePng;
+  return HeadlessHost(parseScript(script), options);
 }
 
-void expectState(HeadlessMachine& m, int x, int y, int buttons) {
+void expectState(HeadlessHost& m, int x, int y, int buttons) {
   PointerSample s = m.readPointer();
   EXPECT_EQ(s.x, x);
   EXPECT_EQ(s.y, y);
@@ -150,7 +151,7 @@ int endStatus(const std::function<void()>& read) {
 }
 
 TEST(HeadlessReading, MouseLinesAddStatesAndPollRepeatsThem) {
-  HeadlessMachine m =
+  HeadlessHost m =
       machineFor("poll 1\nmove 10 20\npoll 2\ndown\ndown right\nup\npoll 0\nmove 5 6\nup right\n");
   {
     SCOPED_TRACE("before any move: the centre");
@@ -166,7 +167,7 @@ TEST(HeadlessReading, MouseLinesAddStatesAndPollRepeatsThem) {
 }
 
 TEST(HeadlessReading, AStateLineIsOneStateAndADateLineHoldsForTheRun) {
-  HeadlessMachine m =
+  HeadlessHost m =
       machineFor("move 10 20\nstate 30 40 5\ndown right\nstate 1 2 0\ndate 03-04-2029\n");
   EXPECT_EQ(m.today().year, 2029);  // before any read: the line holds for the whole run
   expectState(m, 10, 20, 0);
@@ -183,7 +184,7 @@ TEST(HeadlessReading, AStateLineIsOneStateAndADateLineHoldsForTheRun) {
 }
 
 TEST(HeadlessReading, KeysArriveOnceTheirMouseLineIsRead) {
-  HeadlessMachine m = machineFor("key x\nmove 1 1\npoll 1\nkey a\ntype bc\nmove 2 2\nkey Up\n");
+  HeadlessHost m = machineFor("key x\nmove 1 1\npoll 1\nkey a\ntype bc\nmove 2 2\nkey Up\n");
   EXPECT_EQ(m.readKey(), "x");  // lines before the first mouse line: at the first read
   EXPECT_EQ(m.readKey(), "");
   expectState(m, 1, 1, 0);
@@ -200,7 +201,7 @@ TEST(HeadlessReading, KeysArriveOnceTheirMouseLineIsRead) {
 }
 
 TEST(HeadlessReading, WaitKeyReadsOnPastMouseLines) {
-  HeadlessMachine m = machineFor("move 1 1\npoll 5\nmove 7 8\ndown\nkey q\nup\nkey w\nkey e\n");
+  HeadlessHost m = machineFor("move 1 1\npoll 5\nmove 7 8\ndown\nkey q\nup\nkey w\nkey e\n");
   expectState(m, 1, 1, 0);
   EXPECT_EQ(m.waitKey(), "q");  // the polls, the move and the press pass without a read
   expectState(m, 7, 8, 0);      // the next read takes the release: the press was never seen
@@ -210,11 +211,11 @@ TEST(HeadlessReading, WaitKeyReadsOnPastMouseLines) {
 }
 
 TEST(HeadlessReading, WaitKeyTakesBufferedKeysBeforeEnding) {
-  HeadlessMachine m = machineFor("type ok");
+  HeadlessHost m = machineFor("type ok");
   EXPECT_EQ(m.waitKey(), "o");
   EXPECT_EQ(m.waitKey(), "k");
   EXPECT_EQ(endStatus([&] { m.waitKey(); }), 0);
-  HeadlessMachine empty = machineFor("");
+  HeadlessHost empty = machineFor("");
   EXPECT_EQ(empty.readKey(), "");
   EXPECT_EQ(endStatus([&] { empty.readPointer(); }), 0);
 }
@@ -223,7 +224,7 @@ TEST(HeadlessReading, FlushWarpClockAndDate) {
   HeadlessOptions options;
   options.clock = 50;
   options.date = Date{2027, 1, 2};
-  HeadlessMachine m = machineFor("move 1 1\ntype abc\nclock 7.25\nmove 2 2\nclock 9\n", options);
+  HeadlessHost m = machineFor("move 1 1\ntype abc\nclock 7.25\nmove 2 2\nclock 9\n", options);
   EXPECT_DOUBLE_EQ(m.timeOfDay(), 50);
   expectState(m, 1, 1, 0);
   EXPECT_DOUBLE_EQ(m.timeOfDay(), 7.25);
@@ -236,12 +237,12 @@ TEST(HeadlessReading, FlushWarpClockAndDate) {
   EXPECT_EQ(m.today().month, 1);
   EXPECT_EQ(m.today().day, 2);
 
-  HeadlessMachine w = machineFor("move 1 1\npoll 1\n");
+  HeadlessHost w = machineFor("move 1 1\npoll 1\n");
   expectState(w, 1, 1, 0);
   w.warpPointer(30, 40);
   expectState(w, 30, 40, 0);  // the current state moved
 
-  HeadlessMachine sys = machineFor("");
+  HeadlessHost sys = machineFor("");
   double t = sys.timeOfDay();
   EXPECT_GE(t, 0);
   EXPECT_LT(t, 86400);
@@ -269,7 +270,7 @@ std::uint8_t shotColour(const fs::path& path) {
 TEST(HeadlessShots, WrittenAtTheNextPresent) {
   fs::path dir = test::scratchDir();
   FakeScreen screen;
-  HeadlessMachine m =
+  HeadlessHost m =
       machineFor("move 1 1\nup\nshot " + (dir / "after up.png").string() + "\nmove 2 2\n");
   m.present(screen.frame(1));
   expectState(m, 1, 1, 0);
@@ -286,7 +287,7 @@ TEST(HeadlessShots, WrittenAtTheNextPresent) {
 TEST(HeadlessShots, WaitForTheKeysBeforeThemToBeTaken) {
   fs::path dir = test::scratchDir();
   FakeScreen screen;
-  HeadlessMachine m =
+  HeadlessHost m =
       machineFor("move 1 1\ntype ab\nshot " + (dir / "s.png").string() + "\nkey Enter\n");
   m.present(screen.frame(1));
   expectState(m, 1, 1, 0);
@@ -303,9 +304,8 @@ TEST(HeadlessShots, WaitForTheKeysBeforeThemToBeTaken) {
 TEST(HeadlessShots, ReachedWhileWaitingForAKeyShowTheScreenBeforeThatKey) {
   fs::path dir = test::scratchDir();
   FakeScreen screen;
-  HeadlessMachine m =
-      machineFor("shot " + (dir / "first.png").string() + "\nmove 1 1\ndown\nshot " +
-                 (dir / "w.png").string() + "\nkey x\n");
+  HeadlessHost m = machineFor("shot " + (dir / "first.png").string() + "\nmove 1 1\ndown\nshot " +
+                              (dir / "w.png").string() + "\nkey x\n");
   m.present(screen.frame(1));
   EXPECT_EQ(m.readKey(), "");  // the first read reaches the first shot
   EXPECT_EQ(shotColour(dir / "first.png"), 1);
@@ -319,14 +319,14 @@ TEST(HeadlessShots, ReachedWhileWaitingForAKeyShowTheScreenBeforeThatKey) {
 TEST(HeadlessShots, WaitingShotsAreWrittenWhenTheRunEnds) {
   fs::path dir = test::scratchDir();
   FakeScreen screen;
-  HeadlessMachine m = machineFor("move 1 1\nkey a\nshot " + (dir / "end.png").string() + "\n");
+  HeadlessHost m = machineFor("move 1 1\nkey a\nshot " + (dir / "end.png").string() + "\n");
   m.present(screen.frame(1));
   expectState(m, 1, 1, 0);
   m.present(screen.frame(5));
   EXPECT_EQ(endStatus([&] { m.readPointer(); }), 0);  // the key was never taken
   EXPECT_EQ(shotColour(dir / "end.png"), 5);
 
-  HeadlessMachine f = machineFor("move 1 1\nkey Esc\nshot " + (dir / "f.png").string() + "\n");
+  HeadlessHost f = machineFor("move 1 1\nkey Esc\nshot " + (dir / "f.png").string() + "\n");
   f.present(screen.frame(1));
   expectState(f, 1, 1, 0);
   EXPECT_EQ(f.readKey(), "\x1b");  // the program ends here on its own
@@ -338,7 +338,7 @@ TEST(HeadlessShots, WaitingShotsAreWrittenWhenTheRunEnds) {
 TEST(HeadlessShots, FailuresAreRecorded) {
   fs::path dir = test::scratchDir();
   FakeScreen screen;
-  HeadlessMachine m = machineFor("move 1 1\nshot " + (dir / "no" / "x.png").string() + "\n");
+  HeadlessHost m = machineFor("move 1 1\nshot " + (dir / "no" / "x.png").string() + "\n");
   m.present(screen.frame(1));
   expectState(m, 1, 1, 0);
   m.present(screen.frame(1));

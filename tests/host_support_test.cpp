@@ -1,6 +1,6 @@
 // The pieces the window hosts share: the pointer queue, the frame's view
 // and its conversion to colour pixels.
-#include "platform/host_support.h"
+#include "hosts/common/host_support.h"
 
 #include <gtest/gtest.h>
 

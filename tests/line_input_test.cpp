@@ -5,17 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/errors.h"
-#include "platform/line_input.h"
-#include "platform/platform.h"
+#include "machine/errors.h"
+#include "machine/line_input.h"
+#include "machine/machine.h"
 
 namespace kolvex {
 namespace {
 
-// A machine whose keyboard is a queue of keys; waiting on an empty queue ends the run.
-class KeyQueueMachine : public Machine {
+// A host whose keyboard is a queue of keys; waiting on an empty queue ends the run.
+class KeyQueueHost : public Host {
  public:
-  explicit KeyQueueMachine(std::vector<std::string> keys) : keys_(keys.begin(), keys.end()) {}
+  explicit KeyQueueHost(std::vector<std::string> keys) : keys_(keys.begin(), keys.end()) {}
   void present(const Frame&) override {}
   PointerSample readPointer() override { return {}; }
   void warpPointer(int, int) override {}
@@ -142,66 +142,62 @@ TEST(LineInputParse, NumberItems) {
 }
 
 TEST(LineInput, EchoesAtTheCursorAndEndsTheLine) {
-  KeyQueueMachine machine(keysOf("ab") + std::vector{kBackspace} + keysOf("c d") +
-                          std::vector{kEnter});
-  Platform platform(machine);
-  platform.screen.locate(5, 10);
-  EXPECT_EQ(inputText(platform, "Name"), "ac d");
-  EXPECT_EQ(differingRows(platform.screen, expectedScreen({{5, 10, "Name? ac d"}})),
+  KeyQueueHost host(keysOf("ab") + std::vector{kBackspace} + keysOf("c d") + std::vector{kEnter});
+  Machine machine(host);
+  machine.screen.locate(5, 10);
+  EXPECT_EQ(inputText(machine, "Name"), "ac d");
+  EXPECT_EQ(differingRows(machine.screen, expectedScreen({{5, 10, "Name? ac d"}})),
             std::vector<int>{});
-  EXPECT_EQ(platform.screen.cursorRow(), 6);
-  EXPECT_EQ(platform.screen.cursorColumn(), 1);
+  EXPECT_EQ(machine.screen.cursorRow(), 6);
+  EXPECT_EQ(machine.screen.cursorColumn(), 1);
 }
 
 TEST(LineInput, IgnoresExtendedAndControlKeysAndBackspaceOnAnEmptyLine) {
-  KeyQueueMachine machine(
-      {kBackspace, kUp, "\t", "\x01", std::string(1, '\0'), "4", kUp, "2", kEnter});
-  Platform platform(machine);
-  platform.screen.locate(2, 1);
-  EXPECT_EQ(inputNumber(platform, "Choice"), 42.0f);
-  EXPECT_EQ(differingRows(platform.screen, expectedScreen({{2, 1, "Choice? 42"}})),
+  KeyQueueHost host({kBackspace, kUp, "\t", "\x01", std::string(1, '\0'), "4", kUp, "2", kEnter});
+  Machine machine(host);
+  machine.screen.locate(2, 1);
+  EXPECT_EQ(inputNumber(machine, "Choice"), 42.0f);
+  EXPECT_EQ(differingRows(machine.screen, expectedScreen({{2, 1, "Choice? 42"}})),
             std::vector<int>{});
 }
 
 TEST(LineInput, EscClearsTheTypedLine) {
-  KeyQueueMachine machine(keysOf("abcdef") + std::vector{kEsc} + keysOf("xy") +
-                          std::vector{kEnter});
-  Platform platform(machine);
-  platform.screen.locate(3, 1);
-  EXPECT_EQ(inputText(platform, "Q"), "xy");
-  EXPECT_EQ(differingRows(platform.screen, expectedScreen({{3, 1, "Q? xy"}})), std::vector<int>{});
+  KeyQueueHost host(keysOf("abcdef") + std::vector{kEsc} + keysOf("xy") + std::vector{kEnter});
+  Machine machine(host);
+  machine.screen.locate(3, 1);
+  EXPECT_EQ(inputText(machine, "Q"), "xy");
+  EXPECT_EQ(differingRows(machine.screen, expectedScreen({{3, 1, "Q? xy"}})), std::vector<int>{});
 }
 
 TEST(LineInput, BackspaceCrossesAWrappedRow) {
   // "Q? " fills columns 70 to 72; ten characters reach column 2 of the next
   // row; three Backspaces leave seven, up to column 79.
-  KeyQueueMachine machine(keysOf("0123456789") +
-                          std::vector{kBackspace, kBackspace, kBackspace, kEnter});
-  Platform platform(machine);
-  platform.screen.locate(10, 70);
-  EXPECT_EQ(inputText(platform, "Q"), "0123456");
-  EXPECT_EQ(differingRows(platform.screen, expectedScreen({{10, 70, "Q? 0123456"}})),
+  KeyQueueHost host(keysOf("0123456789") + std::vector{kBackspace, kBackspace, kBackspace, kEnter});
+  Machine machine(host);
+  machine.screen.locate(10, 70);
+  EXPECT_EQ(inputText(machine, "Q"), "0123456");
+  EXPECT_EQ(differingRows(machine.screen, expectedScreen({{10, 70, "Q? 0123456"}})),
             std::vector<int>{});
-  EXPECT_EQ(platform.screen.cursorRow(), 11);
+  EXPECT_EQ(machine.screen.cursorRow(), 11);
 }
 
 TEST(LineInput, WrapsAndScrollsOnTheLastRow) {
   // Twelve characters from column 70 of row 30 wrap: the screen scrolls up
   // one row, and once more at Enter, so the line ends up on rows 28 and 29.
-  KeyQueueMachine machine(keysOf("abcdefghijkl") + std::vector{kBackspace, kEnter});
-  Platform platform(machine);
-  platform.screen.locate(30, 70);
-  EXPECT_EQ(inputText(platform, "Q"), "abcdefghijk");
+  KeyQueueHost host(keysOf("abcdefghijkl") + std::vector{kBackspace, kEnter});
+  Machine machine(host);
+  machine.screen.locate(30, 70);
+  EXPECT_EQ(inputText(machine, "Q"), "abcdefghijk");
   Screen expected = expectedScreen({{28, 70, "Q? abcdefgh"}, {29, 1, "ijk"}});
-  EXPECT_EQ(differingRows(platform.screen, expected), std::vector<int>{});
-  EXPECT_EQ(platform.screen.cursorRow(), 30);
+  EXPECT_EQ(differingRows(machine.screen, expected), std::vector<int>{});
+  EXPECT_EQ(machine.screen.cursorRow(), 30);
 }
 
 TEST(LineInput, KeepsAtMostTheLongestLine) {
-  KeyQueueMachine machine(keysOf(std::string(kMaxInputLine + 20, 'x')) + std::vector{kEnter});
-  Platform platform(machine);
-  EXPECT_EQ(inputText(platform, ""), std::string(kMaxInputLine, 'x'));
-  EXPECT_TRUE(machine.drained());
+  KeyQueueHost host(keysOf(std::string(kMaxInputLine + 20, 'x')) + std::vector{kEnter});
+  Machine machine(host);
+  EXPECT_EQ(inputText(machine, ""), std::string(kMaxInputLine, 'x'));
+  EXPECT_TRUE(host.drained());
 }
 
 TEST(LineInput, RedoFromStartAsksAgainOnTheNextLine) {
@@ -210,19 +206,19 @@ TEST(LineInput, RedoFromStartAsksAgainOnTheNextLine) {
     std::string firstAnswer;
   } cases[] = {{true, "1x"}, {true, "1,2"}, {false, "a,b"}, {false, "\"a\"b"}};
   for (const auto& c : cases) {
-    KeyQueueMachine machine(keysOf(c.firstAnswer) + std::vector{kEnter} + keysOf("42") +
-                            std::vector{kEnter});
-    Platform platform(machine);
-    platform.screen.locate(3, 5);
+    KeyQueueHost host(keysOf(c.firstAnswer) + std::vector{kEnter} + keysOf("42") +
+                      std::vector{kEnter});
+    Machine machine(host);
+    machine.screen.locate(3, 5);
     if (c.number)
-      EXPECT_EQ(inputNumber(platform, "Choice"), 42.0f) << c.firstAnswer;
+      EXPECT_EQ(inputNumber(machine, "Choice"), 42.0f) << c.firstAnswer;
     else
-      EXPECT_EQ(inputText(platform, "Choice"), "42") << c.firstAnswer;
+      EXPECT_EQ(inputText(machine, "Choice"), "42") << c.firstAnswer;
     Screen expected = expectedScreen(
         {{3, 5, "Choice? " + c.firstAnswer}, {4, 1, "Redo from start"}, {5, 1, "Choice? 42"}});
-    EXPECT_EQ(differingRows(platform.screen, expected), std::vector<int>{}) << c.firstAnswer;
-    EXPECT_EQ(platform.screen.cursorRow(), 6);
-    EXPECT_EQ(platform.screen.cursorColumn(), 1);
+    EXPECT_EQ(differingRows(machine.screen, expected), std::vector<int>{}) << c.firstAnswer;
+    EXPECT_EQ(machine.screen.cursorRow(), 6);
+    EXPECT_EQ(machine.screen.cursorColumn(), 1);
   }
 }
 
@@ -271,9 +267,9 @@ TEST(LineInputArea, EchoAndRedoStayInsideTheArea) {
        {{5, 10, "Redo from start Name? ok"}}},
   };
   for (const auto& c : cases) {
-    KeyQueueMachine machine(c.keys);
-    Platform platform(machine);
-    platform.screen.fillBox(0, 0, 639, 479, 4);  // what lies around the area
+    KeyQueueHost host(c.keys);
+    Machine machine(host);
+    machine.screen.fillBox(0, 0, 639, 479, 4);  // what lies around the area
     Screen expected = expectedScreen(c.screen);
     expected.fillBox(0, 0, 639, 479, 4);
     expected.fillBox(72, 64, 8 * c.lastColumn - 1, 16 * c.lastRow - 1, 0);
@@ -281,17 +277,17 @@ TEST(LineInputArea, EchoAndRedoStayInsideTheArea) {
       expected.locate(t.row, t.column);
       expected.print(t.text, false);
     }
-    platform.screen.fillBox(72, 64, 8 * c.lastColumn - 1, 16 * c.lastRow - 1, 0);  // the box
-    platform.screen.locate(5, 10);
-    EXPECT_EQ(inputText(platform, "Name", InputArea{c.lastRow, c.lastColumn}), c.result);
-    EXPECT_EQ(differingRows(platform.screen, expected), std::vector<int>{}) << c.result;
+    machine.screen.fillBox(72, 64, 8 * c.lastColumn - 1, 16 * c.lastRow - 1, 0);  // the box
+    machine.screen.locate(5, 10);
+    EXPECT_EQ(inputText(machine, "Name", InputArea{c.lastRow, c.lastColumn}), c.result);
+    EXPECT_EQ(differingRows(machine.screen, expected), std::vector<int>{}) << c.result;
   }
 }
 
 TEST(LineInput, EndOfInputWhileWaitingEndsTheRun) {
-  KeyQueueMachine machine(keysOf("12"));
-  Platform platform(machine);
-  EXPECT_THROW(inputNumber(platform, "N"), ProgramEnd);
+  KeyQueueHost host(keysOf("12"));
+  Machine machine(host);
+  EXPECT_THROW(inputNumber(machine, "N"), ProgramEnd);
 }
 
 }  // namespace

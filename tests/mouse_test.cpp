@@ -3,18 +3,18 @@
 
 #include <deque>
 
-#include "core/program.h"
 #include "core/start_up.h"
+#include "machine/errors.h"
 #include "mouse/mouse_commands.h"
 #include "mouse/mouse_gateway.h"
-#include "platform/errors.h"
+#include "program/program.h"
 #include "support/test_support.h"
 
 namespace kolvex {
 namespace {
 
-// A machine whose pointer readings come from a queue.
-class QueueMachine : public Machine {
+// A host whose pointer readings come from a queue.
+class QueueHost : public Host {
  public:
   void present(const Frame&) override {}
   PointerSample readPointer() override {
@@ -37,9 +37,9 @@ class QueueMachine : public Machine {
 };
 
 struct MouseFixture : ::testing::Test {
-  QueueMachine machine;
-  Platform platform{machine};
-  Program program{platform};
+  QueueHost host;
+  Machine machine{host};
+  Program program{machine};
 };
 
 TEST_F(MouseFixture, RoutineBytesComeFromTheHexLines) {
@@ -65,7 +65,7 @@ TEST_F(MouseFixture, CallWithoutRoutineStops) {
   } catch (const MouseStop& stop) {
     EXPECT_EQ(stop.message, "Mouse error, program stopped");
   }
-  EXPECT_EQ(machine.reads, 0);
+  EXPECT_EQ(host.reads, 0);
 }
 
 TEST_F(MouseFixture, WrongCommandStopsWithoutReachingTheDriver) {
@@ -89,9 +89,9 @@ TEST(MouseStop, EndsTheRunWithStatusOneOnTheTextScreen) {
   } cases[] = {{false, "show", "Mouse error, program stopped"},
                {true, "Get", "Error - Wrong mouse command"}};
   for (const Case& c : cases) {
-    QueueMachine machine;
-    Platform platform(machine);
-    Program program(platform);
+    QueueHost host;
+    Machine machine(host);
+    Program program(machine);
     const int status = runProgram(program, [&](Program& p) {
       p.screen.setMode(12);
       p.screen.fillBox(0, 0, 639, 479, 4);
@@ -99,21 +99,21 @@ TEST(MouseStop, EndsTheRunWithStatusOneOnTheTextScreen) {
       mouseCommand(p, c.command);
     });
     EXPECT_EQ(status, 1) << c.message;
-    EXPECT_EQ(platform.screen.mode(), 0);
+    EXPECT_EQ(machine.screen.mode(), 0);
     Screen expected;
     expected.setMode(0);
     expected.print("", true);
     expected.print(c.message, true);
     for (int y = 0; y < 480; ++y)
       for (int x = 0; x < 640; ++x)
-        ASSERT_EQ(platform.screen.pixel(x, y), expected.pixel(x, y))
+        ASSERT_EQ(machine.screen.pixel(x, y), expected.pixel(x, y))
             << c.message << " " << x << "," << y;
   }
 }
 
 TEST_F(MouseFixture, GetStoresTheStateAndLeavesItsArgumentsAlone) {
   loadMouseRoutine(program);
-  machine.samples = {{100, 25, 3}, {700, -4, 2}};
+  host.samples = {{100, 25, 3}, {700, -4, 2}};
   std::int16_t a = 7, b = 8, c = 9, d = 10;
   mouseCommand(program, "get", a, b, c, d);
   EXPECT_EQ(program.app.mouse.x, 100);
@@ -130,50 +130,50 @@ TEST_F(MouseFixture, GetStoresTheStateAndLeavesItsArgumentsAlone) {
 
 TEST_F(MouseFixture, ShowHideCountLikeTheDriver) {
   loadMouseRoutine(program);
-  EXPECT_FALSE(platform.mouse.shown());
+  EXPECT_FALSE(machine.mouse.shown());
   mouseCommand(program, "show");
-  EXPECT_TRUE(platform.mouse.shown());
+  EXPECT_TRUE(machine.mouse.shown());
   mouseCommand(program, "show");  // no further than shown
   mouseCommand(program, "hide");
-  EXPECT_FALSE(platform.mouse.shown());
+  EXPECT_FALSE(machine.mouse.shown());
   mouseCommand(program, "hide");
   mouseCommand(program, "show");
-  EXPECT_FALSE(platform.mouse.shown());
+  EXPECT_FALSE(machine.mouse.shown());
   mouseCommand(program, "show");
-  EXPECT_TRUE(platform.mouse.shown());
+  EXPECT_TRUE(machine.mouse.shown());
 }
 
 TEST_F(MouseFixture, PositionAndAreaReachTheDriver) {
   loadMouseRoutine(program);
   std::int16_t x = 300, y = 200, z = 0, w = 0;
   mouseCommand(program, "position", x, y, z, w);
-  EXPECT_EQ(machine.warped.x, 300);
-  EXPECT_EQ(machine.warped.y, 200);
+  EXPECT_EQ(host.warped.x, 300);
+  EXPECT_EQ(host.warped.y, 200);
   std::int16_t x1 = 500, x2 = 100, y1 = 50, y2 = 60;  // reversed x: the driver swaps
   mouseCommand(program, "area", x1, x2, y1, y2);
   EXPECT_EQ(x1, 500);  // the registers come back as the driver left them
-  EXPECT_EQ(platform.mouse.range().minX, 100);
-  EXPECT_EQ(platform.mouse.range().maxX, 500);
-  EXPECT_EQ(platform.mouse.range().minY, 50);
-  EXPECT_EQ(platform.mouse.range().maxY, 60);
-  machine.samples = {{0, 479, 0}};
+  EXPECT_EQ(machine.mouse.range().minX, 100);
+  EXPECT_EQ(machine.mouse.range().maxX, 500);
+  EXPECT_EQ(machine.mouse.range().minY, 50);
+  EXPECT_EQ(machine.mouse.range().maxY, 60);
+  host.samples = {{0, 479, 0}};
   mouseCommand(program, "get");
   EXPECT_EQ(program.app.mouse.x, 100);
   EXPECT_EQ(program.app.mouse.y, 60);
 }
 
 TEST_F(MouseFixture, CoordPrintsThePositionAndSetsTheTextColour) {
-  platform.screen.setMode(12);
+  machine.screen.setMode(12);
   program.app.mouse = {100, 25, 0};
   std::int16_t row = 3, column = 5, colour = 12, after = 4;
   mouseCommand(program, "coord", row, column, colour, after);
-  EXPECT_EQ(platform.screen.textColour(), 4);
+  EXPECT_EQ(machine.screen.textColour(), 4);
   // "X 100 Y 25     " is 15 characters from column 5: the cursor moved on to
   // the next line; the X glyph is in colour 12.
-  EXPECT_EQ(platform.screen.cursorRow(), 4);
+  EXPECT_EQ(machine.screen.cursorRow(), 4);
   int lit = 0;
   for (int y = 32; y < 48; ++y)
-    for (int x = 32; x < 40; ++x) lit += platform.screen.pixel(x, y) == 12;
+    for (int x = 32; x < 40; ++x) lit += machine.screen.pixel(x, y) == 12;
   EXPECT_GT(lit, 0);
   std::int16_t badRow = 31;
   EXPECT_THROW(mouseCommand(program, "coord", badRow, column, colour, after), ProgramError);

@@ -10,8 +10,8 @@
 
 #include "app/command_line.h"
 #include "app/headless_run.h"
-#include "platform/png_image.h"
-#include "platform/screen.h"
+#include "app/png_image.h"
+#include "machine/screen.h"
 #include "support/script_text.h"
 #include "support/test_support.h"
 

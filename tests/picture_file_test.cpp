@@ -10,14 +10,14 @@
 
 #include "files/file_commands.h"
 #include "files/picture_file.h"
-#include "platform/errors.h"
+#include "machine/errors.h"
 #include "support/test_support.h"
 
 namespace kolvex {
 namespace {
 
-// A machine that is never asked for input: the routines under test read none.
-class QuietMachine : public Machine {
+// A host that is never asked for input: the routines under test read none.
+class QuietHost : public Host {
  public:
   void present(const Frame&) override {}
   PointerSample readPointer() override { throw ProgramEnd{0}; }
@@ -49,9 +49,9 @@ class PictureFile : public ::testing::Test {
     return 0;
   }
 
-  QuietMachine machine;
-  Platform platform{machine};
-  Program program{platform};
+  QuietHost host;
+  Machine machine{host};
+  Program program{machine};
   std::filesystem::path dir = test::scratchDir();
 };
 
@@ -112,7 +112,7 @@ TEST_F(PictureFile, FileAfterNewHasExactBytes) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'),
               std::string(c.frame) == "FULL" ? 6001 : 1501);
     EXPECT_EQ(kZeroLine.size(), 21u);  // 19 characters and CR LF
-    EXPECT_FALSE(platform.files.isOpen(1));
+    EXPECT_FALSE(machine.files.isOpen(1));
   }
 }
 
@@ -180,7 +180,7 @@ TEST_F(PictureFile, SaveFailuresLeaveNoChannelOpen) {
     ADD_FAILURE() << "saved into a missing folder";
   } catch (const ProgramError&) {
   }
-  EXPECT_FALSE(platform.files.isOpen(1));
+  EXPECT_FALSE(machine.files.isOpen(1));
   saveFrames(program, path("X.QZ1"), "FRAME1");  // channel 1 is free again
   EXPECT_EQ(test::readFile(path("X.QZ1")).substr(0, 9), "\"NEW\",1\r\n");
 }
@@ -207,12 +207,12 @@ TEST_F(PictureFile, ReaderErrorsAndHeaders) {
     SCOPED_TRACE(c.what);
     const std::string name = writeText(dir / "T.QZ1", c.text);
     EXPECT_EQ(errorOf(loadPicture, name), c.error);
-    platform.files.abandonAll();
+    machine.files.abandonAll();
   }
   EXPECT_EQ(errorOf(loadPicture, path("MISSING.QZ1")), kFileNotFound);
   // No channel stays open after a normal load.
   loadPicture(program, path("OK.QZ1"));
-  for (int ch = 1; ch <= 3; ++ch) EXPECT_FALSE(platform.files.isOpen(ch)) << ch;
+  for (int ch = 1; ch <= 3; ++ch) EXPECT_FALSE(machine.files.isOpen(ch)) << ch;
 }
 
 TEST(PictureFileProgress, LegacyBarGrowsEvery53To55ReadsAndEndsAt99) {

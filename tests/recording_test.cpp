@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "app/headless_run.h"
-#include "core/program.h"
 #include "core/start_up.h"
-#include "platform/errors.h"
-#include "platform/headless/headless_machine.h"
-#include "platform/platform.h"
-#include "platform/recording_machine.h"
+#include "hosts/headless/headless_host.h"
+#include "hosts/headless/recording_host.h"
+#include "machine/errors.h"
+#include "machine/machine.h"
+#include "program/program.h"
 #include "support/test_support.h"
 
 namespace kolvex {
@@ -38,13 +38,12 @@ TEST(Recording, EveryKeyIsWrittenSoThatAScriptGivesItBack) {
 
 // Calls the recorder as a program would and checks the script it writes.
 TEST(Recording, ReadingsBecomeOneStateEachAndKeysFollowTheirRead) {
-  HeadlessMachine inner(
-      parseScript("move 10 10\npoll 2\nstate 20 30 1\nup\ndown right\n"
-                  "key a\nclock 7.25\nmove 21 30\nmove 21 30\npoll 1\nkey Enter\n"),
-      HeadlessOptions{Date{2027, 1, 2}, {}});
+  HeadlessHost inner(parseScript("move 10 10\npoll 2\nstate 20 30 1\nup\ndown right\n"
+                                 "key a\nclock 7.25\nmove 21 30\nmove 21 30\npoll 1\nkey Enter\n"),
+                     HeadlessOptions{Date{2027, 1, 2}, {}, {}});
   std::ostringstream out;
   {
-    RecordingMachine recorder(inner, out);
+    RecordingHost recorder(inner, out);
     recorder.today();
     for (int i = 0; i < 6; ++i) recorder.readPointer();
     recorder.timeOfDay();
@@ -80,16 +79,16 @@ TEST(Recording, AWholeSessionReplaysToTheSameScreen) {
       "move 225 20\ndown\ntype NONE.QZ1\nkey Enter\nup\npoll 1\nkey x\n" + click(42, 370) +
       "poll 4\nkey Esc\n";
 
-  HeadlessMachine inner(parseScript(session), HeadlessOptions{Date{2027, 1, 2}, 43200.0});
+  HeadlessHost inner(parseScript(session), HeadlessOptions{Date{2027, 1, 2}, 43200.0, {}});
   std::ostringstream recorded;
   Screen::Snapshot original{};
   std::string saved;
   {
-    RecordingMachine recorder(inner, recorded);
-    Platform platform(recorder);
-    auto program = std::make_unique<Program>(platform);
+    RecordingHost recorder(inner, recorded);
+    Machine machine(recorder);
+    auto program = std::make_unique<Program>(machine);
     EXPECT_EQ(runProgram(*program), 0);
-    original = platform.screen.snapshot();
+    original = machine.screen.snapshot();
     saved = test::readFile(base + ".QZ1");
   }
   ASSERT_FALSE(saved.empty()) << recorded.str();

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/errors.h"
-#include "platform/screen.h"
+#include "machine/errors.h"
+#include "machine/screen.h"
 #include "support/script_text.h"
 #include "support/test_support.h"
 

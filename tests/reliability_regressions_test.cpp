@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/fuzz_entries.h"
+#include "fuzz_entries.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/errors.h"
-#include "platform/screen.h"
+#include "machine/errors.h"
+#include "machine/screen.h"
 
 namespace kolvex {
 namespace {

@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/script.h"
+#include "hosts/headless/script.h"
+#include "text/cp437.h"
 
 namespace kolvex {
 namespace {

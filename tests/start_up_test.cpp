@@ -3,8 +3,8 @@
 
 #include "core/dispatch.h"
 #include "core/start_up.h"
-#include "platform/errors.h"
-#include "platform/headless/headless_machine.h"
+#include "hosts/headless/headless_host.h"
+#include "machine/errors.h"
 #include "support/test_support.h"
 
 namespace kolvex {
@@ -110,9 +110,9 @@ TEST(MainLoop, FileSlotsAreLiveUnderTheWelcomeLine) {
 
 TEST(Dispatch, UnknownNamesEndWithCaseElseExpected) {
   for (const char* name : {"paint", "PAINT ", "", "COLOUR"}) {
-    HeadlessMachine machine({}, {});
-    Platform platform(machine);
-    Program program(platform);
+    HeadlessHost host({}, {});
+    Machine machine(host);
+    Program program(machine);
     int status = runProgram(program, [&](Program& p) {
       startUp(p);
       p.app.colour = 3;
@@ -127,12 +127,12 @@ TEST(Dispatch, UnknownNamesEndWithCaseElseExpected) {
     Screen expected;
     expected.setMode(12);
     for (const std::string& line : lines) expected.print(line, true);
-    int row = platform.screen.cursorRow() - 2;  // where the message started
+    int row = machine.screen.cursorRow() - 2;  // where the message started
     ASSERT_GE(row, 1);
     for (int l = 0; l < 2; ++l)
       for (int y = 0; y < 16; ++y)
         for (int x = 0; x < static_cast<int>(lines[l].size()) * 8; ++x)
-          ASSERT_EQ(platform.screen.pixel(x, (row - 1 + l) * 16 + y) != 0,
+          ASSERT_EQ(machine.screen.pixel(x, (row - 1 + l) * 16 + y) != 0,
                     expected.pixel(x, l * 16 + y) != 0)
               << name << " at " << x << "," << y;
   }

@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "core/program.h"
 #include "core/start_up.h"
-#include "platform/errors.h"
-#include "platform/headless/headless_machine.h"
-#include "platform/platform.h"
+#include "hosts/headless/headless_host.h"
+#include "machine/errors.h"
+#include "machine/machine.h"
+#include "program/program.h"
 #include "support/script_text.h"
 #include "support/test_support.h"
 #include "tools/option_boxes.h"
@@ -87,12 +87,12 @@ int countOn(const Screen& s, int x1, int y1, int x2, int y2, int colour) {
   return n;
 }
 
-// A program on a headless machine with no script, for direct calls.
+// A program on a headless host with no script, for direct calls.
 struct Bench {
   Bench() { program.screen.setMode(12); }
-  HeadlessMachine machine{parseScript(""), HeadlessOptions{}};
-  Platform platform{machine};
-  Program program{platform};
+  HeadlessHost host{parseScript(""), HeadlessOptions{}};
+  Machine machine{host};
+  Program program{machine};
 };
 
 // ---------------------------------------------------------------- start-up

@@ -6,7 +6,7 @@
 const kolvexPage = (() => {
   const WIDTH = 640;
   const HEIGHT = 480;
-  // Event kinds, as src/platform/web/web_machine.cpp reads them.
+  // Event kinds, as src/hosts/web/web_host.cpp reads them.
   const MOVE = 1;
   const BUTTONS = 2;
   const TEXT = 3;

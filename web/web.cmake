@@ -2,21 +2,6 @@
 # with our own page beside them in the build folder. Included by the top
 # CMakeLists.txt when building with emscripten.
 
-# The program ends a run, reports errors and leaves its loops by exceptions.
-target_compile_options(kolvex_lib PUBLIC -fexceptions)
-
-# Number reading uses std::from_chars for float and double; supply it where
-# the standard library has only the integer forms.
-include(CheckCXXSourceCompiles)
-check_cxx_source_compiles([=[
-#include <charconv>
-int main() { double d = 0; const char t[] = "1.5"; return std::from_chars(t, t + 3, d).ptr == t; }
-]=] KOLVEX_HAVE_FLOAT_FROM_CHARS)
-if(NOT KOLVEX_HAVE_FLOAT_FROM_CHARS)
-  target_compile_options(kolvex_lib PUBLIC
-    "SHELL:-include ${CMAKE_SOURCE_DIR}/web/compat/float_from_chars.h")
-endif()
-
 target_link_options(kolvex PRIVATE
   -fexceptions
   # The program polls; ASYNCIFY lets its input reads hand control back to

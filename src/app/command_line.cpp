@@ -12,16 +12,17 @@
 
 #include "app/convert.h"
 #include "app/headless_run.h"
-#include "core/program.h"
+#include "app/png_image.h"
+#include "app/state_json.h"
 #include "core/start_up.h"
-#include "core/state_json.h"
-#include "platform/headless/headless_machine.h"
-#include "platform/platform.h"
-#include "platform/png_image.h"
-#include "platform/recording_machine.h"
+#include "hosts/headless/headless_host.h"
+#include "hosts/headless/recording_host.h"
+#include "machine/machine.h"
+#include "os/atomic_file.h"
+#include "program/program.h"
 
 #ifdef KOLVEX_HAVE_DESKTOP
-#include "platform/sdl/sdl_machine.h"
+#include "hosts/desktop/desktop_host.h"
 #endif
 
 #ifndef KOLVEX_VERSION
@@ -59,33 +60,6 @@ Date parseDate(const std::string& text) {
   return *date;
 }
 
-// Writes a whole text file under a temporary name beside it and renames it,
-// so that a failed write leaves no partial file.
-bool writeTextFile(const std::string& path, const std::string& text, std::string& error) {
-  const std::string temp = path + ".partial";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      error = std::strerror(errno);
-      return false;
-    }
-    out << text;
-    out.flush();
-    if (!out) {
-      error = std::strerror(errno);
-      out.close();
-      std::remove(temp.c_str());
-      return false;
-    }
-  }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    error = std::strerror(errno);
-    std::remove(temp.c_str());
-    return false;
-  }
-  return true;
-}
-
 // The run has ended: write the outputs the command line asked for.
 void writeOutputs(const std::uint8_t* pixels, const Rgb6* palette, const std::string& state,
                   const CommandLine& cl, std::ostream& err) {
@@ -95,9 +69,8 @@ void writeOutputs(const std::uint8_t* pixels, const Rgb6* palette, const std::st
       err << "kolvex: cannot write the screenshot " << *cl.shot << ": " << error << "\n";
   }
   if (cl.state) {
-    std::string error;
-    if (!writeTextFile(*cl.state, state, error))
-      err << "kolvex: cannot write the state " << *cl.state << ": " << error << "\n";
+    if (int e = replaceFile(*cl.state, state))
+      err << "kolvex: cannot write the state " << *cl.state << ": " << errorText(e) << "\n";
   }
 }
 
@@ -120,7 +93,7 @@ int runHeadless(const CommandLine& cl, std::ostream& err) {
   }
   RunOutcome outcome;
   try {
-    outcome = runScript(text, HeadlessOptions{cl.date, cl.clock}, cl.open);
+    outcome = runScript(text, HeadlessOptions{cl.date, cl.clock, {}}, cl.open);
   } catch (const ScriptError& e) {
     err << "kolvex: " << file << ":" << e.line << ": " << e.what() << "\n";
     return kBadCommandLine;
@@ -139,9 +112,9 @@ int runDesktop(const CommandLine& cl, std::ostream& err) {
   options.fullscreen = cl.fullscreen;
   options.date = cl.date;
   options.clock = cl.clock;
-  std::unique_ptr<Machine> machine;
+  std::unique_ptr<Host> host;
   try {
-    machine = makeDesktopMachine(options);
+    host = makeDesktopHost(options);
   } catch (const std::exception& e) {
     err << "kolvex: cannot open the window: " << e.what() << "\n"
         << "kolvex: use --script FILE to run without a display\n";
@@ -149,7 +122,7 @@ int runDesktop(const CommandLine& cl, std::ostream& err) {
   }
   // --record: the session's input goes to the script file as it comes.
   std::ofstream recordFile;
-  std::unique_ptr<RecordingMachine> recorder;
+  std::unique_ptr<RecordingHost> recorder;
   if (cl.record) {
     recordFile.open(*cl.record, std::ios::binary | std::ios::trunc);
     if (!recordFile) {
@@ -157,20 +130,20 @@ int runDesktop(const CommandLine& cl, std::ostream& err) {
           << "\n";
       return kBadCommandLine;
     }
-    recorder = std::make_unique<RecordingMachine>(*machine, recordFile);
+    recorder = std::make_unique<RecordingHost>(*host, recordFile);
     recorder->comment("kolvex " KOLVEX_VERSION " session: replay with kolvex --script FILE" +
                       std::string(cl.open ? " " + *cl.open : ""));
   }
-  Platform platform(recorder ? static_cast<Machine&>(*recorder) : *machine);
-  auto program = std::make_unique<Program>(platform);
+  Machine machine(recorder ? static_cast<Host&>(*recorder) : *host);
+  auto program = std::make_unique<Program>(machine);
   const int status = runProgramOpening(*program, cl.open);
-  platform.files.abandonAll();  // a save cut short never replaces a file
+  machine.files.abandonAll();  // a save cut short never replaces a file
   if (recorder) {
     recorder->finish();
     if (recorder->failed())
       err << "kolvex: the recording " << *cl.record << " could not be written whole\n";
   }
-  writeOutputs(platform.screen.pixels(), platform.screen.palette(), stateJson(*program), cl, err);
+  writeOutputs(machine.screen.pixels(), machine.screen.palette(), stateJson(*program), cl, err);
   return status;
 #else
   (void)cl;

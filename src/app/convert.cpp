@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "core/program.h"
 #include "core/start_up.h"
 #include "files/picture_file.h"
-#include "platform/errors.h"
-#include "platform/platform.h"
-#include "platform/screen.h"
+#include "machine/errors.h"
+#include "machine/machine.h"
+#include "machine/screen.h"
+#include "program/program.h"
 
 namespace kolvex {
 
@@ -29,9 +29,9 @@ constexpr int kCanvasHeight = kCanvasY2 - kCanvasY1 + 1;  // 397
 
 // A host with nobody at it: the pointer rests at the centre, no key ever
 // comes, and a wait for one ends the run.
-class QuietMachine : public Machine {
+class QuietHost : public Host {
  public:
-  explicit QuietMachine(Date date) : date_(date) {}
+  explicit QuietHost(Date date) : date_(date) {}
   void present(const Frame&) override {}
   PointerSample readPointer() override { return {kScreenWidth / 2, kScreenHeight / 2, 0}; }
   void warpPointer(int, int) override {}
@@ -45,22 +45,15 @@ class QuietMachine : public Machine {
   Date date_;
 };
 
-Date systemDate() {
-  const std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  return Date{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
-}
-
 // A started program on a quiet host, as the window would show it after
 // start-up.
 struct QuietRun {
-  explicit QuietRun(Date date) : machine(date), platform(machine) {
-    program = std::make_unique<Program>(platform);
+  explicit QuietRun(Date date) : host(date), machine(host) {
+    program = std::make_unique<Program>(machine);
     startUp(*program);
   }
-  QuietMachine machine;
-  Platform platform;
+  QuietHost host;
+  Machine machine;
   std::unique_ptr<Program> program;
 };
 
@@ -76,7 +69,7 @@ int pictureToPng(const ConvertRequest& request, Date date, std::ostream& err) {
     run->program->screen.fillBox(kCanvasX1, kCanvasY1, kCanvasX2, kCanvasY2, 0);
     loadPicture(*run->program, request.in);
   } catch (const ProgramError& e) {
-    if (run) run->platform.files.abandonAll();
+    if (run) run->machine.files.abandonAll();
     err << "kolvex: convert: cannot load " << request.in << " as a picture file: " << failureText(e)
         << "\n";
     return 1;
@@ -146,14 +139,14 @@ int pngToPicture(const ConvertRequest& request, Date date, std::ostream& err) {
       }
     saveFrames(*run->program, request.out, frameName);
   } catch (const ProgramError& e) {
-    if (run) run->platform.files.abandonAll();  // never a partial file
+    if (run) run->machine.files.abandonAll();  // never a partial file
     err << "kolvex: convert: cannot write " << request.out << ": " << failureText(e) << "\n";
     return 1;
   } catch (const MouseStop& stop) {
     err << "kolvex: convert: " << stop.message << "\n";
     return 1;
   } catch (const ProgramEnd&) {
-    if (run) run->platform.files.abandonAll();
+    if (run) run->machine.files.abandonAll();
     err << "kolvex: convert: the program ended while writing " << request.out << "\n";
     return 1;
   }
@@ -244,7 +237,7 @@ int runConvert(const ConvertRequest& request, const std::optional<Date>& date, s
         << " is not a PNG\n";
     return 2;
   }
-  const Date when = date ? *date : systemDate();
+  const Date when = date ? *date : localDate();
   return fromPng ? pngToPicture(request, when, err) : pictureToPng(request, when, err);
 }
 

@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "app/command_line.h"
-#include "platform/machine.h"
-#include "platform/png_image.h"
+#include "app/png_image.h"
+#include "machine/host.h"
 
 namespace kolvex {
 

@@ -1,12 +1,13 @@
 #include "app/headless_run.h"
+#include "app/png_image.h"
 
 #include <memory>
 
-#include "core/program.h"
+#include "app/state_json.h"
 #include "core/start_up.h"
-#include "core/state_json.h"
 #include "files/file_commands.h"
-#include "platform/platform.h"
+#include "machine/machine.h"
+#include "program/program.h"
 
 namespace kolvex {
 
@@ -21,22 +22,24 @@ int runProgramOpening(Program& program, const std::optional<std::string>& openFi
 
 RunOutcome runScript(std::string_view scriptText, const HeadlessOptions& options,
                      const std::optional<std::string>& openFile) {
-  HeadlessMachine machine(parseScript(scriptText), options);
-  Platform platform(machine);
-  auto owned = std::make_unique<Program>(platform);
+  HeadlessOptions withShots = options;
+  if (!withShots.writeShot) withShots.writeShot = writeFramePng;
+  HeadlessHost host(parseScript(scriptText), withShots);
+  Machine machine(host);
+  auto owned = std::make_unique<Program>(machine);
   Program& program = *owned;
   RunOutcome out;
   out.status = runProgramOpening(program, openFile);
-  platform.files.abandonAll();  // a save cut short never replaces a file
+  machine.files.abandonAll();  // a save cut short never replaces a file
   // The screen as the program left it goes to the shots still waiting.
-  platform.present();
-  machine.finish();
-  out.shotErrors = machine.shotErrors();
-  out.screen = platform.screen.snapshot();
+  machine.present();
+  host.finish();
+  out.shotErrors = host.shotErrors();
+  out.screen = machine.screen.snapshot();
   out.app = program.app;
-  out.textColour = platform.screen.textColour();
-  out.cursorRow = platform.screen.cursorRow();
-  out.cursorColumn = platform.screen.cursorColumn();
+  out.textColour = machine.screen.textColour();
+  out.cursorRow = machine.screen.cursorRow();
+  out.cursorColumn = machine.screen.cursorColumn();
   out.stateJson = stateJson(program);
   return out;
 }

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/app_state.h"
-#include "core/program.h"
-#include "platform/headless/headless_machine.h"
-#include "platform/screen.h"
+#include "hosts/headless/headless_host.h"
+#include "machine/screen.h"
+#include "program/app_state.h"
+#include "program/program.h"
 
 namespace kolvex {
 

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "files/file_commands.h"
-#include "platform/errors.h"
+#include "machine/errors.h"
 #include "tools/canvas_tools.h"
 #include "tools/text_tool.h"
 #include "ui/menus.h"

@@ -4,9 +4,9 @@
 #include <iostream>
 
 #include "core/dispatch.h"
+#include "machine/errors.h"
 #include "mouse/mouse_commands.h"
 #include "mouse/mouse_gateway.h"
-#include "platform/errors.h"
 #include "ui/menus.h"
 #include "ui/panels.h"
 
@@ -27,13 +27,6 @@ const std::array<Button, 23> buttonTable = {{
     {"FILL", 5, 180, 55, 220, 1},
 }};
 
-std::string formatDate(const Date& date) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%02d-%02d-%04d", date.month % 100, date.day % 100,
-                date.year % 10000);
-  return text;
-}
-
 void startUp(Program& program) {
   Screen& s = program.screen;
   AppState& app = program.app;
@@ -42,7 +35,7 @@ void startUp(Program& program) {
   s.setMode(12);
   s.clear();
   s.setMode(12);
-  app.dateText = formatDate(program.platform.machine.today());
+  app.dateText = formatDate(program.machine.today());
   drawPanel(program, "LEFT");
   drawPanel(program, "DOWN");
   drawPanel(program, "TOP");
@@ -66,7 +59,7 @@ void hitButton(Program& program, const std::string& command, float x1, float y1,
 }
 
 void mainLoopPass(Program& program) {
-  std::string key = program.platform.readKey();
+  std::string key = program.machine.readKey();
   if (key.size() == 1 && key[0] == 27) throw ProgramEnd{0};
   mouseCommand(program, "get");
   for (const Button& b : buttonTable) hitButton(program, b.command, b.x1, b.y1, b.x2, b.y2, b.code);
@@ -98,9 +91,9 @@ int runProgram(Program& program, const std::function<void(Program&)>& body) {
       s.newLineIfNeeded();
       s.print(std::string(e.what()) + " in module KOLVEX2  at address " + e.where, true);
       s.print("Hit any key to return to system", true);
-      program.platform.machine.flushKeys();
+      program.machine.flushKeys();
       try {
-        program.platform.waitKey();
+        program.machine.waitKey();
       } catch (const ProgramEnd&) {
         // The window closed or the script ran out while we waited: the
         // run still ends with the error's number.
@@ -111,7 +104,7 @@ int runProgram(Program& program, const std::function<void(Program&)>& body) {
       s.setMode(0);
       s.print("", true);
       s.print(stop.message, true);
-      program.platform.present();
+      program.machine.present();
       return 1;
     }
   } catch (const ProgramEnd& end) {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "core/program.h"
+#include "program/program.h"
 
 namespace kolvex {
 
@@ -36,8 +36,5 @@ void hitButton(Program& program, const std::string& command, float x1, float y1,
 int runProgram(Program& program);
 // The same with another body in place of start-up and the main loop.
 int runProgram(Program& program, const std::function<void(Program&)>& body);
-
-// Formats today's date as MM-DD-YYYY.
-std::string formatDate(const Date& date);
 
 }  // namespace kolvex

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "files/picture_file.h"
+#include "machine/errors.h"
+#include "machine/line_input.h"
+#include "machine/numbers.h"
 #include "mouse/mouse_commands.h"
-#include "platform/errors.h"
-#include "platform/line_input.h"
-#include "platform/numbers.h"
 
 namespace kolvex {
 
@@ -60,8 +60,8 @@ void reportFailure(Program& program, const ProgramError& error) {
   s.print(errorMessage(error.number), true);
   s.locate(kFailureRow + 1, kFailureColumn);
   s.print("Hit any key to continue", true);
-  program.platform.machine.flushKeys();
-  program.platform.waitKey();
+  program.machine.flushKeys();
+  program.machine.waitKey();
 }
 
 struct SaveChoice {
@@ -101,7 +101,7 @@ void saveAsCommand(Program& program, DispatchScratch& scratch) {
   s.locate(7, 10);
   s.print("[5] All \x10 1 \xDB [6] 4 \x10 4   \xDB [7] Cancel", true);
   s.locate(8, 10);
-  const float answer = inputNumber(program.platform, "Choice", kDialogueArea);
+  const float answer = inputNumber(program.machine, "Choice", kDialogueArea);
 
   // 7 (exactly), 0 and 8 to 255 cancel; so does any answer outside 0 to
   // 255, which must not end the program and lose the picture.
@@ -113,7 +113,7 @@ void saveAsCommand(Program& program, DispatchScratch& scratch) {
 
   clearBox(program);
   s.locate(5, 10);
-  const std::string base = inputText(program.platform, "Enter filename", kDialogueArea);
+  const std::string base = inputText(program.machine, "Enter filename", kDialogueArea);
   const SaveChoice row = saveChoice(choice);
   restoreBox(program, scratch);
 
@@ -138,7 +138,7 @@ void loadNamedPicture(Program& program, const std::string& name, const Screen::S
   try {
     loadPicture(program, name);
   } catch (const ProgramError& error) {
-    program.platform.files.abandonAll();
+    program.machine.files.abandonAll();
     // A legacy file may have retinted colour 12 before it failed: the
     // message is shown in the palette as it was.
     for (int i = 0; i < 16; ++i)
@@ -166,7 +166,7 @@ void loadCommand(Program& program, DispatchScratch& scratch) {
   s.locate(5, 10);
   s.print("Enter FILENAME.EXT <BLANK> TO CANCEL :-", true);
   s.locate(6, 10);
-  const std::string name = inputText(program.platform, "", kDialogueArea);
+  const std::string name = inputText(program.machine, "", kDialogueArea);
   if (name.empty()) {
     restoreBox(program, scratch);
     return;

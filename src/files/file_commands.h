@@ -2,12 +2,19 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
+#include <vector>
 
-#include "core/dispatch.h"
-#include "core/program.h"
+#include "program/program.h"
 
 namespace kolvex {
+
+// The dispatcher's two scratch image arrays of 16-bit elements 0..15000,
+// sized by the file dialogues while they run and released on every return.
+struct DispatchScratch {
+  std::vector<std::int16_t> left, right;
+};
 
 void saveAsCommand(Program& program, DispatchScratch& scratch);
 void loadCommand(Program& program, DispatchScratch& scratch);

@@ -4,8 +4,8 @@
 #include <span>
 #include <vector>
 
-#include "platform/errors.h"
-#include "platform/file_channels.h"
+#include "machine/errors.h"
+#include "machine/file_channels.h"
 #include "ui/widgets.h"
 
 namespace kolvex {
@@ -39,7 +39,7 @@ void putBlock(Program& program, float x, float y, const std::vector<std::int32_t
 }
 
 void writeFile(Program& program, const std::string& fileName, const std::string& frameName) {
-  FileChannels& files = program.platform.files;
+  FileChannels& files = program.machine.files;
   FrameBuffer buffer(kFrameBufferElements, 0);
 
   const FrameRect* single = nullptr;
@@ -75,13 +75,13 @@ void saveFrames(Program& program, const std::string& fileName, const std::string
   } catch (...) {
     // Only channel 1 is open while a picture is written: drop it uncommitted,
     // so an existing file of that name is left as it was.
-    program.platform.files.abandonAll();
+    program.machine.files.abandonAll();
     throw;
   }
 }
 
 void loadPicture(Program& program, const std::string& fileName) {
-  FileChannels& files = program.platform.files;
+  FileChannels& files = program.machine.files;
   FrameBuffer buffer(kFrameBufferElements, 0);
 
   files.open(fileName, 1, FileMode::Input);
@@ -122,7 +122,7 @@ int advanceLegacyProgress(float& progress) {
 }
 
 void loadLegacyPicture(Program& program, const std::string& fileName, float x, float y) {
-  FileChannels& files = program.platform.files;
+  FileChannels& files = program.machine.files;
   files.open(fileName, 3, FileMode::Input);
   std::array<std::vector<std::int32_t>, 3> blocks;
   for (auto& b : blocks) b.assign(kLegacyBlockElements, 0);

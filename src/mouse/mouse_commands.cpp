@@ -1,7 +1,7 @@
 #include "mouse/mouse_commands.h"
 
+#include "machine/errors.h"
 #include "mouse/mouse_gateway.h"
-#include "platform/errors.h"
 
 namespace kolvex {
 

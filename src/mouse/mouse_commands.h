@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/program.h"
+#include "program/program.h"
 
 namespace kolvex {
 

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "platform/errors.h"
+#include "machine/errors.h"
 
 namespace kolvex {
 
@@ -38,7 +38,7 @@ void callMouseDriver(Program& program, std::int16_t& ax, std::int16_t& bx, std::
   code[26] = 0x33;  // INT 21h becomes INT 33h
   // The routine loads the four registers from the variables, raises the
   // mouse interrupt and stores the registers back: our driver does the same.
-  program.platform.mouse.interrupt(ax, bx, cx, dx);
+  program.machine.mouseInterrupt(ax, bx, cx, dx);
 }
 
 }  // namespace kolvex

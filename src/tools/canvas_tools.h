@@ -3,7 +3,7 @@
 // draws when it comes from a press on the canvas.
 #pragma once
 
-#include "core/program.h"
+#include "program/program.h"
 
 namespace kolvex {
 

@@ -53,7 +53,7 @@ void sprayAction(Program& program) {
   // canvas the dot uses the position the main loop read: no "get", and the
   // pointer stays shown.
   if (app.mouse.y >= 32) {
-    SprayRandom random(clockTicks(program.platform.machine.timeOfDay()));
+    SprayRandom random(clockTicks(program.machine.timeOfDay()));
     const float x = pick(app.mouse.x, random.next());
     const float y = pick(app.mouse.y, random.next());
     program.screen.pset(x, y, app.colour);  // off the screen: not drawn

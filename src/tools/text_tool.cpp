@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "machine/line_input.h"
+#include "machine/numbers.h"
 #include "mouse/mouse_commands.h"
-#include "platform/line_input.h"
-#include "platform/numbers.h"
 #include "tools/option_boxes.h"
 #include "ui/menus.h"
 
@@ -42,7 +42,7 @@ void textAction(Program& program) {
   while (mouse.buttons == 1 && passes == 0) {
     passes += 1;
     promptInStrip(program);
-    typed = inputText(program.platform, "TYPE", kStripArea);
+    typed = inputText(program.machine, "TYPE", kStripArea);
   }
   passes = 0;
 
@@ -76,7 +76,7 @@ void fillOffCommand(Program& program) {
 
 void thicknessCommand(Program& program) {
   promptInStrip(program);
-  const long radius = roundHalfEven(inputNumber(program.platform, "Thickness 1-25", kStripArea));
+  const long radius = roundHalfEven(inputNumber(program.machine, "Thickness 1-25", kStripArea));
   if (radius >= 1 && radius <= 25) program.app.brushRadius = static_cast<float>(radius);
   openPaintBox(program);
 }

@@ -1,7 +1,7 @@
 // The Text tool, the filler switch and the thickness setting.
 #pragma once
 
-#include "core/program.h"
+#include "program/program.h"
 
 namespace kolvex {
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/errors.h"
+#include "machine/errors.h"
 #include "ui/widgets.h"
 
 namespace kolvex {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "core/program.h"
+#include "program/program.h"
 
 namespace kolvex {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/errors.h"
+#include "machine/errors.h"
 
 namespace kolvex {
 

@@ -1,6 +1,6 @@
 #include "ui/widgets.h"
 
-#include "platform/numbers.h"
+#include "machine/numbers.h"
 
 namespace kolvex {
 

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/screen.h"
+#include "machine/screen.h"
 
 namespace kolvex::test {
 

@@ -1,0 +1,45 @@
+// Screenshots: the screen as an indexed-colour PNG; and any PNG read back
+// as 8-bit RGB.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "machine/host.h"
+
+namespace kolvex {
+
+// Writes a 640 x 480 (or `width` x `height`) image of colour numbers as a
+// PNG of colour type 3: each pixel's value is its colour number, and the 16
+// palette entries are the DAC levels scaled from 6 to 8 bits. Returns false
+// (with `error` set) when the file cannot be written.
+bool writeIndexedPng(const std::string& path, const std::uint8_t* pixels, int width, int height,
+                     const Rgb6* palette, std::string* error = nullptr);
+
+// An image of 8-bit red, green and blue samples, row by row from the top.
+struct RgbImage {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgb;  // 3 * width * height
+};
+
+// The largest width and height readPng takes.
+constexpr int kMaxPngSide = 8192;
+
+// Reads a PNG of any colour type and bit depth: palette and grey images are
+// expanded to RGB, 16-bit samples scaled to 8 bits (rounded), and alpha
+// (or a tRNS colour) composited over black: each level times alpha / 255,
+// rounded. The samples are taken as stored (no gamma or colour profile is
+// applied). Returns false (with `error` set) for a file that cannot be read,
+// is not a PNG, is damaged or cut short, or is wider or taller than
+// kMaxPngSide.
+bool readPng(const std::string& path, RgbImage& image, std::string* error = nullptr);
+
+// Writes a presented frame's screen as writeIndexedPng does: what `shot` lines
+// of a headless run write.
+bool writeFramePng(const std::string& path, const Frame& frame, std::string* error = nullptr);
+
+// True when the file starts with the eight bytes of the PNG signature.
+bool looksLikePng(const std::string& path);
+
+}  // namespace kolvex

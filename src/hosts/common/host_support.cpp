@@ -1,0 +1,89 @@
+#include "hosts/common/host_support.h"
+
+#include <algorithm>
+
+namespace kolvex {
+
+FrameView viewOf(const Frame& frame, int x, int y) {
+  FrameView view;
+  view.generation = frame.generation;
+  view.pointerShown = frame.pointerShown;
+  if (view.pointerShown) {
+    const PointerRange& range = frame.pointerRange;
+    view.pointerX = std::clamp(x, range.minX, std::max(range.minX, range.maxX));
+    view.pointerY = std::clamp(y, range.minY, std::max(range.minY, range.maxY));
+  }
+  return view;
+}
+
+void LatestFrame::present(const Frame& frame, int x, int y) {
+  frame_ = frame;
+  drawable_ = frame.pixels != nullptr && frame.palette != nullptr;
+  FrameView view = viewOf(frame_, x, y);
+  if (!(view == lastPresented_)) {
+    changed_ = true;
+    lastPresented_ = view;
+  }
+}
+
+bool LatestFrame::takeChanged() {
+  bool changed = changed_;
+  changed_ = false;
+  return changed;
+}
+
+void PointerQueue::moveTo(int x, int y) {
+  x_ = std::clamp(x, 0, kScreenWidth - 1);
+  y_ = std::clamp(y, 0, kScreenHeight - 1);
+}
+
+bool PointerQueue::changeButtons(int x, int y, int buttons) {
+  moveTo(x, y);
+  if (buttons == buttons_) return false;
+  buttons_ = buttons;
+  if (!waitingForKey_ && changes_.size() < kMaxChanges) changes_.push_back({x_, y_, buttons_});
+  return true;
+}
+
+PointerSample PointerQueue::read() {
+  if (changes_.empty()) return {x_, y_, buttons_};
+  PointerSample change = changes_.front();
+  changes_.pop_front();
+  return change;
+}
+
+PointerQueue::KeyWait::KeyWait(PointerQueue& queue) : queue_(queue) {
+  queue_.changes_.clear();
+  queue_.waitingForKey_ = true;
+}
+
+PointerQueue::KeyWait::~KeyWait() {
+  queue_.waitingForKey_ = false;
+}
+
+void KeyBuffer::pushEach(std::string_view text) {
+  for (char c : text) keys_.emplace_back(1, c);
+}
+
+std::string KeyBuffer::take() {
+  if (keys_.empty()) return {};
+  std::string key = std::move(keys_.front());
+  keys_.pop_front();
+  return key;
+}
+
+void convertFrame(const Frame& frame, PixelFormat format, std::uint32_t* out,
+                  std::size_t rowPixels) {
+  std::uint32_t colours[16];
+  for (int i = 0; i < 16; ++i) {
+    const Rgb6& c = frame.palette[i];
+    colours[i] = packPixel(format, dacTo8(c.r & 63), dacTo8(c.g & 63), dacTo8(c.b & 63), 255);
+  }
+  for (int y = 0; y < kScreenHeight; ++y) {
+    const std::uint8_t* from = frame.pixels + y * kScreenWidth;
+    std::uint32_t* to = out + y * rowPixels;
+    for (int x = 0; x < kScreenWidth; ++x) to[x] = colours[from[x] & 15];
+  }
+}
+
+}  // namespace kolvex

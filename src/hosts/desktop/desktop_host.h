@@ -1,0 +1,30 @@
+// The desktop host: an SDL2 window showing the screen.
+//
+// The window is titled "Kolvex 2.0" and shows the 640 x 480 screen scaled by
+// a whole factor, nearest-neighbour, centred with black bars when the window
+// has another shape; Alt+Enter switches between window and full screen. The
+// driver's pointer is drawn over the screen as an arrow; the desktop's own
+// cursor is hidden over the window. Closing the window ends the run as EXIT
+// does (ProgramEnd with status 0 from the next read).
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "machine/host.h"
+
+namespace kolvex {
+
+struct DesktopOptions {
+  int scale = 0;                // 0: the largest whole factor that fits the desktop (at least 1)
+  bool fullscreen = false;      // start in desktop full screen
+  std::optional<Date> date;     // --date; else today's local date
+  std::optional<double> clock;  // --clock; else the local time of day
+};
+
+// Opens the window; throws std::runtime_error (with SDL's message) when no
+// display, window or renderer can be had.
+std::unique_ptr<Host> makeDesktopHost(const DesktopOptions& options);
+
+}  // namespace kolvex

@@ -1,0 +1,181 @@
+#include "hosts/headless/headless_host.h"
+
+#include <chrono>
+#include <ctime>
+#include <utility>
+
+#include "machine/errors.h"
+
+namespace kolvex {
+
+HeadlessHost::HeadlessHost(std::vector<ScriptLine> script, HeadlessOptions options)
+    : script_(std::move(script)), options_(options) {
+  // A `date` line holds for the whole run, wherever it stands; --date wins.
+  if (!options_.date)
+    for (const ScriptLine& line : script_)
+      if (line.kind == ScriptLine::Kind::Date) options_.date = line.date;
+}
+
+bool HeadlessHost::isMouseLine(const ScriptLine& line) const {
+  using K = ScriptLine::Kind;
+  // `poll 0` adds no state: the reading passes it like a non-mouse line.
+  return line.kind == K::Move || line.kind == K::Down || line.kind == K::Up ||
+         line.kind == K::State || (line.kind == K::Poll && line.count > 0);
+}
+
+void HeadlessHost::applyMouseLine(const ScriptLine& line) {
+  switch (line.kind) {
+    case ScriptLine::Kind::Move:
+      current_.x = line.x;
+      current_.y = line.y;
+      remaining_ = 1;
+      break;
+    case ScriptLine::Kind::State:
+      current_ = PointerSample{line.x, line.y, line.button};
+      remaining_ = 1;
+      break;
+    case ScriptLine::Kind::Down:
+      current_.buttons |= line.button;
+      remaining_ = 1;
+      break;
+    case ScriptLine::Kind::Up:
+      current_.buttons &= ~line.button;
+      remaining_ = 1;
+      break;
+    case ScriptLine::Kind::Poll:
+      remaining_ = line.count;
+      break;
+    default:
+      break;
+  }
+}
+
+// Carries out the lines the reading has reached: those after a mouse line
+// whose states are all read, up to the next mouse line. `beforeTaking`: the
+// read that reached them has not yet handed anything to the program, so the
+// frame presented just before it is what a shot with no keys ahead shows.
+void HeadlessHost::processReached(bool beforeTaking) {
+  while (remaining_ == 0 && next_ < script_.size() && !isMouseLine(script_[next_])) {
+    const ScriptLine& line = script_[next_++];
+    switch (line.kind) {
+      case ScriptLine::Kind::Key:
+        keys_.push_back(line.text);
+        break;
+      case ScriptLine::Kind::Type:
+        for (char c : line.text) keys_.push_back(std::string(1, c));
+        break;
+      case ScriptLine::Kind::Clock:
+        clock_ = line.seconds;
+        break;
+      case ScriptLine::Kind::Shot:
+        if (beforeTaking && presented_ && keys_.empty())
+          writeShot(line.text);
+        else
+          pendingShots_.push_back({line.text, keys_.size()});
+        break;
+      default:  // poll 0, date
+        break;
+    }
+  }
+}
+
+std::string HeadlessHost::takeKey() {
+  std::string key = std::move(keys_.front());
+  keys_.pop_front();
+  for (PendingShot& shot : pendingShots_)
+    if (shot.keysAhead > 0) --shot.keysAhead;
+  return key;
+}
+
+void HeadlessHost::writeShot(const std::string& path) {
+  if (!presented_) {
+    shotErrors_.push_back(path + ": nothing has been shown yet");
+    return;
+  }
+  std::string error = "no picture writer";
+  if (!options_.writeShot || !options_.writeShot(path, lastFrame_, &error))
+    shotErrors_.push_back(path + ": " + error);
+}
+
+void HeadlessHost::endOfScript() {
+  finish();
+  throw ProgramEnd{0};
+}
+
+void HeadlessHost::finish() {
+  std::vector<PendingShot> shots = std::move(pendingShots_);
+  pendingShots_.clear();
+  for (const PendingShot& shot : shots) writeShot(shot.path);
+}
+
+void HeadlessHost::present(const Frame& frame) {
+  lastFrame_ = frame;
+  presented_ = true;
+  // Shots are noted in script order, so those the program has caught up
+  // with come first.
+  std::size_t done = 0;
+  while (done < pendingShots_.size() && pendingShots_[done].keysAhead == 0)
+    writeShot(pendingShots_[done++].path);
+  pendingShots_.erase(pendingShots_.begin(),
+                      pendingShots_.begin() + static_cast<std::ptrdiff_t>(done));
+}
+
+PointerSample HeadlessHost::readPointer() {
+  processReached(true);
+  if (remaining_ == 0) {
+    if (next_ >= script_.size()) endOfScript();
+    applyMouseLine(script_[next_++]);
+  }
+  --remaining_;
+  PointerSample sample = current_;
+  processReached(false);  // what follows waits for the program to take this state
+  return sample;
+}
+
+void HeadlessHost::warpPointer(int x, int y) {
+  current_.x = x;
+  current_.y = y;
+}
+
+std::string HeadlessHost::readKey() {
+  processReached(true);
+  if (keys_.empty()) return {};
+  return takeKey();
+}
+
+std::string HeadlessHost::waitKey() {
+  processReached(true);
+  while (keys_.empty()) {
+    // Nobody reads the mouse while the program waits for a key: the states
+    // still to come of the current line are passed over, and the mouse lines
+    // up to the next key only change the current state.
+    if (remaining_ > 0) {
+      remaining_ = 0;
+      processReached(true);
+      continue;
+    }
+    if (next_ >= script_.size()) endOfScript();
+    applyMouseLine(script_[next_++]);
+    remaining_ = 0;
+    processReached(true);
+  }
+  return takeKey();
+}
+
+void HeadlessHost::flushKeys() {
+  keys_.clear();
+  for (PendingShot& shot : pendingShots_) shot.keysAhead = 0;
+}
+
+double HeadlessHost::timeOfDay() {
+  if (clock_) return *clock_;
+  if (options_.clock) return *options_.clock;
+  return localTimeOfDay();
+}
+
+Date HeadlessHost::today() {
+  if (options_.date) return *options_.date;
+  return localDate();
+}
+
+}  // namespace kolvex

@@ -1,0 +1,95 @@
+// The headless host: no window, input from a script (docs/scripting.md).
+//
+// How the script is read:
+// - `move`, `down`, `up` and `state` each add one mouse state (the current
+//   state changed); `poll N` adds N more of the current one. Every readPointer()
+//   takes the next state; the pointer starts at the screen's centre with no
+//   button down, and warpPointer() moves the current state's position.
+// - The other lines take effect when the reading reaches them: once a read
+//   has taken the last state of a mouse line, the lines after it up to the
+//   next mouse line are carried out at once (keys into the keyboard buffer,
+//   `clock` sets the time of day). Lines before the first mouse line are
+//   carried out at the first read of any kind.
+// - A `shot` shows what the program made of the lines before it: it is
+//   written at the first present() after the program has taken every key
+//   queued before it and the mouse state before it. A shot that a read
+//   reaches before handing anything over (waitKey() reading on to a key) is
+//   written at once, with the frame presented just before that read. Shots
+//   still waiting when the run ends go out in finish().
+// - waitKey() with an empty buffer reads on past mouse lines (they change
+//   the current state without a read) to the next key.
+// - A `date` line gives today() for the whole run unless --date is given.
+// - readPointer() past the last state, and waitKey() with an empty buffer
+//   and nothing left to read, end the run: ProgramEnd{0}.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hosts/headless/script.h"
+#include "machine/host.h"
+
+namespace kolvex {
+
+// Writes the frame's screen to `path` as a picture; false, with `error` set,
+// when it cannot. The host draws nothing itself: the caller chooses the format.
+using ShotWriter =
+    std::function<bool(const std::string& path, const Frame& frame, std::string* error)>;
+
+struct HeadlessOptions {
+  std::optional<Date> date;     // --date; else the system date
+  std::optional<double> clock;  // --clock; else the system time of day
+  ShotWriter writeShot;         // for `shot` lines; without one they are reported as errors
+};
+
+class HeadlessHost : public Host {
+ public:
+  HeadlessHost(std::vector<ScriptLine> script, HeadlessOptions options);
+
+  void present(const Frame& frame) override;
+  PointerSample readPointer() override;
+  void warpPointer(int x, int y) override;
+  std::string readKey() override;
+  std::string waitKey() override;
+  void flushKeys() override;
+  double timeOfDay() override;
+  Date today() override;
+
+  // Ends the run's output: writes the shots still waiting (a `shot` line
+  // whose keys the program never took) with the last presented frame. Call
+  // it after a last present() once the program has ended.
+  void finish();
+
+  // Shots that could not be written ("path: reason"), for the caller to report.
+  const std::vector<std::string>& shotErrors() const { return shotErrors_; }
+
+ private:
+  struct PendingShot {
+    std::string path;
+    std::size_t keysAhead;  // keys queued before the shot that the program has not taken yet
+  };
+
+  bool isMouseLine(const ScriptLine& line) const;
+  void applyMouseLine(const ScriptLine& line);
+  void processReached(bool beforeTaking);
+  std::string takeKey();
+  void writeShot(const std::string& path);
+  [[noreturn]] void endOfScript();
+
+  std::vector<ScriptLine> script_;
+  HeadlessOptions options_;
+  std::vector<std::string> shotErrors_;
+  std::size_t next_ = 0;  // the first line the reading has not reached
+  long remaining_ = 0;    // reads left of the last mouse line reached
+  std::deque<std::string> keys_;
+  PointerSample current_{kScreenWidth / 2, kScreenHeight / 2, 0};
+  std::optional<double> clock_;
+  std::vector<PendingShot> pendingShots_;
+  Frame lastFrame_;
+  bool presented_ = false;
+};
+
+}  // namespace kolvex

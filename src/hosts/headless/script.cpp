@@ -1,0 +1,211 @@
+// Reading the script of a headless run.
+#include "hosts/headless/script.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <utility>
+
+#include "text/cp437.h"
+#include "text/number_text.h"
+
+namespace kolvex {
+
+namespace {
+
+std::vector<std::string_view> words(std::string_view s) {
+  std::vector<std::string_view> out;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && isBlank(s[i])) ++i;
+    std::size_t start = i;
+    while (i < s.size() && !isBlank(s[i])) ++i;
+    if (i > start) out.push_back(s.substr(start, i - start));
+  }
+  return out;
+}
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+std::string quoted(std::string_view s) {
+  return "'" + std::string(s) + "'";
+}
+
+template <typename T>
+T wholeNumber(int line, std::string_view word, const char* what) {
+  T value{};
+  auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+  if (ec != std::errc() || end != word.data() + word.size())
+    throw ScriptError(line, std::string("bad number ") + quoted(word) + " for " + what);
+  return value;
+}
+
+int buttonBit(int line, const std::vector<std::string_view>& w) {
+  if (w.size() > 2) throw ScriptError(line, quoted(w[0]) + " takes at most one button name");
+  if (w.size() == 1) return 1;
+  std::string name = lower(w[1]);
+  if (name == "left") return 1;
+  if (name == "right") return 2;
+  if (name == "middle") return 4;
+  throw ScriptError(line, "unknown button " + quoted(w[1]) + " (left, right or middle)");
+}
+
+std::string extended(int scanCode) {
+  return std::string{'\0', static_cast<char>(scanCode)};
+}
+
+std::optional<std::string> namedKey(std::string_view name) {
+  static const std::array<std::pair<const char*, int>, 5> plain = {{
+      {"esc", 27},
+      {"enter", 13},
+      {"backspace", 8},
+      {"tab", 9},
+      {"space", 32},
+  }};
+  static const std::array<std::pair<const char*, int>, 22> scan = {{
+      {"up", 72},     {"down", 80},   {"left", 75}, {"right", 77}, {"home", 71}, {"end", 79},
+      {"insert", 82}, {"delete", 83}, {"pgup", 73}, {"pgdn", 81},  {"f1", 59},   {"f2", 60},
+      {"f3", 61},     {"f4", 62},     {"f5", 63},   {"f6", 64},    {"f7", 65},   {"f8", 66},
+      {"f9", 67},     {"f10", 68},    {"f11", 133}, {"f12", 134},
+  }};
+  std::string key = lower(name);
+  for (const auto& [n, code] : plain)
+    if (key == n) return std::string(1, static_cast<char>(code));
+  for (const auto& [n, code] : scan)
+    if (key == n) return extended(code);
+  return std::nullopt;
+}
+
+// `code:N` is the key of code N (0 to 255), `scan:N` the extended key 0, N.
+std::optional<std::string> numberedKey(int line, std::string_view word) {
+  const bool code = word.starts_with("code:");
+  if (!code && !word.starts_with("scan:")) return std::nullopt;
+  const int value = wholeNumber<int>(line, word.substr(5), code ? "the key code" : "the scan code");
+  if (value < 0 || value > 255)
+    throw ScriptError(line, "the key number must be from 0 to 255, not " + std::to_string(value));
+  return code ? std::string(1, static_cast<char>(value)) : extended(value);
+}
+
+// The text after the command word and exactly one blank: every character
+// of it counts, blanks included.
+std::string_view restAfterCommand(std::string_view line, std::size_t commandLength) {
+  std::string_view rest = line.substr(commandLength);
+  if (!rest.empty()) rest.remove_prefix(1);
+  return rest;
+}
+
+ScriptLine parseLine(int number, std::string_view line) {
+  std::vector<std::string_view> w = words(line);
+  const std::string_view command = w[0];
+  ScriptLine out{};
+  out.lineNumber = number;
+  const auto noMoreThan = [&](std::size_t count) {
+    if (w.size() > count)
+      throw ScriptError(number, "unexpected " + quoted(w[count]) + " after " + quoted(command));
+  };
+
+  if (command == "move") {
+    if (w.size() < 3) throw ScriptError(number, "'move' needs X and Y");
+    noMoreThan(3);
+    out.kind = ScriptLine::Kind::Move;
+    out.x = wholeNumber<int>(number, w[1], "X");
+    out.y = wholeNumber<int>(number, w[2], "Y");
+  } else if (command == "state") {
+    if (w.size() < 4) throw ScriptError(number, "'state' needs X, Y and the button bits");
+    noMoreThan(4);
+    out.kind = ScriptLine::Kind::State;
+    out.x = wholeNumber<int>(number, w[1], "X");
+    out.y = wholeNumber<int>(number, w[2], "Y");
+    out.button = wholeNumber<int>(number, w[3], "the button bits");
+    if (out.button < 0 || out.button > 7)
+      throw ScriptError(number, "the button bits must be from 0 to 7 (1 left, 2 right, 4 middle)");
+  } else if (command == "date") {
+    if (w.size() < 2) throw ScriptError(number, "'date' needs a date as MM-DD-YYYY");
+    noMoreThan(2);
+    out.kind = ScriptLine::Kind::Date;
+    std::optional<Date> date = parseDateText(w[1]);
+    if (!date) throw ScriptError(number, "bad date " + quoted(w[1]) + " (MM-DD-YYYY)");
+    out.date = *date;
+  } else if (command == "down" || command == "up") {
+    out.kind = command == "down" ? ScriptLine::Kind::Down : ScriptLine::Kind::Up;
+    out.button = buttonBit(number, w);
+  } else if (command == "poll") {
+    if (w.size() < 2) throw ScriptError(number, "'poll' needs a count");
+    noMoreThan(2);
+    out.kind = ScriptLine::Kind::Poll;
+    out.count = wholeNumber<long>(number, w[1], "the poll count");
+    if (out.count < 0) throw ScriptError(number, "the poll count must not be negative");
+  } else if (command == "key") {
+    if (w.size() < 2) throw ScriptError(number, "'key' needs a key");
+    noMoreThan(2);
+    out.kind = ScriptLine::Kind::Key;
+    if (auto named = namedKey(w[1])) {
+      out.text = *named;
+    } else if (auto numbered = numberedKey(number, w[1])) {
+      out.text = *numbered;
+    } else {
+      std::optional<unsigned char> ch = cp437OfCharacter(w[1]);
+      if (!ch) throw ScriptError(number, "unknown key " + quoted(w[1]));
+      if (*ch < 32 || *ch == 127)
+        throw ScriptError(number, "key " + quoted(w[1]) + " is not a printable character");
+      out.text = std::string(1, static_cast<char>(*ch));
+    }
+  } else if (command == "type") {
+    std::string_view rest = restAfterCommand(line, command.size());
+    if (line.size() == command.size()) throw ScriptError(number, "'type' needs the text to type");
+    out.kind = ScriptLine::Kind::Type;
+    out.text = utf8ToCp437(rest);
+  } else if (command == "clock") {
+    if (w.size() < 2) throw ScriptError(number, "'clock' needs the seconds after midnight");
+    noMoreThan(2);
+    out.kind = ScriptLine::Kind::Clock;
+    out.seconds = wholeNumber<double>(number, w[1], "the seconds");
+    if (!std::isfinite(out.seconds) || out.seconds < 0 || out.seconds >= 86400)
+      throw ScriptError(number, "the clock must be from 0 to below 86400 seconds");
+  } else if (command == "shot") {
+    std::string_view rest = restAfterCommand(line, command.size());
+    if (trimBlanks(rest).empty())
+      throw ScriptError(number, "'shot' needs the path of the PNG file");
+    out.kind = ScriptLine::Kind::Shot;
+    out.text = std::string(rest);
+  } else {
+    throw ScriptError(number, "unknown command " + quoted(command));
+  }
+  return out;
+}
+
+}  // namespace
+
+ScriptError::ScriptError(int line, const std::string& message)
+    : std::runtime_error(message), line(line) {}
+
+std::vector<ScriptLine> parseScript(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a UTF-8 byte order mark
+  std::vector<ScriptLine> out;
+  int number = 0;
+  while (!text.empty()) {
+    ++number;
+    std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    // Leading blanks do not count; the command word starts the line.
+    while (!line.empty() && isBlank(line.front())) line.remove_prefix(1);
+    if (line.empty() || line.front() == '#') continue;
+    out.push_back(parseLine(number, line));
+    if (out.back().kind == ScriptLine::Kind::Date)
+      for (std::size_t i = 0; i + 1 < out.size(); ++i)
+        if (out[i].kind == ScriptLine::Kind::Date)
+          throw ScriptError(number, "only one 'date' line (the first is line " +
+                                        std::to_string(out[i].lineNumber) + ")");
+  }
+  return out;
+}
+
+}  // namespace kolvex

@@ -1,0 +1,54 @@
+// The emulated machine a run draws on and reads from: the screen, the mouse
+// driver stand-in, the file channels, and the host behind them.
+//
+// The host is private: every read goes through here, and every read hands the
+// host the screen as it now stands first, so what the user sees is never
+// older than what the program reads.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "machine/file_channels.h"
+#include "machine/host.h"
+#include "machine/mouse_driver.h"
+#include "machine/screen.h"
+
+namespace kolvex {
+
+class Machine {
+ public:
+  explicit Machine(Host& host) : host_(host) {}
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  // Hands the current frame to the host.
+  void present();
+  // One waiting key or "" (presents first).
+  std::string readKey();
+  // Waits for a key (presents first).
+  std::string waitKey();
+  // Drops every key waiting in the keyboard buffer.
+  void flushKeys() { host_.flushKeys(); }
+  // Seconds since midnight, as the time-of-day clock reads now.
+  double timeOfDay() { return host_.timeOfDay(); }
+  // Today's date.
+  Date today() { return host_.today(); }
+
+  // Interrupt 33h: the driver function in ax with bx, cx, dx, registers
+  // written back (MouseDriver::interrupt). Function 3 presents the frame
+  // before it reads the pointer; function 4 moves the host's pointer too.
+  void mouseInterrupt(std::int16_t& ax, std::int16_t& bx, std::int16_t& cx, std::int16_t& dx);
+
+  // The frame as the host would be handed it now.
+  Frame frame() const;
+
+  Screen screen;
+  MouseDriver mouse;
+  FileChannels files;
+
+ private:
+  Host& host_;
+};
+
+}  // namespace kolvex

@@ -1,0 +1,122 @@
+#include "os/atomic_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kolvex {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Room left in a file name for the temporary's marks.
+constexpr std::size_t kMaxBaseName = 200;
+
+}  // namespace
+
+AtomicFile::~AtomicFile() {
+  discard();
+}
+
+int AtomicFile::open(const std::string& target, mode_t mode) {
+  discard();
+  error_ = 0;
+  failedStep_ = Step::None;
+  const fs::path path(target);
+  std::string base = path.filename().native();
+  if (base.size() > kMaxBaseName) base.resize(kMaxBaseName);
+  std::string temporary = (path.parent_path() / ("." + base + ".XXXXXX")).native();
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return errno;
+  fd_ = fd;
+  mode_ = mode;
+  target_ = target;
+  temporary_ = std::move(temporary);
+  return 0;
+}
+
+int AtomicFile::write(std::string_view bytes) {
+  if (fd_ < 0) return error_ != 0 ? error_ : EBADF;
+  while (error_ == 0 && !bytes.empty()) {
+    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error_ = errno;
+      failedStep_ = Step::Write;
+      break;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return error_;
+}
+
+int AtomicFile::commit() {
+  if (fd_ < 0) return error_ != 0 ? error_ : EBADF;
+  int err = error_;
+  if (err == 0) {
+    ::fchmod(fd_, mode_);
+    // A file system that cannot sync (EINVAL, EROFS) has nothing to lose.
+    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
+      err = errno;
+      failedStep_ = Step::Sync;
+    }
+  }
+  if (::close(fd_) != 0 && err == 0 && errno != EINTR) {
+    err = errno;
+    failedStep_ = Step::Sync;
+  }
+  fd_ = -1;
+  if (err == 0 && ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    err = errno;
+    failedStep_ = Step::Rename;
+  }
+  if (err != 0) {
+    ::unlink(temporary_.c_str());
+    temporary_.clear();
+    error_ = err;
+    return err;
+  }
+  temporary_.clear();
+  // Make the rename itself last: sync the folder that holds the file.
+  const fs::path folder = fs::path(target_).parent_path();
+  const int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return 0;
+}
+
+void AtomicFile::discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  temporary_.clear();
+}
+
+int replaceFile(const std::string& path, std::string_view bytes) {
+  AtomicFile file;
+  struct stat st;
+  const mode_t mode =
+      ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? (st.st_mode & 07777) : newFileMode();
+  if (int err = file.open(path, mode)) return err;
+  if (int err = file.write(bytes)) return err;
+  return file.commit();
+}
+
+mode_t newFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+std::string errorText(int err) {
+  return std::strerror(err);
+}
+
+}  // namespace kolvex
