@@ -13,6 +13,7 @@
 
 #include "core/start_up.h"
 #include "files/picture_file.h"
+#include "hosts/common/null_host.h"
 #include "machine/errors.h"
 #include "machine/machine.h"
 #include "machine/screen.h"
@@ -27,32 +28,15 @@ constexpr int kCanvasX1 = 56, kCanvasY1 = 33, kCanvasX2 = 634, kCanvasY2 = 429;
 constexpr int kCanvasWidth = kCanvasX2 - kCanvasX1 + 1;   // 579
 constexpr int kCanvasHeight = kCanvasY2 - kCanvasY1 + 1;  // 397
 
-// A host with nobody at it: the pointer rests at the centre, no key ever
-// comes, and a wait for one ends the run.
-class QuietHost : public Host {
- public:
-  explicit QuietHost(Date date) : date_(date) {}
-  void present(const Frame&) override {}
-  PointerSample readPointer() override { return {kScreenWidth / 2, kScreenHeight / 2, 0}; }
-  void warpPointer(int, int) override {}
-  std::string readKey() override { return {}; }
-  std::string waitKey() override { throw ProgramEnd{0}; }
-  void flushKeys() override {}
-  double timeOfDay() override { return 0; }
-  Date today() override { return date_; }
-
- private:
-  Date date_;
-};
-
 // A started program on a quiet host, as the window would show it after
 // start-up.
 struct QuietRun {
-  explicit QuietRun(Date date) : host(date), machine(host) {
+  explicit QuietRun(Date date) : machine(host) {
+    host.date = date;
     program = std::make_unique<Program>(machine);
     startUp(*program);
   }
-  QuietHost host;
+  NullHost host;  // nobody at it: no key ever comes, and a wait for one ends the run
   Machine machine;
   std::unique_ptr<Program> program;
 };

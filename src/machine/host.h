@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "machine/errors.h"
 #include "os/clock.h"
 
 namespace kolvex {
@@ -41,15 +42,44 @@ struct Frame {
   bool pointerShown = false;             // the driver's pointer is visible
   int pointerX = 0, pointerY = 0;        // where the driver last placed or read it
   PointerRange pointerRange;             // the driver's limits for the pointer
+  // While a line input waits for typing: the top-left pixel of the 8 x 16
+  // cell the next character goes to. A host may draw a text cursor there
+  // over the frame, as it draws the pointer; it is never in the pixels.
+  bool textCursorShown = false;
+  int textCursorX = 0, textCursorY = 0;
+  // How many keys the line input has refused so far (typed past the last
+  // cell it may write): a host shows each new refusal (a blink, a bell).
+  std::uint32_t refusedKeys = 0;
 };
 
 // One reading of the pointing device: position in screen pixels (the host
 // maps window positions; the driver clamps into its range) and the button
 // bits 1 left, 2 right, 4 middle.
 struct PointerSample {
-  int x = 0, y = 0;
+  int x = kScreenWidth / 2, y = kScreenHeight / 2;
   int buttons = 0;
 };
+
+// What the user asked of the host itself, by a gesture the program never
+// sees (Ctrl+Z, a dropped file, a script's `undo`). The main loop serves it
+// between two of its passes, when no command is running.
+struct HostRequest {
+  enum class Kind { None, Undo, Redo, Open };
+  Kind kind = Kind::None;
+  std::string path;  // Open: the file to open
+};
+
+// The picture as the title shows it: the name it was last loaded or saved
+// under ("" before any), and whether it changed since it was last kept.
+struct PictureStatus {
+  std::string name;
+  bool changed = false;
+  friend bool operator==(const PictureStatus&, const PictureStatus&) = default;
+};
+
+// The window's title for `status`: "Kolvex 2.0", "NAME — Kolvex 2.0",
+// "*NAME — Kolvex 2.0" (UTF-8).
+std::string windowTitle(const PictureStatus& status);
 
 class Host {
  public:
@@ -59,36 +89,49 @@ class Host {
   // the screen as it now stands. The host shows it when it is new (different
   // generation, pointer moved or shown/hidden) and when its display allows;
   // it may skip frames but must show the latest one eventually.
-  virtual void present(const Frame& frame) = 0;
+  // Default: nothing is shown.
+  virtual void present(const Frame&) {}
 
   // One read of the pointer, as driver function 3 asks for it. Button
   // changes come in the order they happened: a press and a release between
   // two reads are each seen by one read. May throw ProgramEnd (window
-  // closed, script used up).
-  virtual PointerSample readPointer() = 0;
+  // closed, script used up). Default: the pointer rests at the screen's
+  // centre with no button down.
+  virtual PointerSample readPointer() { return {}; }
 
   // Driver function 4: the pointer is moved to (x, y) (already clamped).
-  virtual void warpPointer(int x, int y) = 0;
+  // Default: nothing to move.
+  virtual void warpPointer(int /*x*/, int /*y*/) {}
 
-  // One waiting key, or "" when none; never blocks for long (a host may wait
-  // about 1 ms when idle). A key is one code page 437 character, or two
+  // One waiting key, or "" when none; never blocks for long (a host may
+  // wait a little when idle). A key is one code page 437 character, or two
   // characters for an extended key: "\0" followed by its scan code.
-  // May throw ProgramEnd (window closed).
-  virtual std::string readKey() = 0;
+  // May throw ProgramEnd (window closed). Default: no key.
+  virtual std::string readKey() { return {}; }
 
   // Waits for one key and returns it (same form as readKey). Called when the
   // program cannot go on without a key (line input, "Hit any key").
-  // May throw ProgramEnd (window closed, script used up).
-  virtual std::string waitKey() = 0;
+  // May throw ProgramEnd (window closed, script used up). Default: there
+  // is no keyboard, so no key will ever come: the run ends (ProgramEnd{0}).
+  virtual std::string waitKey() { throw ProgramEnd{0}; }
 
-  // Drops every key waiting in the keyboard buffer.
-  virtual void flushKeys() = 0;
+  // Drops every key waiting in the keyboard buffer. Default: none waits.
+  virtual void flushKeys() {}
 
   // Seconds since midnight, as the time-of-day clock reads now.
-  virtual double timeOfDay() = 0;
+  // Default: the local clock.
+  virtual double timeOfDay() { return localTimeOfDay(); }
 
-  // Today's date.
-  virtual Date today() = 0;
+  // Today's date. Default: the local clock's.
+  virtual Date today() { return localDate(); }
+
+  // The next request the user made of the host (HostRequest), or Kind::None.
+  // Asked between passes of the main loop. Default: none.
+  virtual HostRequest takeRequest() { return {}; }
+
+  // The picture's name and state changed: a host with a title shows
+  // windowTitle(status). Default: no title.
+  virtual void showPictureStatus(const PictureStatus&) {}
 };
 
 }  // namespace kolvex

@@ -11,6 +11,10 @@ Frame Machine::frame() const {
   frame.pointerX = mouse.x();
   frame.pointerY = mouse.y();
   frame.pointerRange = mouse.range();
+  frame.textCursorShown = textCursor_;
+  frame.textCursorX = textCursorX_;
+  frame.textCursorY = textCursorY_;
+  frame.refusedKeys = refusedKeys_;
   return frame;
 }
 

@@ -40,6 +40,22 @@ class Machine {
   // before it reads the pointer; function 4 moves the host's pointer too.
   void mouseInterrupt(std::int16_t& ax, std::int16_t& bx, std::int16_t& cx, std::int16_t& dx);
 
+  // The line input's typing point, drawn by the host over the frame while
+  // shown (Frame::textCursorShown); a refused key is counted for the host
+  // to show.
+  void showTextCursor(int x, int y) {
+    textCursor_ = true;
+    textCursorX_ = x;
+    textCursorY_ = y;
+  }
+  void hideTextCursor() { textCursor_ = false; }
+  void refuseKey() { ++refusedKeys_; }
+
+  // Requests the host took for itself, and the picture's status for its
+  // title (Host::takeRequest, Host::showPictureStatus).
+  HostRequest takeRequest() { return host_.takeRequest(); }
+  void showPictureStatus(const PictureStatus& status) { host_.showPictureStatus(status); }
+
   // The frame as the host would be handed it now.
   Frame frame() const;
 
@@ -49,6 +65,9 @@ class Machine {
 
  private:
   Host& host_;
+  bool textCursor_ = false;
+  int textCursorX_ = 0, textCursorY_ = 0;
+  std::uint32_t refusedKeys_ = 0;
 };
 
 }  // namespace kolvex

@@ -11,7 +11,7 @@ int clampInto(int v, int lo, int hi) {
 }
 }  // namespace
 
-void MouseDriver::interrupt(std::int16_t& ax, std::int16_t& bx, std::int16_t& cx,
+void MouseDriver::interrupt(std::int16_t& ax, [[maybe_unused]] std::int16_t& bx, std::int16_t& cx,
                             std::int16_t& dx) {
   switch (ax) {
     case 1:  // show pointer

@@ -1,0 +1,11 @@
+#include "machine/host.h"
+
+namespace kolvex {
+
+std::string windowTitle(const PictureStatus& status) {
+  const std::string program = "Kolvex 2.0";
+  if (status.name.empty()) return (status.changed ? "*" : "") + program;
+  return (status.changed ? "*" : "") + status.name + " \u2014 " + program;
+}
+
+}  // namespace kolvex
