@@ -17,16 +17,12 @@
 #include "machine/errors.h"
 #include "machine/machine.h"
 #include "machine/screen.h"
+#include "program/layout.h"
 #include "program/program.h"
 
 namespace kolvex {
 
 namespace {
-
-// The canvas area: what Load clears and fills.
-constexpr int kCanvasX1 = 56, kCanvasY1 = 33, kCanvasX2 = 634, kCanvasY2 = 429;
-constexpr int kCanvasWidth = kCanvasX2 - kCanvasX1 + 1;   // 579
-constexpr int kCanvasHeight = kCanvasY2 - kCanvasY1 + 1;  // 397
 
 // A started program on a quiet host, as the window would show it after
 // start-up.
@@ -50,7 +46,7 @@ int pictureToPng(const ConvertRequest& request, Date date, std::ostream& err) {
   try {
     run = std::make_unique<QuietRun>(date);
     // Exactly what Load does with the name typed.
-    run->program->screen.fillBox(kCanvasX1, kCanvasY1, kCanvasX2, kCanvasY2, 0);
+    run->program->screen.fillBox(kCanvas.x1, kCanvas.y1, kCanvas.x2, kCanvas.y2, 0);
     loadPicture(*run->program, request.in);
   } catch (const ProgramError& e) {
     if (run) run->machine.files.abandonAll();
@@ -65,9 +61,9 @@ int pictureToPng(const ConvertRequest& request, Date date, std::ostream& err) {
     return 1;
   }
   const Screen& screen = run->program->screen;
-  const int x1 = request.screen ? 0 : kCanvasX1, y1 = request.screen ? 0 : kCanvasY1;
-  const int width = request.screen ? kScreenWidth : kCanvasWidth;
-  const int height = request.screen ? kScreenHeight : kCanvasHeight;
+  const int x1 = request.screen ? 0 : kCanvas.x1, y1 = request.screen ? 0 : kCanvas.y1;
+  const int width = request.screen ? kScreenWidth : kCanvas.width();
+  const int height = request.screen ? kScreenHeight : kCanvas.height();
   std::vector<std::uint8_t> cut(static_cast<std::size_t>(width) * height);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
@@ -88,7 +84,7 @@ int pngToPicture(const ConvertRequest& request, Date date, std::ostream& err) {
     return 1;
   }
   // Where the picture goes: the canvas, or one frame of it.
-  int x1 = kCanvasX1, y1 = kCanvasY1, width = kCanvasWidth, height = kCanvasHeight;
+  int x1 = kCanvas.x1, y1 = kCanvas.y1, width = kCanvas.width(), height = kCanvas.height();
   std::string frameName = "FULL";
   if (request.frame) {
     const FrameRect& f = kFrames[static_cast<std::size_t>(*request.frame - 1)];
@@ -115,7 +111,7 @@ int pngToPicture(const ConvertRequest& request, Date date, std::ostream& err) {
     Screen& screen = run->program->screen;
     // A black canvas, as Load leaves it before it puts the frames back, so
     // that loading the file shows exactly these pixels.
-    screen.fillBox(kCanvasX1, kCanvasY1, kCanvasX2, kCanvasY2, 0);
+    screen.fillBox(kCanvas.x1, kCanvas.y1, kCanvas.x2, kCanvas.y2, 0);
     for (int y = 0; y < image.height; ++y)
       for (int x = 0; x < image.width; ++x) {
         const std::uint8_t* p = &image.rgb[(static_cast<std::size_t>(y) * image.width + x) * 3];

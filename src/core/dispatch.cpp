@@ -4,6 +4,7 @@
 
 #include "files/file_commands.h"
 #include "machine/errors.h"
+#include "program/layout.h"
 #include "tools/canvas_tools.h"
 #include "tools/text_tool.h"
 #include "ui/menus.h"
@@ -87,7 +88,8 @@ void dispatchCommand(Program& program, const std::string& command) {
 
 void selectColour(Program& program, float colour) {
   program.app.colour = colour;
-  program.screen.fillBox(6, 341, 54, 359, colour);
+  const ScreenRect& swatch = kColourSwatch;
+  program.screen.fillBox(swatch.x1, swatch.y1, swatch.x2, swatch.y2, colour);
 }
 
 }  // namespace kolvex

@@ -7,6 +7,7 @@
 #include "machine/errors.h"
 #include "mouse/mouse_commands.h"
 #include "mouse/mouse_gateway.h"
+#include "program/layout.h"
 #include "ui/menus.h"
 #include "ui/panels.h"
 
@@ -39,9 +40,9 @@ void startUp(Program& program) {
   drawPanel(program, "LEFT");
   drawPanel(program, "DOWN");
   drawPanel(program, "TOP");
-  s.box(56, 33, 635, 429, 14);
-  s.fillBox(6, 8, 634, 31, 8);
-  s.copyOut(6, 8, 634, 31, app.topBarImage);
+  s.box(kCanvasFrame.x1, kCanvasFrame.y1, kCanvasFrame.x2, kCanvasFrame.y2, 14);
+  s.fillBox(kTopBar.x1, kTopBar.y1, kTopBar.x2, kTopBar.y2, 8);
+  s.copyOut(kTopBar.x1, kTopBar.y1, kTopBar.x2, kTopBar.y2, app.topBarImage);
   drawMenu(program, "DEFAULT", "");
   drawMenu(program, "FILE", "");
   drawMenu(program, "SHOW", "      Welcome to Kolvex 2.0 - Quorvel Danti");

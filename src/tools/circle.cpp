@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "mouse/mouse_commands.h"
+#include "program/layout.h"
 #include "tools/canvas_tools.h"
 #include "tools/option_boxes.h"
 
@@ -10,7 +11,7 @@ namespace kolvex {
 
 void circleAction(Program& program) {
   AppState& app = program.app;
-  if (app.mouse.x < 56) {
+  if (leftOfCanvas(app.mouse.x)) {
     openTitleBox(program, " Circle...", kToolCircle);
     return;
   }
@@ -24,7 +25,7 @@ void circleAction(Program& program) {
   // The fill stops at the outline and at anything inside already in the colour.
   if (app.filler == 1) program.screen.floodFill(anchorX, anchorY, app.colour, app.colour);
   mouseCommand(program, "show");
-  if (x <= 55) openTitleBox(program, " Circle...", kToolCircle);
+  if (leftOfCanvas(x)) openTitleBox(program, " Circle...", kToolCircle);
 }
 
 }  // namespace kolvex

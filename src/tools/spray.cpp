@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "program/layout.h"
 #include "tools/canvas_tools.h"
 
 namespace kolvex {
@@ -52,7 +53,7 @@ void sprayAction(Program& program) {
   // From its option slot (y below 32) the spray is only selected. On the
   // canvas the dot uses the position the main loop read: no "get", and the
   // pointer stays shown.
-  if (app.mouse.y >= 32) {
+  if (!inMenuBar(app.mouse.y)) {
     SprayRandom random(clockTicks(program.machine.timeOfDay()));
     const float x = pick(app.mouse.x, random.next());
     const float y = pick(app.mouse.y, random.next());

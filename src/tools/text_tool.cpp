@@ -5,6 +5,7 @@
 #include "machine/line_input.h"
 #include "machine/numbers.h"
 #include "mouse/mouse_commands.h"
+#include "program/layout.h"
 #include "tools/option_boxes.h"
 #include "ui/menus.h"
 
@@ -13,14 +14,15 @@ namespace kolvex {
 namespace {
 
 // Answers typed in the menu strip stay in its row 2, up to column 79 (the
-// cells inside (101,8)-(634,31)): a mistyped answer never writes over the
+// cells inside kMenuStrip): a mistyped answer never writes over the
 // canvas below or scrolls the screen.
 constexpr InputArea kStripArea{2, 79};
 
 // Clears the menu strip and puts the cursor where its titles start, ready
 // for a prompt. The prompt is left on the black strip (no top-bar tint).
 void promptInStrip(Program& program) {
-  program.screen.fillBox(101, 8, 634, 31, 0);
+  const ScreenRect& strip = kMenuStrip;
+  program.screen.fillBox(strip.x1, strip.y1, strip.x2, strip.y2, 0);
   program.screen.locate(2, 15);
 }
 
@@ -31,7 +33,7 @@ void textAction(Program& program) {
   Screen& s = program.screen;
   const MouseState& mouse = app.mouse;  // as the main loop read it
 
-  if (mouse.x < 55) {
+  if (leftOfTextEdge(mouse.x)) {
     app.tool = kToolText;
     drawMenu(program, "SHOW", " Text tool...");
     return;
