@@ -8,6 +8,7 @@
 #include "mouse/mouse_commands.h"
 #include "mouse/mouse_gateway.h"
 #include "program/layout.h"
+#include "text/keys.h"
 #include "ui/menus.h"
 #include "ui/panels.h"
 
@@ -61,7 +62,7 @@ void hitButton(Program& program, const std::string& command, float x1, float y1,
 
 void mainLoopPass(Program& program) {
   std::string key = program.machine.readKey();
-  if (key.size() == 1 && key[0] == 27) throw ProgramEnd{0};
+  if (key.size() == 1 && key[0] == keys::kEsc) throw ProgramEnd{0};
   mouseCommand(program, "get");
   for (const Button& b : buttonTable) hitButton(program, b.command, b.x1, b.y1, b.x2, b.y2, b.code);
   for (std::size_t i = 0; i < program.app.optionSlots.size(); ++i) {

@@ -4,14 +4,15 @@
 #include <vector>
 
 #include "machine/machine.h"
+#include "text/keys.h"
 #include "text/number_text.h"
 
 namespace kolvex {
 namespace {
 
-constexpr unsigned char kBackspace = 8;
-constexpr unsigned char kEnter = 13;
-constexpr unsigned char kEsc = 27;
+using keys::kBackspace;
+using keys::kEnter;
+using keys::kEsc;
 
 // Blanks the cell before the cursor and leaves the cursor on it. Typed
 // characters stand in consecutive cells before the cursor (a scroll moves
