@@ -10,6 +10,9 @@
 #include <memory>
 #include <sstream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "app/convert.h"
 #include "app/headless_run.h"
 #include "app/png_image.h"
@@ -105,6 +108,27 @@ int runHeadless(const CommandLine& cl, std::ostream& err) {
   return outcome.status;
 }
 
+// Starts the recording that will replace `target`. A link is followed to the
+// file it names, and that file is replaced; a target that is there but is no
+// plain file (a folder, a device) or may not be written is refused, as
+// saves refuse it. "", or why it cannot be written.
+[[maybe_unused]] std::string startRecording(AtomicFileStream& file, const std::string& target) {
+  std::string path = target;
+  if (char* real = ::realpath(target.c_str(), nullptr)) {
+    path = real;
+    std::free(real);
+  }
+  mode_t mode = newFileMode();
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? errorText(EISDIR) : "not a plain file";
+    if (::access(path.c_str(), W_OK) != 0) return errorText(errno);
+    mode = st.st_mode & 07777;
+  }
+  const int e = file.open(path, mode);
+  return e == 0 ? std::string() : errorText(e);
+}
+
 int runDesktop(const CommandLine& cl, std::ostream& err) {
 #ifdef KOLVEX_HAVE_DESKTOP
   DesktopOptions options;
@@ -120,14 +144,13 @@ int runDesktop(const CommandLine& cl, std::ostream& err) {
         << "kolvex: use --script FILE to run without a display\n";
     return kBadCommandLine;
   }
-  // --record: the session's input goes to the script file as it comes.
-  std::ofstream recordFile;
+  // --record: the session's input goes to the script file's temporary as it
+  // comes; the file takes its place when the run ends.
+  AtomicFileStream recordFile;
   std::unique_ptr<RecordingHost> recorder;
   if (cl.record) {
-    recordFile.open(*cl.record, std::ios::binary | std::ios::trunc);
-    if (!recordFile) {
-      err << "kolvex: cannot write the recording " << *cl.record << ": " << std::strerror(errno)
-          << "\n";
+    if (const std::string why = startRecording(recordFile, *cl.record); !why.empty()) {
+      err << "kolvex: cannot write the recording " << *cl.record << ": " << why << "\n";
       return kBadCommandLine;
     }
     recorder = std::make_unique<RecordingHost>(*host, recordFile);
@@ -140,8 +163,11 @@ int runDesktop(const CommandLine& cl, std::ostream& err) {
   machine.files.abandonAll();  // a save cut short never replaces a file
   if (recorder) {
     recorder->finish();
+    const int e = recordFile.commit();
     if (recorder->failed())
       err << "kolvex: the recording " << *cl.record << " could not be written whole\n";
+    else if (e != 0)
+      err << "kolvex: cannot write the recording " << *cl.record << ": " << errorText(e) << "\n";
   }
   writeOutputs(machine.screen.pixels(), machine.screen.palette(), stateJson(*program), cl, err);
   return status;

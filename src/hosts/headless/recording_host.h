@@ -3,8 +3,9 @@
 // same screen.
 //
 // Every call goes to the wrapped host; what it hands the program is
-// written as script lines, each flushed at once so that a session cut short
-// keeps what came before:
+// written as script lines, each flushed at once (the command line writes
+// them to the recording's temporary file, which takes the recording's name
+// when the run ends):
 // - a pointer reading that differs from the state before it: `move X Y`
 //   (position only), `down B` / `up B` (one button only) or `state X Y B`
 //   (anything else), so that each reading is one state on replay; readings
