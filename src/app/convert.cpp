@@ -37,29 +37,38 @@ struct QuietRun {
   std::unique_ptr<Program> program;
 };
 
-std::string failureText(const ProgramError& e) {
-  return std::string(errorMessage(e.number)) + " (error " + std::to_string(e.number) + ")";
+// Reports a run that stopped before it was done: `failed` leads an error's
+// message, `doing` says what the run was at when it ended. Always 1.
+int reportStop(QuietRun* run, const RunStop& stop, const std::string& failed,
+               const std::string& doing, std::ostream& err) {
+  if (run) run->machine.files.abandonAll();  // never a partial file
+  err << "kolvex: convert: ";
+  switch (stop.kind) {
+    case RunStop::Kind::Error:
+      err << failed << ": " << stop.message << " (error " << stop.status << ")";
+      break;
+    case RunStop::Kind::Mouse:
+      err << stop.message;
+      break;
+    default:
+      err << "the program ended while " << doing;
+      break;
+  }
+  err << "\n";
+  return 1;
 }
 
 int pictureToPng(const ConvertRequest& request, Date date, std::ostream& err) {
   std::unique_ptr<QuietRun> run;
-  try {
+  const RunStop stop = catchStop([&] {
     run = std::make_unique<QuietRun>(date);
     // Exactly what Load does with the name typed.
     run->program->screen.fillBox(kCanvas.x1, kCanvas.y1, kCanvas.x2, kCanvas.y2, 0);
     loadPicture(*run->program, request.in);
-  } catch (const ProgramError& e) {
-    if (run) run->machine.files.abandonAll();
-    err << "kolvex: convert: cannot load " << request.in << " as a picture file: " << failureText(e)
-        << "\n";
-    return 1;
-  } catch (const MouseStop& stop) {
-    err << "kolvex: convert: " << stop.message << "\n";
-    return 1;
-  } catch (const ProgramEnd&) {
-    err << "kolvex: convert: the program ended while loading " << request.in << "\n";
-    return 1;
-  }
+  });
+  if (!stop.finished())
+    return reportStop(run.get(), stop, "cannot load " + request.in + " as a picture file",
+                      "loading " + request.in, err);
   const Screen& screen = run->program->screen;
   const int x1 = request.screen ? 0 : kCanvas.x1, y1 = request.screen ? 0 : kCanvas.y1;
   const int width = request.screen ? kScreenWidth : kCanvas.width();
@@ -106,7 +115,7 @@ int pngToPicture(const ConvertRequest& request, Date date, std::ostream& err) {
   }
 
   std::unique_ptr<QuietRun> run;
-  try {
+  const RunStop stop = catchStop([&] {
     run = std::make_unique<QuietRun>(date);
     Screen& screen = run->program->screen;
     // A black canvas, as Load leaves it before it puts the frames back, so
@@ -118,18 +127,10 @@ int pngToPicture(const ConvertRequest& request, Date date, std::ostream& err) {
         screen.pset(x1 + x, y1 + y, nearestStandardColour(p[0], p[1], p[2]));
       }
     saveFrames(*run->program, request.out, frameName);
-  } catch (const ProgramError& e) {
-    if (run) run->machine.files.abandonAll();  // never a partial file
-    err << "kolvex: convert: cannot write " << request.out << ": " << failureText(e) << "\n";
-    return 1;
-  } catch (const MouseStop& stop) {
-    err << "kolvex: convert: " << stop.message << "\n";
-    return 1;
-  } catch (const ProgramEnd&) {
-    if (run) run->machine.files.abandonAll();
-    err << "kolvex: convert: the program ended while writing " << request.out << "\n";
-    return 1;
-  }
+  });
+  if (!stop.finished())
+    return reportStop(run.get(), stop, "cannot write " + request.out, "writing " + request.out,
+                      err);
   return 0;
 }
 

@@ -83,36 +83,45 @@ int runProgram(Program& program) {
   });
 }
 
-int runProgram(Program& program, const std::function<void(Program&)>& body) {
+namespace {
+
+// The error end: the message on the screen, then a key to end the run.
+void showErrorEnd(Program& program, const RunStop& stop) {
   Screen& s = program.screen;
+  std::cerr << "kolvex: " << stop.message << "\n";
+  s.newLineIfNeeded();
+  s.print(stop.message + " in module KOLVEX2  at address " + stop.where, true);
+  s.print("Hit any key to return to system", true);
+  program.machine.flushKeys();
   try {
-    try {
-      body(program);
-    } catch (const ProgramError& e) {
-      std::cerr << "kolvex: " << e.what() << "\n";
-      s.newLineIfNeeded();
-      s.print(std::string(e.what()) + " in module KOLVEX2  at address " + e.where, true);
-      s.print("Hit any key to return to system", true);
-      program.machine.flushKeys();
-      try {
-        program.machine.waitKey();
-      } catch (const ProgramEnd&) {
-        // The window closed or the script ran out while we waited: the
-        // run still ends with the error's number.
-      }
-      return e.number;
-    } catch (const MouseStop& stop) {
-      std::cerr << "kolvex: " << stop.message << "\n";
-      s.setMode(0);
-      s.print("", true);
-      s.print(stop.message, true);
-      program.machine.present();
-      return 1;
-    }
-  } catch (const ProgramEnd& end) {
-    return end.status;
+    program.machine.waitKey();
+  } catch (const ProgramEnd&) {
+    // The window closed or the script ran out while we waited: the run
+    // still ends with the error's number.
   }
-  return 0;  // a body that returns: the run ended normally
+}
+
+// A mouse stop: the text screen with an empty line and the stop's message.
+void showMouseStop(Program& program, const RunStop& stop) {
+  Screen& s = program.screen;
+  std::cerr << "kolvex: " << stop.message << "\n";
+  s.setMode(0);
+  s.print("", true);
+  s.print(stop.message, true);
+  program.machine.present();
+}
+
+}  // namespace
+
+int runProgram(Program& program, const std::function<void(Program&)>& body) {
+  const RunStop stop = catchStop([&] { body(program); });
+  try {
+    if (stop.kind == RunStop::Kind::Error) showErrorEnd(program, stop);
+    if (stop.kind == RunStop::Kind::Mouse) showMouseStop(program, stop);
+  } catch (const ProgramEnd& end) {
+    return end.status;  // the run ended while the stop was being shown
+  }
+  return stop.status;  // 0 for a body that returns: the run ended normally
 }
 
 }  // namespace kolvex
