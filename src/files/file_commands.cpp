@@ -188,9 +188,10 @@ void newCommand(Program& program) {
 }
 
 void backgroundCommand(Program& program) {
-  mouseCommand(program, "hide");
-  program.screen.floodFill(kBackgroundSeedX, kBackgroundSeedY, roundToInt(program.app.colour), 14);
-  mouseCommand(program, "show");
+  withPointerHidden(program, [&] {
+    program.screen.floodFill(kBackgroundSeedX, kBackgroundSeedY, roundToInt(program.app.colour),
+                             14);
+  });
 }
 
 void exitCommand(Program&) {

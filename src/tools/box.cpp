@@ -16,10 +16,10 @@ void boxAction(Program& program) {
   dragPoll(program, anchorX, anchorY);
   const float x = app.mouse.x;
   const float y = app.mouse.y;
-  mouseCommand(program, "hide");
-  program.screen.box(anchorX, anchorY, x, y, app.colour);
-  if (app.filler == 1) program.screen.fillBox(anchorX, anchorY, x, y, app.colour);
-  mouseCommand(program, "show");
+  withPointerHidden(program, [&] {
+    program.screen.box(anchorX, anchorY, x, y, app.colour);
+    if (app.filler == 1) program.screen.fillBox(anchorX, anchorY, x, y, app.colour);
+  });
   if (leftOfCanvas(x)) openTitleBox(program, " Box...", kToolBox);  // released over the left panel
 }
 

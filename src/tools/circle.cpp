@@ -20,11 +20,11 @@ void circleAction(Program& program) {
   const float x = app.mouse.x;
   const float y = app.mouse.y;
   const float radius = std::fabs(anchorY - y);
-  mouseCommand(program, "hide");
-  program.screen.circle(anchorX, anchorY, radius, app.colour);
-  // The fill stops at the outline and at anything inside already in the colour.
-  if (app.filler == 1) program.screen.floodFill(anchorX, anchorY, app.colour, app.colour);
-  mouseCommand(program, "show");
+  withPointerHidden(program, [&] {
+    program.screen.circle(anchorX, anchorY, radius, app.colour);
+    // The fill stops at the outline and at anything inside already in the colour.
+    if (app.filler == 1) program.screen.floodFill(anchorX, anchorY, app.colour, app.colour);
+  });
   if (leftOfCanvas(x)) openTitleBox(program, " Circle...", kToolCircle);
 }
 

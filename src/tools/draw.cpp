@@ -20,18 +20,18 @@ void drawAction(Program& program) {
   // point outside the band (or to the release point) is still drawn.
   while (mouse.buttons == 1 && kCanvas.contains(mouse.x, mouse.y)) {
     mouseCommand(program, "get");
-    mouseCommand(program, "hide");
-    counter += 1;
-    const float x = mouse.x;
-    const float y = mouse.y;
-    if (counter == 1) {  // the first segment is a single pixel
+    withPointerHidden(program, [&] {
+      counter += 1;
+      const float x = mouse.x;
+      const float y = mouse.y;
+      if (counter == 1) {  // the first segment is a single pixel
+        previousX = x;
+        previousY = y;
+      }
+      program.screen.line(previousX, previousY, x, y, app.colour);
       previousX = x;
       previousY = y;
-    }
-    program.screen.line(previousX, previousY, x, y, app.colour);
-    previousX = x;
-    previousY = y;
-    mouseCommand(program, "show");
+    });
   }
   if (leftOfCanvas(mouse.x)) openTitleBox(program, " Draw...", kToolDraw);
 }

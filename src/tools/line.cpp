@@ -23,9 +23,8 @@ void lineAction(Program& program) {
   if (mouse.x < clamp.x1) mouse.x = clamp.x1;
   if (mouse.y < clamp.y1) mouse.y = clamp.y1;
   if (mouse.y > clamp.y2) mouse.y = clamp.y2;
-  mouseCommand(program, "hide");
-  program.screen.line(anchorX, anchorY, mouse.x, mouse.y, app.colour);
-  mouseCommand(program, "show");
+  withPointerHidden(program,
+                    [&] { program.screen.line(anchorX, anchorY, mouse.x, mouse.y, app.colour); });
 }
 
 }  // namespace kolvex

@@ -14,12 +14,12 @@ void paintAction(Program& program) {
   }
   // The dab lands where the pointer is now, not where the loop saw it.
   mouseCommand(program, "get");
-  mouseCommand(program, "hide");
   const float x = app.mouse.x;
   const float y = app.mouse.y;
-  program.screen.circle(x, y, app.brushRadius, app.colour);
-  program.screen.floodFill(x, y, app.colour, app.colour);
-  mouseCommand(program, "show");
+  withPointerHidden(program, [&] {
+    program.screen.circle(x, y, app.brushRadius, app.colour);
+    program.screen.floodFill(x, y, app.colour, app.colour);
+  });
   if (leftOfCanvas(x)) openPaintBox(program);  // the pointer has moved onto the left panel
 }
 
