@@ -401,5 +401,36 @@ TEST_F(FileChannelsTest, ChannelErrorsAndTwoReadersOfOneFile) {
   EXPECT_EQ(test::readFile(path("OUT")), "7\r\n");
 }
 
+// An error end shows the routine that failed: each reader and writer names
+// itself, for a wrong channel and for what it reads.
+TEST_F(FileChannelsTest, EachRoutineNamesItselfInItsErrors) {
+  const std::string input = make("IN", "x\r\n");
+  FileChannels files;
+  files.open(input, 1, FileMode::Input);
+  files.open(path("OUT"), 2, FileMode::Output);
+  std::int32_t numbers[2] = {1, 2};
+  const std::vector<std::pair<std::string, std::function<void()>>> cases = {
+      {"writeRecord", [&] { files.writeRecord(1, {1}); }},
+      {"writeNumbers", [&] { files.writeNumbers(1, numbers); }},
+      {"readText", [&] { files.readText(2); }},
+      {"readInteger", [&] { files.readInteger(2); }},
+      {"readIntegers", [&] { files.readIntegers(2, numbers); }},
+      {"readSingle", [&] { files.readSingle(2); }},
+      // Past the end of the file: the item reader reports for its caller.
+      {"readIntegers", [&] { files.readIntegers(1, numbers); }},
+      {"open", [&] { files.open(input, 2, FileMode::Input); }},
+  };
+  for (const auto& [where, action] : cases) {
+    SCOPED_TRACE(where);
+    try {
+      action();
+      ADD_FAILURE() << "no error";
+    } catch (const ProgramError& e) {
+      EXPECT_EQ(e.where, where);
+    }
+  }
+  files.abandonAll();
+}
+
 }  // namespace
 }  // namespace kolvex

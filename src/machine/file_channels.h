@@ -63,6 +63,9 @@ class FileChannels {
   struct Channel;
 
  private:
+  // The open channel `channel` in `mode`; error 52 (from `where`) otherwise.
+  Channel& channelFor(int channel, FileMode mode, const char* where);
+
   std::map<int, std::unique_ptr<Channel>> channels_;
 };
 

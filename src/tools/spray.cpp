@@ -35,10 +35,14 @@ class SprayRandom {
   std::uint64_t state_;
 };
 
+// The time-of-day clock's ticks a second: the timer's 1193180 Hz divided
+// by 65536, about 18.2 (exact in a double: 65536 is a power of two).
+constexpr double kTicksPerSecond = 1193180.0 / 65536.0;
+
 // The time-of-day tick count for `seconds` after midnight.
 std::uint64_t clockTicks(double seconds) {
   if (!std::isfinite(seconds) || seconds < 0) return 0;
-  return static_cast<std::uint64_t>(std::floor(seconds * 1193180.0 / 65536.0));
+  return static_cast<std::uint64_t>(std::floor(seconds * kTicksPerSecond));
 }
 
 // A whole number from base - 100 to base, 101 values.
