@@ -44,9 +44,7 @@ class AtomicFileStreamTest : public ::testing::Test {
 
 TEST_F(AtomicFileStreamTest, EachFlushReachesTheTemporaryAndCommitPutsItInPlace) {
   const fs::path target = folder_ / "R.txt";
-  {
-    std::ofstream(target) << "the old recording\n";
-  }
+  { std::ofstream(target) << "the old recording\n"; }
   ::chmod(target.c_str(), 0640);
   AtomicFileStream out;
   ASSERT_EQ(out.open(target.string(), 0640), 0);

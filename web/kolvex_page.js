@@ -10,7 +10,7 @@ const kolvexPage = (() => {
   const MOVE = 1;
   const BUTTONS = 2;
   const TEXT = 3;
-  const KEY_CODE = 4;
+  const KEY_NAME = 4;
   // How often the program's folder is looked at for new files (ms).
   const WATCH_INTERVAL = 250;
 
@@ -157,29 +157,25 @@ const kolvexPage = (() => {
   });
   screen.addEventListener("contextmenu", (event) => event.preventDefault());
 
-  // Keys that are not characters: their code page 437 codes, or 0 and the
-  // scan code for the extended keys.
-  const KEY_CODES = {
-    Enter: [13],
-    Backspace: [8],
-    Escape: [27],
-    Tab: [9],
-    ArrowUp: [0, 72],
-    ArrowDown: [0, 80],
-    ArrowLeft: [0, 75],
-    ArrowRight: [0, 77],
-    Home: [0, 71],
-    End: [0, 79],
-    Insert: [0, 82],
-    Delete: [0, 83],
-    PageUp: [0, 73],
-    PageDown: [0, 81],
+  // Keys that are not characters, by the names the program gives them (its
+  // key table, text/keys.h, holds their codes).
+  const KEY_NAMES = {
+    Enter: "Enter",
+    Backspace: "Backspace",
+    Escape: "Esc",
+    Tab: "Tab",
+    ArrowUp: "Up",
+    ArrowDown: "Down",
+    ArrowLeft: "Left",
+    ArrowRight: "Right",
+    Home: "Home",
+    End: "End",
+    Insert: "Insert",
+    Delete: "Delete",
+    PageUp: "PgUp",
+    PageDown: "PgDn",
   };
-  for (let n = 1; n <= 10; ++n) KEY_CODES[`F${n}`] = [0, 58 + n];
-
-  function queueKeyCodes(codes) {
-    push({ kind: KEY_CODE, a: codes[0], b: codes.length > 1 ? codes[1] : -1 });
-  }
+  for (let n = 1; n <= 10; ++n) KEY_NAMES[`F${n}`] = `F${n}`;
 
   document.addEventListener("keydown", (event) => {
     if (!running) return;
@@ -189,9 +185,9 @@ const kolvexPage = (() => {
     const altGraph = event.getModifierState && event.getModifierState("AltGraph");
     // Shortcuts stay the browser's.
     if (!altGraph && (event.ctrlKey || event.metaKey || event.altKey)) return;
-    const codes = KEY_CODES[event.key];
-    if (codes) {
-      queueKeyCodes(codes);
+    const keyName = KEY_NAMES[event.key];
+    if (keyName) {
+      push({ kind: KEY_NAME, text: keyName });
     } else if ([...event.key].length === 1) {
       push({ kind: TEXT, text: event.key });  // the host turns it into code page 437
     } else {
@@ -283,7 +279,7 @@ const kolvexPage = (() => {
   typeNameButton.addEventListener("click", () => {
     const name = typeNameButton.dataset.name || "";
     for (const ch of name) push({ kind: TEXT, text: ch });
-    queueKeyCodes([13]);
+    push({ kind: KEY_NAME, text: "Enter" });
     typeNameButton.blur();
     screen.focus();
   });

@@ -6,10 +6,13 @@
 #include <emscripten.h>
 
 #include <array>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "hosts/common/pointer_arrow.h"
 #include "text/cp437.h"
+#include "text/keys.h"
 
 namespace {
 
@@ -19,7 +22,7 @@ enum EventKind : int {
   kMove = 1,     // values: x, y
   kButtons = 2,  // values: x, y, the button bits after the change
   kText = 3,     // text: one typed character, UTF-8
-  kKeyCode = 4,  // values: the key's first and second byte (-1: none)
+  kKeyName = 4,  // text: the name of a key that is no character ("Enter", "Up")
 };
 
 constexpr int kEventTextSize = 16;
@@ -114,12 +117,9 @@ bool WebHost::pumpEvents() {
         keys_.pushEach(typed);
         break;
       }
-      case kKeyCode: {
-        std::string key(1, static_cast<char>(values[0]));
-        if (values[1] >= 0) key += static_cast<char>(values[1]);
-        keys_.push(std::move(key));
+      case kKeyName:
+        if (std::optional<std::string> key = keys::keyNamed(text)) keys_.push(std::move(*key));
         break;
-      }
       default:
         break;
     }
