@@ -5,7 +5,8 @@
 //       the text as C++ string literals, one a line, for --help
 //   usage_text man USAGE.txt TEMPLATE.in VERSION OUT.1
 //       the man page: TEMPLATE with each line "@HEADING@" replaced by that
-//       section of the usage text in troff, and "@VERSION@" by VERSION
+//       section of the usage text in troff, "@VERSION@" by VERSION, and
+//       its comment lines (its notes to whoever edits it) left out
 //
 // The usage text is sections: a heading at the left margin, then its lines
 // indented by four spaces. In a section, a line indented by four more
@@ -145,7 +146,7 @@ std::string escape(const std::string& text) {
 
 bool isWordChar(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '/' ||
-         c == '_' || c == '<' || c == '>';
+         c == '_';
 }
 
 // One line of text in troff, its words set in `style`; `values` are the words
@@ -161,9 +162,9 @@ std::string troffLine(const std::string& line, Style style, const std::set<std::
     std::size_t end = i;
     while (end < line.size() && isWordChar(line[end])) ++end;
     std::string word = line.substr(i, end - i);
-    // A full stop or other mark after a word is not part of it.
+    // A full stop after a word is not part of it.
     std::string after;
-    while (word.size() > 1 && (word.back() == '.' || word.back() == '>')) {
+    while (word.size() > 1 && word.back() == '.') {
       after.insert(after.begin(), word.back());
       word.pop_back();
     }
@@ -265,8 +266,10 @@ std::string manPage(const std::vector<Section>& sections, const std::string& tem
   std::map<std::string, const Section*> byHeading;
   for (const Section& s : sections) byHeading[s.heading] = &s;
   std::set<std::string> placed;
-  std::string out;
+  std::string out =
+      ".\\\" Made from docs/kolvex.1.in and docs/usage.txt by tools/usage_text.cpp.\n";
   for (const std::string& line : splitLines(templateText)) {
+    if (line.compare(0, 3, ".\\\"") == 0) continue;  // the template's own notes
     std::string text = line;
     for (std::size_t at; (at = text.find("@VERSION@")) != std::string::npos;)
       text.replace(at, 9, version);
