@@ -5,7 +5,8 @@
 //       the text as C++ string literals, one a line, for --help
 //   usage_text man USAGE.txt TEMPLATE.in VERSION OUT.1
 //       the man page: TEMPLATE with each line "@HEADING@" replaced by that
-//       section of the usage text in troff, "@VERSION@" by VERSION, and
+//       section of the usage text in troff, its heading included,
+//       "@VERSION@" by VERSION, and
 //       its comment lines (its notes to whoever edits it) left out
 //
 // The usage text is sections: a heading at the left margin, then its lines
@@ -210,6 +211,10 @@ std::set<std::string> valuesOf(const std::string& tag) {
   return values;
 }
 
+// In the synopsis, a line set in this far or more is a note on the command
+// above it.
+constexpr std::size_t kNoteIndent = 20;
+
 std::size_t indentOf(const std::string& line) {
   const std::size_t n = line.find_first_not_of(' ');
   return n == std::string::npos ? line.size() : n;
@@ -223,10 +228,20 @@ std::string troffSection(const Section& section) {
     return out;
   }
   if (section.heading == "SYNOPSIS") {
-    // As laid out: each command line, with what it is for on the line below.
+    // As laid out: the command lines, and what each is for beside or below
+    // it (after three spaces or more, or far to the right on a line of its
+    // own).
     out += ".nf\n";
-    for (const std::string& l : lines)
-      out += troffLine(l, indentOf(l) == 0 ? Style::kCommand : Style::kPlain, {}) + "\n";
+    for (const std::string& l : lines) {
+      const std::size_t indent = indentOf(l);
+      const std::size_t gap = l.find("   ", indent);
+      if (indent >= kNoteIndent || gap == std::string::npos) {
+        out += troffLine(l, indent >= kNoteIndent ? Style::kPlain : Style::kCommand, {}) + "\n";
+      } else {
+        out += troffLine(l.substr(0, gap), Style::kCommand, {}) +
+               troffLine(l.substr(gap), Style::kPlain, {}) + "\n";
+      }
+    }
     return out + ".fi\n";
   }
   bool paragraph = false;  // a blank line came: a new paragraph before the next text
@@ -236,9 +251,13 @@ std::string troffSection(const Section& section) {
       paragraph = true;
       continue;
     }
-    if (indentOf(line) != 0)
-      throw std::runtime_error(section.heading +
-                               ": an indented line without an entry above it: " + line);
+    if (indentOf(line) != 0) {
+      // A line set in further, not under an entry: it goes on with the line
+      // above (a command line's options that did not fit on it).
+      const std::string text = line.substr(indentOf(line));
+      out += troffLine(text, text[0] == '[' ? Style::kCommand : Style::kProse, {}) + "\n";
+      continue;
+    }
     const bool continued =
         i + 1 < lines.size() && !lines[i + 1].empty() && indentOf(lines[i + 1]) == 4;
     const std::size_t gap = line.find("   ");  // "0   the program ended ..."
@@ -281,6 +300,8 @@ std::string manPage(const std::vector<Section>& sections, const std::string& tem
                                  ", which the usage text does not have");
       if (!placed.insert(heading).second)
         throw std::runtime_error("the template names " + heading + " twice");
+      out += heading.find(' ') == std::string::npos ? ".SH " + heading + "\n"
+                                                    : ".SH \"" + heading + "\"\n";
       out += troffSection(*found->second);
     } else {
       out += text + "\n";
