@@ -17,14 +17,25 @@ set(KOLVEX_DATA ${CMAKE_SOURCE_DIR}/data)
 set(KOLVEX_PACKAGING ${CMAKE_BINARY_DIR}/packaging)
 file(MAKE_DIRECTORY ${KOLVEX_PACKAGING})
 
+# The man page: docs/kolvex.1.in with the sections of the usage text (the
+# text --help prints) put in.
+set(KOLVEX_MAN ${KOLVEX_PACKAGING}/kolvex.1)
+add_custom_command(
+  OUTPUT ${KOLVEX_MAN}
+  COMMAND usage_text man ${KOLVEX_USAGE} ${CMAKE_SOURCE_DIR}/docs/kolvex.1.in ${PROJECT_VERSION}
+          ${KOLVEX_MAN}
+  DEPENDS usage_text ${KOLVEX_USAGE} ${CMAKE_SOURCE_DIR}/docs/kolvex.1.in
+  COMMENT "Making the man page from docs/kolvex.1.in and docs/usage.txt"
+  VERBATIM)
+
 # The man page and the Debian changelog are installed gzipped, without a time
 # stamp or name in the gzip header, so that the package builds reproducibly.
 set(KOLVEX_MAN_GZ ${KOLVEX_PACKAGING}/kolvex.1.gz)
 set(KOLVEX_CHANGELOG_GZ ${KOLVEX_PACKAGING}/changelog.Debian.gz)
 add_custom_command(
   OUTPUT ${KOLVEX_MAN_GZ}
-  COMMAND sh -c "${GZIP} -9nc '${CMAKE_SOURCE_DIR}/docs/kolvex.1' > '${KOLVEX_MAN_GZ}'"
-  DEPENDS ${CMAKE_SOURCE_DIR}/docs/kolvex.1
+  COMMAND sh -c "${GZIP} -9nc '${KOLVEX_MAN}' > '${KOLVEX_MAN_GZ}'"
+  DEPENDS ${KOLVEX_MAN}
   COMMENT "Compressing the man page"
   VERBATIM)
 add_custom_command(

@@ -142,6 +142,10 @@ TEST(CommandLineRun, HelpAndVersionGoToStdout) {
         "--scale N", "--fullscreen", "EXIT STATUS", "docs/scripting.md"})
     EXPECT_NE(help.out.find(part), std::string::npos) << part;
 
+  // The text is docs/usage.txt, the man page's source too, byte for byte.
+  EXPECT_EQ(help.out, test::readFile(KOLVEX_USAGE_TEXT));
+  EXPECT_EQ(runWith({"convert", "--help"}).out, help.out);
+
   Result version = runWith({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "kolvex 2.0.0\n");

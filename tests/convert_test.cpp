@@ -23,9 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::at;
-using test::drag;
 using test::fileCommand;
-using test::press;
+using test::kDrawing;
 
 std::string load(const std::string& name) {
   return fileCommand(225, {name});
@@ -33,14 +32,6 @@ std::string load(const std::string& name) {
 std::string saveAll(const std::string& base) {
   return fileCommand(285, {"5", base});
 }
-
-// Boxes, a filled circle and lines in several colours over every frame,
-// reaching the canvas's edges.
-const std::string kDrawing = press(30, 120) + drag(100, 80, 500, 380) + press(42, 430) +
-                             press(30, 160) + drag(340, 230, 400, 260) + press(105, 445) +
-                             press(30, 280) + drag(56, 33, 634, 429) + press(17, 370) +
-                             press(30, 120) + drag(58, 35, 633, 428) + press(42, 370) +
-                             press(30, 280) + drag(600, 40, 70, 420);
 
 struct Result {
   int status;

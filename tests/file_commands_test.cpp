@@ -22,20 +22,16 @@ namespace fs = std::filesystem;
 using test::at;
 using test::drag;
 using test::fileCommand;
+using test::kDrawing;
 using test::press;
+using test::pressButton;
 using test::run;
 using test::sameScreen;
 using test::showsText;
 
-const std::string kRed = press(42, 430);
-const std::string kBlue = press(42, 370);
-const std::string kYellow = press(17, 430);
-
-// A picture with something in every frame and several colours.
-const std::string kDrawing = press(30, 120) + drag(100, 80, 500, 380) +          // white box
-                             kRed + press(30, 160) + drag(340, 230, 400, 260) +  // red circle
-                             press(105, 445) + press(30, 280) + drag(60, 40, 630, 425) +
-                             press(17, 370) + press(30, 120) + drag(58, 35, 633, 428);
+const std::string kRed = pressButton("RED");
+const std::string kBlue = pressButton("BLUE");
+const std::string kYellow = pressButton("YELLOW");
 
 std::string saveAs(const std::string& choice, const std::string& base) {
   return fileCommand(285, {choice, base});
@@ -302,7 +298,7 @@ TEST_F(FileCommands, LegacyPictureLoadsBlocksLevelsAndErasesTheBar) {
 
 TEST_F(FileCommands, NewBackgroundAndExit) {
   const std::string kNew = press(175, 20);
-  const std::string kBackground = press(75, 20) + press(190, 20);
+  const std::string kBackground = pressButton("EDIT") + press(190, 20);
 
   const RunOutcome cleared = run(kDrawing + kNew);
   EXPECT_EQ(test::countColour(cleared, 56, 33, 634, 429, 0), 579 * 397);
@@ -310,7 +306,7 @@ TEST_F(FileCommands, NewBackgroundAndExit) {
 
   // After NEW the fill covers the whole canvas area and stops at the yellow
   // borders of the top bar, the left panel and the bottom strip.
-  const RunOutcome menu = run(kDrawing + kNew + kBlue + press(75, 20));
+  const RunOutcome menu = run(kDrawing + kNew + kBlue + pressButton("EDIT"));
   const RunOutcome filled = run(kDrawing + kNew + kBlue + kBackground);
   EXPECT_EQ(test::countColour(filled, 56, 33, 634, 429, 1), 579 * 397);
   int outside = 0;
@@ -321,7 +317,7 @@ TEST_F(FileCommands, NewBackgroundAndExit) {
 
   // A yellow circle keeps its inside.
   const RunOutcome ring =
-      run(kNew + kYellow + press(30, 160) + drag(300, 200, 300, 240) + kBlue + kBackground);
+      run(kNew + kYellow + pressButton("CIRCLE") + drag(300, 200, 300, 240) + kBlue + kBackground);
   EXPECT_EQ(at(ring, 300, 200), 0);
   EXPECT_EQ(at(ring, 100, 100), 1);
 

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,35 +7,12 @@
 #include "machine/errors.h"
 #include "machine/line_input.h"
 #include "machine/machine.h"
+#include "support/fake_host.h"
 
 namespace kolvex {
 namespace {
 
-// A host whose keyboard is a queue of keys; waiting on an empty queue ends the run.
-class KeyQueueHost : public Host {
- public:
-  explicit KeyQueueHost(std::vector<std::string> keys) : keys_(keys.begin(), keys.end()) {}
-  void present(const Frame&) override {}
-  PointerSample readPointer() override { return {}; }
-  void warpPointer(int, int) override {}
-  std::string readKey() override { return keys_.empty() ? std::string() : pop(); }
-  std::string waitKey() override {
-    if (keys_.empty()) throw ProgramEnd{};
-    return pop();
-  }
-  void flushKeys() override { keys_.clear(); }
-  double timeOfDay() override { return 0; }
-  Date today() override { return {}; }
-  bool drained() const { return keys_.empty(); }
-
- private:
-  std::string pop() {
-    std::string k = keys_.front();
-    keys_.pop_front();
-    return k;
-  }
-  std::deque<std::string> keys_;
-};
+using test::FakeHost;
 
 const std::string kEnter = "\r";
 const std::string kBackspace = "\b";
@@ -142,7 +118,7 @@ TEST(LineInputParse, NumberItems) {
 }
 
 TEST(LineInput, EchoesAtTheCursorAndEndsTheLine) {
-  KeyQueueHost host(keysOf("ab") + std::vector{kBackspace} + keysOf("c d") + std::vector{kEnter});
+  FakeHost host(keysOf("ab") + std::vector{kBackspace} + keysOf("c d") + std::vector{kEnter});
   Machine machine(host);
   machine.screen.locate(5, 10);
   EXPECT_EQ(inputText(machine, "Name"), "ac d");
@@ -153,7 +129,7 @@ TEST(LineInput, EchoesAtTheCursorAndEndsTheLine) {
 }
 
 TEST(LineInput, IgnoresExtendedAndControlKeysAndBackspaceOnAnEmptyLine) {
-  KeyQueueHost host({kBackspace, kUp, "\t", "\x01", std::string(1, '\0'), "4", kUp, "2", kEnter});
+  FakeHost host({kBackspace, kUp, "\t", "\x01", std::string(1, '\0'), "4", kUp, "2", kEnter});
   Machine machine(host);
   machine.screen.locate(2, 1);
   EXPECT_EQ(inputNumber(machine, "Choice"), 42.0f);
@@ -162,7 +138,7 @@ TEST(LineInput, IgnoresExtendedAndControlKeysAndBackspaceOnAnEmptyLine) {
 }
 
 TEST(LineInput, EscClearsTheTypedLine) {
-  KeyQueueHost host(keysOf("abcdef") + std::vector{kEsc} + keysOf("xy") + std::vector{kEnter});
+  FakeHost host(keysOf("abcdef") + std::vector{kEsc} + keysOf("xy") + std::vector{kEnter});
   Machine machine(host);
   machine.screen.locate(3, 1);
   EXPECT_EQ(inputText(machine, "Q"), "xy");
@@ -172,7 +148,7 @@ TEST(LineInput, EscClearsTheTypedLine) {
 TEST(LineInput, BackspaceCrossesAWrappedRow) {
   // "Q? " fills columns 70 to 72; ten characters reach column 2 of the next
   // row; three Backspaces leave seven, up to column 79.
-  KeyQueueHost host(keysOf("0123456789") + std::vector{kBackspace, kBackspace, kBackspace, kEnter});
+  FakeHost host(keysOf("0123456789") + std::vector{kBackspace, kBackspace, kBackspace, kEnter});
   Machine machine(host);
   machine.screen.locate(10, 70);
   EXPECT_EQ(inputText(machine, "Q"), "0123456");
@@ -184,7 +160,7 @@ TEST(LineInput, BackspaceCrossesAWrappedRow) {
 TEST(LineInput, WrapsAndScrollsOnTheLastRow) {
   // Twelve characters from column 70 of row 30 wrap: the screen scrolls up
   // one row, and once more at Enter, so the line ends up on rows 28 and 29.
-  KeyQueueHost host(keysOf("abcdefghijkl") + std::vector{kBackspace, kEnter});
+  FakeHost host(keysOf("abcdefghijkl") + std::vector{kBackspace, kEnter});
   Machine machine(host);
   machine.screen.locate(30, 70);
   EXPECT_EQ(inputText(machine, "Q"), "abcdefghijk");
@@ -194,10 +170,10 @@ TEST(LineInput, WrapsAndScrollsOnTheLastRow) {
 }
 
 TEST(LineInput, KeepsAtMostTheLongestLine) {
-  KeyQueueHost host(keysOf(std::string(kMaxInputLine + 20, 'x')) + std::vector{kEnter});
+  FakeHost host(keysOf(std::string(kMaxInputLine + 20, 'x')) + std::vector{kEnter});
   Machine machine(host);
   EXPECT_EQ(inputText(machine, ""), std::string(kMaxInputLine, 'x'));
-  EXPECT_TRUE(host.drained());
+  EXPECT_TRUE(host.keys.empty());
 }
 
 TEST(LineInput, RedoFromStartAsksAgainOnTheNextLine) {
@@ -206,8 +182,7 @@ TEST(LineInput, RedoFromStartAsksAgainOnTheNextLine) {
     std::string firstAnswer;
   } cases[] = {{true, "1x"}, {true, "1,2"}, {false, "a,b"}, {false, "\"a\"b"}};
   for (const auto& c : cases) {
-    KeyQueueHost host(keysOf(c.firstAnswer) + std::vector{kEnter} + keysOf("42") +
-                      std::vector{kEnter});
+    FakeHost host(keysOf(c.firstAnswer) + std::vector{kEnter} + keysOf("42") + std::vector{kEnter});
     Machine machine(host);
     machine.screen.locate(3, 5);
     if (c.number)
@@ -267,7 +242,7 @@ TEST(LineInputArea, EchoAndRedoStayInsideTheArea) {
        {{5, 10, "Redo from start Name? ok"}}},
   };
   for (const auto& c : cases) {
-    KeyQueueHost host(c.keys);
+    FakeHost host(c.keys);
     Machine machine(host);
     machine.screen.fillBox(0, 0, 639, 479, 4);  // what lies around the area
     Screen expected = expectedScreen(c.screen);
@@ -285,7 +260,7 @@ TEST(LineInputArea, EchoAndRedoStayInsideTheArea) {
 }
 
 TEST(LineInput, EndOfInputWhileWaitingEndsTheRun) {
-  KeyQueueHost host(keysOf("12"));
+  FakeHost host(keysOf("12"));
   Machine machine(host);
   EXPECT_THROW(inputNumber(machine, "N"), ProgramEnd);
 }

@@ -13,13 +13,14 @@ namespace {
 using test::at;
 using test::countColour;
 using test::press;
+using test::pressButton;
 using test::run;
 
 // Picks Text from the left panel, then presses on the canvas at (x, y) and
 // answers the prompt with `text` and Enter.
 std::string placeText(int x, int y, const std::string& text) {
   std::string typed = text.empty() ? "" : "type " + text + "\n";
-  return press(30, 320) + "move " + std::to_string(x) + " " + std::to_string(y) + "\ndown\n" +
+  return pressButton("TEXT") + "move " + std::to_string(x) + " " + std::to_string(y) + "\ndown\n" +
          typed + "key Enter\nup\n";
 }
 
@@ -41,7 +42,7 @@ int textMismatches(const RunOutcome& r, int row, int column, const std::string& 
 }
 
 TEST(TextTool, PanelPressSelectsTextAndShowsItsTitle) {
-  RunOutcome r = run(press(30, 320));
+  RunOutcome r = run(pressButton("TEXT"));
   EXPECT_EQ(r.app.tool, 7);
   EXPECT_EQ(textMismatches(r, 2, 15, " Text tool...", 15, 8), 0);
   // The FILE menu's slots stay bound under the title.
@@ -49,7 +50,7 @@ TEST(TextTool, PanelPressSelectsTextAndShowsItsTitle) {
 }
 
 TEST(TextTool, PromptIsShownOnTheBlackStripWhileItWaits) {
-  RunOutcome r = run(press(30, 320) + "move 300 200\ndown\ntype ab\n");
+  RunOutcome r = run(pressButton("TEXT") + "move 300 200\ndown\ntype ab\n");
   EXPECT_EQ(textMismatches(r, 2, 15, "TYPE? ab", 7, 0), 0);
   EXPECT_EQ(countColour(r, 101, 8, 111, 31, 0), 11 * 24);
   EXPECT_EQ(countColour(r, 176, 8, 634, 31, 0), 459 * 24);
@@ -99,7 +100,7 @@ TEST(TextTool, EnterAlonePlacesNothingAndRedrawsTheTitle) {
 TEST(TextTool, CellsOverwriteThePictureWhole) {
   // A white dab at (200,190) first (the start-up tool acts as Paint), then
   // black text at the same press: row 12, column 25, the cell (192,176)-(199,191).
-  RunOutcome r = run(press(200, 190) + press(65, 445) + placeText(200, 190, "A"));
+  RunOutcome r = run(press(200, 190) + pressButton("BLACK") + placeText(200, 190, "A"));
   EXPECT_EQ(r.app.colour, 0);
   EXPECT_EQ(countColour(r, 192, 176, 199, 191, 0), 8 * 16);
   EXPECT_EQ(at(r, 200, 190), 15);  // the dab beside the cell is kept
@@ -116,7 +117,7 @@ TEST(TextToolThickness, AnswersSetTheRadiusOnlyWithinOneToTwentyFive) {
                {"0", 5},   {"-4", 5}, {"26", 5},  {"25.5", 5}, {"", 5},    {"1e1", 10}};
   for (const Case& c : cases) {
     std::string typed = *c.answer ? std::string("type ") + c.answer + "\n" : "";
-    RunOutcome r = run(press(30, 80) + "move 300 20\ndown\n" + typed + "key Enter\nup\n");
+    RunOutcome r = run(pressButton("PAINT") + "move 300 20\ndown\n" + typed + "key Enter\nup\n");
     EXPECT_EQ(r.app.brushRadius, c.radius) << "'" << c.answer << "'";
     // The Paint box is open again, with its slots.
     EXPECT_EQ(r.app.tool, 1) << c.answer;
@@ -126,7 +127,7 @@ TEST(TextToolThickness, AnswersSetTheRadiusOnlyWithinOneToTwentyFive) {
 }
 
 TEST(TextToolThickness, PromptIsShownOnTheBlackStrip) {
-  RunOutcome r = run(press(30, 80) + "move 300 20\ndown\ntype 12\n");
+  RunOutcome r = run(pressButton("PAINT") + "move 300 20\ndown\ntype 12\n");
   EXPECT_EQ(textMismatches(r, 2, 15, "Thickness 1-25? 12", 7, 0), 0);
   EXPECT_EQ(countColour(r, 101, 8, 111, 31, 0), 11 * 24);
   EXPECT_EQ(countColour(r, 256, 8, 634, 31, 0), 379 * 24);
@@ -136,8 +137,8 @@ TEST(TextToolThickness, PromptIsShownOnTheBlackStrip) {
 // The next dab on the canvas has the new radius.
 TEST(TextToolThickness, NextDabUsesTheNewRadius) {
   for (int radius : {5, 12}) {
-    std::string setRadius = radius == 5 ? press(30, 80)
-                                        : press(30, 80) + "move 300 20\ndown\ntype " +
+    std::string setRadius = radius == 5 ? pressButton("PAINT")
+                                        : pressButton("PAINT") + "move 300 20\ndown\ntype " +
                                               std::to_string(radius) + "\nkey Enter\nup\n";
     RunOutcome r = run(setRadius + press(300, 200));
     SCOPED_TRACE(radius);
