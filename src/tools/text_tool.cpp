@@ -1,6 +1,8 @@
 #include "tools/text_tool.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "machine/line_input.h"
 #include "machine/numbers.h"
@@ -20,7 +22,7 @@ constexpr InputArea kStripArea{2, 79};
 // Clears the menu strip and puts the cursor where its titles start, ready
 // for a prompt. The prompt is left on the black strip (no top-bar tint).
 void promptInStrip(Program& program) {
-  program.screen.fillBox(101, 8, 634, 31, 0);
+  program.screen.fillBox(MenuStrip::x1, MenuStrip::y1, MenuStrip::x2, MenuStrip::y2, 0);
   program.screen.locate(2, 15);
 }
 
@@ -74,11 +76,19 @@ void fillOffCommand(Program& program) {
   program.app.filler = 0;
 }
 
+// The prompt borrows the menu strip: what it showed (the Paint box, or the
+// Fill box whose OFF press fired this cell's slot too) is put back as it was
+// afterwards, and the tool and the option slots are left alone.
 void thicknessCommand(Program& program) {
+  Screen& s = program.screen;
+  constexpr int width = MenuStrip::x2 - MenuStrip::x1 + 1,
+                height = MenuStrip::y2 - MenuStrip::y1 + 1;
+  std::vector<std::int32_t> strip((imageBlockBytes(width, height) + 3) / 4);
+  s.copyOut(MenuStrip::x1, MenuStrip::y1, MenuStrip::x2, MenuStrip::y2, strip);
   promptInStrip(program);
   const long radius = roundHalfEven(inputNumber(program.machine, "Thickness 1-25", kStripArea));
   if (radius >= 1 && radius <= 25) program.app.brushRadius = static_cast<float>(radius);
-  openPaintBox(program);
+  s.put(MenuStrip::x1, MenuStrip::y1, strip, PutAction::Pset);
 }
 
 }  // namespace kolvex

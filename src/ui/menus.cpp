@@ -17,7 +17,7 @@ void putTopBar(Program& program) {
 
 // Clears the strip right of the two titles.
 void clearStrip(Program& program) {
-  program.screen.fillBox(101, 8, 634, 31, 0);
+  program.screen.fillBox(MenuStrip::x1, MenuStrip::y1, MenuStrip::x2, MenuStrip::y2, 0);
 }
 
 void divider(Program& program, float x) {
