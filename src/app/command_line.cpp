@@ -190,7 +190,16 @@ int parseFrame(const std::string& text) {
   return text[0] - '0';
 }
 
-// `convert IN OUT [--screen] [--frame N] [--fit] [--date MM-DD-YYYY]`.
+int parseThumbnailSize(const std::string& text) {
+  int value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value < 1 || value > kMaxPngSide)
+    throw CommandLineError("--thumbnail needs a size in pixels from 1 to " +
+                           std::to_string(kMaxPngSide) + ", not '" + text + "'");
+  return value;
+}
+
+// `convert IN OUT [--screen] [--thumbnail SIZE] [--frame N] [--fit] [--date MM-DD-YYYY]`.
 CommandLine parseConvert(const std::vector<std::string>& args) {
   CommandLine cl;
   ConvertRequest request;
@@ -215,6 +224,8 @@ CommandLine parseConvert(const std::vector<std::string>& args) {
     } else if (name == "--screen") {
       noValue();
       request.screen = true;
+    } else if (name == "--thumbnail") {
+      request.thumbnail = parseThumbnailSize(value());
     } else if (name == "--fit") {
       noValue();
       request.fit = true;
@@ -224,15 +235,16 @@ CommandLine parseConvert(const std::vector<std::string>& args) {
       cl.date = parseDate(value());
     } else {
       throw CommandLineError("convert: unknown option '" + name +
-                             "' (--screen, --frame N, --fit, --date)");
+                             "' (--screen, --thumbnail SIZE, --frame N, --fit, --date)");
     }
   }
   if (files.size() != 2) throw CommandLineError("convert needs an input and an output file");
   if (files[0].empty() || files[1].empty())
     throw CommandLineError("convert needs non-empty file names");
-  if (request.screen && (request.frame || request.fit))
+  if ((request.screen || request.thumbnail) && (request.frame || request.fit))
     throw CommandLineError(
-        "convert: --screen is for a picture to PNG, --frame and --fit for a PNG to a picture");
+        "convert: --screen and --thumbnail are for a picture to PNG, --frame and --fit for a PNG "
+        "to a picture");
   request.in = files[0];
   request.out = files[1];
   cl.convert = request;
@@ -304,7 +316,7 @@ SYNOPSIS
                                                    desktop window
     kolvex --script FILE [--shot PNG] [--state JSON] [PICTURE]
                                                    headless, input from FILE
-    kolvex convert IN OUT [--screen] [--frame N] [--fit]
+    kolvex convert IN OUT [--screen] [--thumbnail SIZE] [--frame N] [--fit]
                                                    picture file <-> PNG
     common: [--date MM-DD-YYYY] [--clock SECONDS] [--help] [--version]
 
@@ -355,13 +367,20 @@ OPTIONS
         Print the version and exit.
 
 CONVERT
-    kolvex convert IN OUT [--screen] [--frame N] [--fit] [--date MM-DD-YYYY]
+    kolvex convert IN OUT [--screen] [--thumbnail SIZE] [--frame N] [--fit]
+                   [--date MM-DD-YYYY]
     converts without a window. What IN holds decides the direction.
 
     A picture file (kind 1 or 2) or a legacy picture file becomes an
     indexed PNG of the 16 palette colours (a legacy file's colour 12 as the
     file sets it): the canvas as LOAD leaves it, (56,33)-(634,429), 579 x
     397 pixels, or with --screen the whole 640 x 480 screen.
+
+    --thumbnail SIZE (1 to 8192) makes that PNG a thumbnail instead: 8-bit
+    RGB, scaled down to fit SIZE x SIZE, keeping its aspect, with the box
+    filter of --fit (each pixel the rounded mean of the pixels it covers);
+    a picture that fits already keeps its size. File managers run it
+    through the thumbnailer entry /usr/share/thumbnailers/kolvex.thumbnailer.
 
     A PNG (any colour type and bit depth; 16-bit samples scaled to 8 bits,
     alpha composited over black, no gamma applied) becomes a four-frame
