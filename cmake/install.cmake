@@ -2,9 +2,10 @@
 #
 # `cmake --install BUILD` puts the program and what a desktop needs around it
 # in the usual XDG places under the prefix: the man page, the .desktop entry,
-# the icons, the MIME type of picture files, the AppStream metainfo and the
-# copyright. `cpack -G DEB` in the build directory turns the same files into a
-# .deb (see the "package" preset and `make package`).
+# the icons, the MIME type of picture files and their thumbnailer, the
+# AppStream metainfo and the copyright. `cpack -G DEB` in the build directory
+# turns the same files into a .deb (see the "package" preset and
+# `make package`).
 include(GNUInstallDirs)
 install(TARGETS kolvex RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
@@ -81,6 +82,8 @@ install(FILES ${KOLVEX_DATA}/kolvex.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}
 install(FILES ${KOLVEX_DATA}/icons/kolvex.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/48x48/apps)
 install(FILES ${KOLVEX_DATA}/icons/kolvex.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${KOLVEX_DATA}/kolvex-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME kolvex.xml)
+# File managers show picture files by `kolvex convert --thumbnail`.
+install(FILES ${KOLVEX_DATA}/kolvex.thumbnailer DESTINATION ${CMAKE_INSTALL_DATADIR}/thumbnailers)
 install(FILES ${KOLVEX_DATA}/io.github.kolvex.kolvex.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${KOLVEX_PACKAGING}/copyright ${KOLVEX_CHANGELOG_GZ} ${CMAKE_SOURCE_DIR}/docs/scripting.md
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kolvex)

@@ -160,6 +160,9 @@ void expectMessage(const RunOutcome& shown, std::string_view message) {
 }
 
 std::string legacyFile(const std::vector<std::vector<std::int32_t>>& blocks, int r, int g, int b);
+// The same with the levels' line as it stands in the file.
+std::string legacyFile(const std::vector<std::vector<std::int32_t>>& blocks,
+                       const std::string& levels);
 std::vector<std::int32_t> solidBlock(int width, int height, int colour);
 
 TEST_F(FileCommands, FailedLoadsShowTheErrorAndPutEverythingBack) {
@@ -266,6 +269,11 @@ std::vector<std::int32_t> solidBlock(int width, int height, int colour) {
 
 // Three blocks of 9000 items each and three levels, in a free line layout.
 std::string legacyFile(const std::vector<std::vector<std::int32_t>>& blocks, int r, int g, int b) {
+  return legacyFile(blocks, std::to_string(r) + " " + std::to_string(g) + "," + std::to_string(b));
+}
+
+std::string legacyFile(const std::vector<std::vector<std::int32_t>>& blocks,
+                       const std::string& levels) {
   std::string text;
   int item = 0;
   for (const auto& block : blocks)
@@ -273,7 +281,7 @@ std::string legacyFile(const std::vector<std::vector<std::int32_t>>& blocks, int
       text += std::to_string(i < static_cast<int>(block.size()) ? block[i] : 0);
       text += ++item % 7 == 0 ? "\r\n" : item % 3 ? "," : "  ";
     }
-  return text + std::to_string(r) + " " + std::to_string(g) + "," + std::to_string(b) + "\r\n";
+  return text + levels + "\r\n";
 }
 
 TEST_F(FileCommands, LegacyPictureLoadsBlocksLevelsAndErasesTheBar) {
@@ -294,6 +302,35 @@ TEST_F(FileCommands, LegacyPictureLoadsBlocksLevelsAndErasesTheBar) {
   // The colour numbers stay: the loaded pixels are still colour 9, 3 and 13.
   const RunOutcome next = run(kDrawing + load(name) + saveAs("1", base()) + load(base() + ".QZ1"));
   EXPECT_EQ(differences(r, kFrameRects[0], next, 56, 33), 0);
+}
+
+// Colour 12 takes the low byte of each rounded level, whatever its size,
+// and the DAC's six bits of that.
+TEST_F(FileCommands, LegacyColour12LevelsTakeTheLowByteOfTheRoundedValue) {
+  struct Case {
+    const char* text;
+    int level;
+  };
+  const std::array<Case, 3> cases[] = {
+      {{{"10", 10}, {"63", 63}, {"64", 0}}},
+      {{{"70000", 48}, {"3e9", 0}, {"-1", 63}}},  // 3000000000 is 0xB2D05E00
+      {{{"2.5", 2}, {"3.5", 4}, {"65.5", 2}}},
+      {{{"-70000", 16}, {"4294967295", 0}, {"1e38", 0}}},
+      {{{"300", 44}, {"2147483647", 0}, {"-2.5", 62}}},  // 2^31 as a single
+  };
+  const std::string name = (dir / "LEVELS.OLD").string();
+  for (const auto& c : cases) {
+    const std::string levels = std::string(c[0].text) + "," + c[1].text + "," + c[2].text;
+    std::ofstream(name, std::ios::binary)
+        << legacyFile({solidBlock(8, 8, 12), solidBlock(8, 8, 12), solidBlock(8, 8, 12)}, levels);
+    const RunOutcome r = run(load(name));
+    EXPECT_EQ(r.status, 0) << levels;
+    EXPECT_EQ(r.screen.palette[12],
+              (Rgb6{static_cast<std::uint8_t>(c[0].level), static_cast<std::uint8_t>(c[1].level),
+                    static_cast<std::uint8_t>(c[2].level)}))
+        << levels;
+    EXPECT_EQ(r.app.paletteEntry[1], std::stof(c[1].text)) << levels;  // kept as read
+  }
 }
 
 TEST_F(FileCommands, NewBackgroundAndExit) {

@@ -2,6 +2,7 @@
 // and the thickness setting of the Paint box.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 #include "support/script_text.h"
@@ -119,10 +120,47 @@ TEST(TextToolThickness, AnswersSetTheRadiusOnlyWithinOneToTwentyFive) {
     std::string typed = *c.answer ? std::string("type ") + c.answer + "\n" : "";
     RunOutcome r = run(pressButton("PAINT") + "move 300 20\ndown\n" + typed + "key Enter\nup\n");
     EXPECT_EQ(r.app.brushRadius, c.radius) << "'" << c.answer << "'";
-    // The Paint box is open again, with its slots.
+    // The Paint box is back, with its slots.
     EXPECT_EQ(r.app.tool, 1) << c.answer;
     EXPECT_EQ(r.app.optionSlots[2].command, "THICKNESS") << c.answer;
     EXPECT_EQ(textMismatches(r, 2, 34, "Set Thickness", 15, 8), 0) << c.answer;
+  }
+}
+
+// The prompt borrows the strip and gives it back: the tool, the option
+// slots and whatever the strip showed stay as they were. Slot 3 stays bound
+// to THICKNESS under the Fill box, so a press on ON or OFF asks too.
+TEST(TextToolThickness, KeepsTheToolTheStripAndTheSlots) {
+  const std::string paintBox = press(30, 80), spray = press(200, 20), fillBox = press(30, 200);
+  struct Case {
+    const char* what;
+    std::string setUp;
+    int x;  // of the press that fires THICKNESS
+    float tool, filler;
+  } cases[] = {
+      {"the Paint box, Paint chosen", paintBox, 300, 1, 0},
+      {"the Paint box, Spray chosen", paintBox + spray, 300, 8, 0},
+      {"the Fill box after Spray, through OFF", paintBox + spray + fillBox, 280, 8, 0},
+      {"the Fill box after Paint, through ON", paintBox + fillBox, 250, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RunOutcome before = run(c.setUp);
+    const RunOutcome after =
+        run(c.setUp + "move " + std::to_string(c.x) + " 20\ndown\ntype 9\nkey Enter\nup\n");
+    EXPECT_EQ(after.app.brushRadius, 9);
+    EXPECT_EQ(after.app.tool, c.tool);
+    EXPECT_EQ(before.app.tool, c.tool);
+    EXPECT_EQ(after.app.filler, c.filler);
+    EXPECT_TRUE(test::sameScreen(after, before));
+    for (std::size_t i = 0; i < 4; ++i) {
+      const OptionSlot &was = before.app.optionSlots[i], &is = after.app.optionSlots[i];
+      EXPECT_EQ(is.command, was.command) << "slot " << i + 1;
+      EXPECT_EQ((std::array{is.x1, is.y1, is.x2, is.y2}),
+                (std::array{was.x1, was.y1, was.x2, was.y2}))
+          << "slot " << i + 1;
+    }
+    EXPECT_EQ(after.app.optionSlots[2].command, "THICKNESS");
   }
 }
 

@@ -407,7 +407,9 @@ TEST(UiOptionBox, FillAfterPaintFiresOffAndThicknessInOnePass) {
   EXPECT_EQ(answered.app.brushRadius, 9);
   EXPECT_EQ(answered.app.tool, 1);
   EXPECT_EQ(answered.app.optionSlots[2].command, "THICKNESS");
-  EXPECT_EQ(paintBoxTitleMismatches(answered), 0);
+  // The Fill box is back as the prompt found it.
+  EXPECT_TRUE(test::sameScreen(answered, run(setUp)));
+  EXPECT_EQ(answered.app.optionSlots[0].command, "FILLON");
 }
 
 TEST(UiOptionBox, TitleBoxShowsTheTitleThenSetsTheTool) {

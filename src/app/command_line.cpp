@@ -216,7 +216,16 @@ int parseFrame(const std::string& text) {
   return text[0] - '0';
 }
 
-// `convert IN OUT [--screen] [--frame N] [--fit] [--date MM-DD-YYYY]`.
+int parseThumbnailSize(const std::string& text) {
+  int value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value < 1 || value > kMaxPngSide)
+    throw CommandLineError("--thumbnail needs a size in pixels from 1 to " +
+                           std::to_string(kMaxPngSide) + ", not '" + text + "'");
+  return value;
+}
+
+// `convert IN OUT [--screen] [--thumbnail SIZE] [--frame N] [--fit] [--date MM-DD-YYYY]`.
 CommandLine parseConvert(const std::vector<std::string>& args) {
   CommandLine cl;
   ConvertRequest request;
@@ -241,6 +250,8 @@ CommandLine parseConvert(const std::vector<std::string>& args) {
     } else if (name == "--screen") {
       noValue();
       request.screen = true;
+    } else if (name == "--thumbnail") {
+      request.thumbnail = parseThumbnailSize(value());
     } else if (name == "--fit") {
       noValue();
       request.fit = true;
@@ -250,15 +261,16 @@ CommandLine parseConvert(const std::vector<std::string>& args) {
       cl.date = parseDate(value());
     } else {
       throw CommandLineError("convert: unknown option '" + name +
-                             "' (--screen, --frame N, --fit, --date)");
+                             "' (--screen, --thumbnail SIZE, --frame N, --fit, --date)");
     }
   }
   if (files.size() != 2) throw CommandLineError("convert needs an input and an output file");
   if (files[0].empty() || files[1].empty())
     throw CommandLineError("convert needs non-empty file names");
-  if (request.screen && (request.frame || request.fit))
+  if ((request.screen || request.thumbnail) && (request.frame || request.fit))
     throw CommandLineError(
-        "convert: --screen is for a picture to PNG, --frame and --fit for a PNG to a picture");
+        "convert: --screen and --thumbnail are for a picture to PNG, --frame and --fit for a PNG "
+        "to a picture");
   request.in = files[0];
   request.out = files[1];
   cl.convert = request;

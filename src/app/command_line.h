@@ -11,12 +11,13 @@
 
 namespace kolvex {
 
-// `kolvex convert IN OUT [--screen] [--frame N] [--fit]`.
+// `kolvex convert IN OUT [--screen] [--thumbnail SIZE] [--frame N] [--fit]`.
 struct ConvertRequest {
   std::string in, out;
-  bool screen = false;       // --screen: the whole screen, not only the canvas
-  std::optional<int> frame;  // --frame N (1 to 4): a single-frame file
-  bool fit = false;          // --fit: scale a larger PNG down
+  bool screen = false;           // --screen: the whole screen, not only the canvas
+  std::optional<int> thumbnail;  // --thumbnail SIZE: an RGB PNG fitting SIZE x SIZE
+  std::optional<int> frame;      // --frame N (1 to 4): a single-frame file
+  bool fit = false;              // --fit: scale a larger PNG down
 };
 
 // What the arguments ask for.

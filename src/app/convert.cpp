@@ -78,6 +78,23 @@ int pictureToPng(const ConvertRequest& request, Date date, std::ostream& err) {
     for (int x = 0; x < width; ++x)
       cut[static_cast<std::size_t>(y) * width + x] = screen.pixel(x1 + x, y1 + y);
   std::string error;
+  if (request.thumbnail) {
+    // The colours as the palette shows them, scaled down with the box filter.
+    RgbImage image;
+    image.width = width;
+    image.height = height;
+    image.rgb.reserve(cut.size() * 3);
+    for (std::uint8_t colour : cut) {
+      const Rgb6 c = screen.dac(colour);
+      image.rgb.insert(image.rgb.end(), {dacTo8(c.r), dacTo8(c.g), dacTo8(c.b)});
+    }
+    if (!writeRgbPng(request.out, fitImage(image, *request.thumbnail, *request.thumbnail),
+                     &error)) {
+      err << "kolvex: convert: cannot write " << request.out << ": " << error << "\n";
+      return 1;
+    }
+    return 0;
+  }
   if (!writeIndexedPng(request.out, cut.data(), width, height, screen.palette(), &error)) {
     err << "kolvex: convert: cannot write " << request.out << ": " << error << "\n";
     return 1;
@@ -208,9 +225,9 @@ int runConvert(const ConvertRequest& request, const std::optional<Date>& date, s
   }
   // The input's content decides the direction.
   const bool fromPng = looksLikePng(request.in);
-  if (fromPng && request.screen) {
-    err << "kolvex: convert: --screen is for a picture file to PNG; " << request.in
-        << " is a PNG\n";
+  if (fromPng && (request.screen || request.thumbnail)) {
+    err << "kolvex: convert: " << (request.screen ? "--screen" : "--thumbnail")
+        << " is for a picture file to PNG; " << request.in << " is a PNG\n";
     return 2;
   }
   if (!fromPng && (request.frame || request.fit)) {

@@ -55,6 +55,12 @@ bool isLineEnd(char c) {
   return c == '\r' || c == '\n';
 }
 
+// A blank between items is a space; a tab is a character of an item like
+// any other.
+bool isSpace(char c) {
+  return c == ' ';
+}
+
 int outputError(int err) {
   switch (err) {
     case ENOSPC:
@@ -162,7 +168,7 @@ void openInput(FileChannels::Channel& ch, bool badName) {
   ::close(fd);
   ch.contentEnd = ch.data.size();
   while (ch.contentEnd > 0 &&
-         (isBlank(ch.data[ch.contentEnd - 1]) || isLineEnd(ch.data[ch.contentEnd - 1])))
+         (isSpace(ch.data[ch.contentEnd - 1]) || isLineEnd(ch.data[ch.contentEnd - 1])))
     --ch.contentEnd;
 }
 
@@ -296,18 +302,16 @@ void FileChannels::writeNumbers(int channel, std::span<const std::int32_t> numbe
 
 namespace {
 
-// Finds the next item and consumes it with what ends it. A line end before
-// any item (an empty line) is an empty item, read as "" or 0; blanks and line
-// ends up to the end of the file are no item at all. The item's text is
-// given as a view into the channel's data.
+// Finds the next item and consumes it with what ends it. Only blanks are
+// skipped before an item: at a line end the item is empty (read as "" or 0),
+// so an empty line is one empty item, and so is what stands between a comma
+// and the line end. Blanks and line ends up to the end of the file hold no
+// item at all. The item's text is given as a view into the channel's data.
 std::string_view readRaw(FileChannels::Channel& ch, bool number, const char* where) {
   const std::string& d = ch.data;
   std::size_t& p = ch.pos;
   const std::size_t end = d.size();
-  // A number skips line ends before it as well as blanks, so numbers may be
-  // laid out freely over lines (blank lines included); a text item at an
-  // empty line reads as "".
-  while (p < end && (isBlank(d[p]) || (number && isLineEnd(d[p])))) ++p;
+  while (p < end && isSpace(d[p])) ++p;
   if (p >= ch.contentEnd) raiseError(kInputPastEndOfFile, where);
 
   std::string_view item;
@@ -320,13 +324,13 @@ std::string_view readRaw(FileChannels::Channel& ch, bool number, const char* whe
     p = close < end ? close + 1 : end;
   } else {
     std::size_t start = p;
-    while (p < end && d[p] != ',' && !isLineEnd(d[p]) && !(number && isBlank(d[p]))) ++p;
+    while (p < end && d[p] != ',' && !isLineEnd(d[p]) && !(number && isSpace(d[p]))) ++p;
     std::size_t stop = p;
-    while (stop > start && isBlank(d[stop - 1])) --stop;
+    while (stop > start && isSpace(d[stop - 1])) --stop;
     item = std::string_view(d).substr(start, stop - start);
   }
 
-  while (p < end && isBlank(d[p])) ++p;
+  while (p < end && isSpace(d[p])) ++p;
   if (p < end) {
     if (d[p] == ',') {
       ++p;
@@ -359,7 +363,7 @@ bool quickInteger(FileChannels::Channel& ch, std::int32_t& out) {
   const char* d = ch.data.data();
   const std::size_t end = ch.data.size();
   std::size_t p = ch.pos;
-  while (p < end && (isBlank(d[p]) || isLineEnd(d[p]))) ++p;
+  while (p < end && isSpace(d[p])) ++p;
   if (p >= ch.contentEnd) return false;
   const bool negative = d[p] == '-';
   const std::size_t digits = negative ? p + 1 : p;

@@ -1,6 +1,7 @@
 // The Text tool: a line typed in the menu strip, printed where the canvas
 // was pressed.
 #include <string>
+#include <vector>
 
 #include "machine/line_input.h"
 #include "machine/numbers.h"
