@@ -14,6 +14,7 @@
 #include "app/headless_run.h"
 #include "app/png_image.h"
 #include "app/state_json.h"
+#include "core/session.h"
 #include "core/start_up.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/recording_host.h"
@@ -136,7 +137,8 @@ int runDesktop(const CommandLine& cl, std::ostream& err) {
   }
   Machine machine(recorder ? static_cast<Host&>(*recorder) : *host);
   auto program = std::make_unique<Program>(machine);
-  const int status = runProgramOpening(*program, cl.open);
+  Session session(*program);
+  const int status = runProgramOpening(*program, session, cl.open);
   machine.files.abandonAll();  // a save cut short never replaces a file
   if (recorder) {
     recorder->finish();

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "core/dispatch.h"
+#include "core/session.h"
 #include "machine/errors.h"
 #include "mouse/mouse_commands.h"
 #include "mouse/mouse_gateway.h"
@@ -74,18 +75,28 @@ void mainLoop(Program& program) {
   for (;;) mainLoopPass(program);
 }
 
-int runProgram(Program& program) {
-  return runProgram(program, [](Program& p) {
-    startUp(p);
-    mainLoop(p);
-  });
+void mainLoop(Program& program, Session& session) {
+  for (;;) {
+    mainLoopPass(program);
+    session.afterPass();
+  }
 }
 
-int runProgram(Program& program, const std::function<void(Program&)>& body) {
+namespace {
+
+// runProgram's body and its catching; `ended` is called first whenever the
+// body ends by an exception.
+int runGuarded(Program& program, const std::function<void(Program&)>& body,
+               const std::function<void()>& ended) {
   Screen& s = program.screen;
   try {
     try {
-      body(program);
+      try {
+        body(program);
+      } catch (...) {
+        if (ended) ended();
+        throw;
+      }
     } catch (const ProgramError& e) {
       std::cerr << "kolvex: " << e.what() << "\n";
       s.newLineIfNeeded();
@@ -111,6 +122,29 @@ int runProgram(Program& program, const std::function<void(Program&)>& body) {
     return end.status;
   }
   return 0;  // a body that returns: the run ended normally
+}
+
+}  // namespace
+
+int runProgram(Program& program) {
+  Session session(program);
+  return runProgram(program, session);
+}
+
+int runProgram(Program& program, Session& session, const std::optional<std::string>& openFile) {
+  return runGuarded(
+      program,
+      [&](Program& p) {
+        startUp(p);
+        session.begin();
+        if (openFile) session.open(*openFile);
+        mainLoop(p, session);
+      },
+      [&] { session.end(); });
+}
+
+int runProgram(Program& program, const std::function<void(Program&)>& body) {
+  return runGuarded(program, body, {});
 }
 
 }  // namespace kolvex

@@ -73,6 +73,16 @@ void HeadlessHost::processReached(bool beforeTaking) {
         else
           pendingShots_.push_back({line.text, keys_.size()});
         break;
+      case ScriptLine::Kind::Undo:
+      case ScriptLine::Kind::Redo:
+      case ScriptLine::Kind::Open:
+        if (waiting_ || (presented_ && lastFrame_.textCursorShown)) break;
+        requests_.push_back(
+            HostRequest{line.kind == ScriptLine::Kind::Undo   ? HostRequest::Kind::Undo
+                        : line.kind == ScriptLine::Kind::Redo ? HostRequest::Kind::Redo
+                                                              : HostRequest::Kind::Open,
+                        line.kind == ScriptLine::Kind::Open ? line.text : ""});
+        break;
       default:  // poll 0, date
         break;
     }
@@ -143,7 +153,19 @@ std::string HeadlessHost::readKey() {
   return takeKey();
 }
 
+HostRequest HeadlessHost::takeRequest() {
+  if (requests_.empty()) return {};
+  HostRequest request = std::move(requests_.front());
+  requests_.pop_front();
+  return request;
+}
+
 std::string HeadlessHost::waitKey() {
+  struct Waiting {
+    bool& flag;
+    explicit Waiting(bool& f) : flag(f) { flag = true; }
+    ~Waiting() { flag = false; }
+  } waiting(waiting_);
   processReached(true);
   while (keys_.empty()) {
     // Nobody reads the mouse while the program waits for a key: the states
