@@ -14,8 +14,10 @@
 #include "app/headless_run.h"
 #include "app/png_image.h"
 #include "app/state_json.h"
+#include "app/unsaved.h"
 #include "core/session.h"
 #include "core/start_up.h"
+#include "hosts/common/end_signals.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/recording_host.h"
 #include "machine/machine.h"
@@ -75,6 +77,17 @@ void writeOutputs(const std::uint8_t* pixels, const Rgb6* palette, const std::st
   }
 }
 
+// The run ended with the picture not kept: it goes to the unsaved folder.
+void keepPicture(const PictureImage& picture, std::ostream& err) {
+  const std::optional<std::filesystem::path> folder = unsavedFolder();
+  if (!folder) {
+    err << "kolvex: the picture was not saved, and cannot be kept: neither XDG_STATE_HOME nor "
+           "HOME is set\n";
+    return;
+  }
+  keepUnsaved(picture, *folder, err);
+}
+
 int runHeadless(const CommandLine& cl, std::ostream& err) {
   const std::string& file = *cl.script;
   std::string text;
@@ -92,6 +105,7 @@ int runHeadless(const CommandLine& cl, std::ostream& err) {
     }
     text = buffer.str();
   }
+  catchEndSignals();
   RunOutcome outcome;
   try {
     outcome = runScript(text, HeadlessOptions{cl.date, cl.clock, {}}, cl.open);
@@ -101,6 +115,7 @@ int runHeadless(const CommandLine& cl, std::ostream& err) {
   }
   for (const std::string& e : outcome.shotErrors)
     err << "kolvex: cannot write the screenshot " << e << "\n";
+  if (cl.keepUnsaved && outcome.unsavedPicture) keepPicture(*outcome.unsavedPicture, err);
   writeOutputs(outcome.screen.pixels.data(), outcome.screen.palette.data(), outcome.stateJson, cl,
                err);
   return outcome.status;
@@ -114,6 +129,7 @@ int runDesktop(const CommandLine& cl, std::ostream& err) {
   options.date = cl.date;
   options.clock = cl.clock;
   std::unique_ptr<Host> host;
+  catchEndSignals();
   try {
     host = makeDesktopHost(options);
   } catch (const std::exception& e) {
@@ -140,6 +156,7 @@ int runDesktop(const CommandLine& cl, std::ostream& err) {
   Session session(*program);
   const int status = runProgramOpening(*program, session, cl.open);
   machine.files.abandonAll();  // a save cut short never replaces a file
+  if (!session.pictureKept()) keepPicture(session.picture(), err);
   if (recorder) {
     recorder->finish();
     if (recorder->failed())
@@ -277,6 +294,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     } else if (name == "--record") {
       cl.record = value();
       if (cl.record->empty()) throw CommandLineError("--record needs a file name");
+    } else if (name == "--recover") {
+      noValue();
+      cl.recover = true;
+    } else if (name == "--keep-unsaved") {
+      noValue();
+      cl.keepUnsaved = true;
     } else if (name.starts_with("-")) {
       throw CommandLineError("unknown option '" + name + "'");
     } else if (!cl.open) {
@@ -292,6 +315,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
   if (cl.script && (cl.scale != 0 || cl.fullscreen))
     throw CommandLineError(
         "--scale and --fullscreen are for the window; --script runs without one");
+  if (cl.recover && cl.open)
+    throw CommandLineError("--recover opens the newest unsaved picture; give no picture with it");
   if (cl.script && cl.record)
     throw CommandLineError("--record is for the window; --script already replays a script");
   return cl;
@@ -302,10 +327,10 @@ std::string usageText() {
     kolvex - a mouse-driven 16-colour paint program
 
 SYNOPSIS
-    kolvex [--scale N] [--fullscreen] [--record SCRIPT] [PICTURE]
+    kolvex [--scale N] [--fullscreen] [--record SCRIPT] [PICTURE | --recover]
                                                    desktop window
-    kolvex --script FILE [--shot PNG] [--state JSON] [PICTURE]
-                                                   headless, input from FILE
+    kolvex --script FILE [--shot PNG] [--state JSON] [--keep-unsaved]
+           [PICTURE | --recover]                   headless, input from FILE
     kolvex convert IN OUT [--screen] [--frame N] [--fit]
                                                    picture file <-> PNG
     common: [--date MM-DD-YYYY] [--clock SECONDS] [--help] [--version]
@@ -323,8 +348,27 @@ DESCRIPTION
 
     PICTURE, when given, is loaded right after start-up exactly as FILE >
     LOAD would load it with that name typed (a picture file or a legacy
-    picture file). A file that cannot be loaded is reported as a failed
-    Load is, and the program goes on with the empty canvas.
+    picture file); a PNG is read as convert reads it (each pixel the
+    nearest of the 16 colours, a larger image scaled down to fit). A file
+    that cannot be loaded is reported as a failed Load is, and the program
+    goes on with the empty canvas. A file dropped on the window opens the
+    same way.
+
+    In the window, Ctrl+Z undoes the last step (a stroke, a shape, NEW,
+    BACKGROUND, a LOAD, an opened file) and Ctrl+Y or Ctrl+Shift+Z redoes
+    it; the title shows the picture's name, with a leading * while it has
+    changed since it was last saved or loaded.
+
+UNSAVED PICTURES
+    When the window's run ends in any way (Esc, EXIT, the window closed,
+    SIGINT, SIGTERM, SIGHUP, an error, a mouse error) and the picture has
+    changed since it was last saved whole (choices 5 or 6) or loaded, it is
+    written as a four-frame picture file to
+    $XDG_STATE_HOME/kolvex/unsaved/ (~/.local/state/kolvex/unsaved/ when
+    XDG_STATE_HOME is unset), named by date and time, e.g.
+    2026-12-30_14-05-09.QZ1; the newest 20 are kept. Standard error says
+    "kolvex: the picture was not saved; it is kept in PATH". Headless runs
+    keep nothing unless --keep-unsaved is given.
 
 OPTIONS
     --scale N
@@ -351,6 +395,12 @@ OPTIONS
         and the date) to SCRIPT as it goes, so that
         kolvex --script SCRIPT --shot X.png replays it to the same screen.
         Window only.
+    --recover
+        Open the newest picture kept in the unsaved folder, as PICTURE
+        would be opened (also with --script). Status 1, with a message,
+        when there is none.
+    --keep-unsaved
+        Headless: keep an unsaved picture at the end as the window does.
     --help
         Print this text and exit.
     --version
@@ -385,9 +435,9 @@ CONVERT
     or converted or OUT cannot be written. No partial output file is left.
 
 EXIT STATUS
-    0   the program ended by Esc, EXIT, a closed window or the end of the
-        script
-    1   a mouse error stopped the program
+    0   the program ended by Esc, EXIT, a closed window, SIGINT, SIGTERM,
+        SIGHUP or the end of the script
+    1   a mouse error stopped the program, or --recover found no picture
     2   a bad command line, an unreadable or bad script (the line is named),
         or no window could be opened
     N   the program's error end: N is the error number (5 Illegal function
@@ -420,6 +470,19 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     return 0;
   }
   if (cl.convert) return runConvert(*cl.convert, cl.date, err);
+  if (cl.recover) {
+    const std::optional<std::filesystem::path> folder = unsavedFolder();
+    const std::optional<std::filesystem::path> newest =
+        folder ? newestUnsaved(*folder) : std::nullopt;
+    if (!newest) {
+      err << "kolvex: --recover: no unsaved picture is kept"
+          << (folder ? " in " + folder->string()
+                     : std::string(" (neither XDG_STATE_HOME nor HOME is set)"))
+          << "\n";
+      return 1;
+    }
+    cl.open = newest->string();
+  }
   return cl.script ? runHeadless(cl, err) : runDesktop(cl, err);
 }
 

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <utility>
 
+#include "hosts/common/end_signals.h"
 #include "machine/errors.h"
 
 namespace kolvex {
@@ -131,6 +132,7 @@ void HeadlessHost::present(const Frame& frame) {
 }
 
 PointerSample HeadlessHost::readPointer() {
+  if (endSignalled()) throw ProgramEnd{0};
   processReached(true);
   if (remaining_ == 0) {
     if (next_ >= script_.size()) endOfScript();
@@ -148,6 +150,7 @@ void HeadlessHost::warpPointer(int x, int y) {
 }
 
 std::string HeadlessHost::readKey() {
+  if (endSignalled()) throw ProgramEnd{0};
   processReached(true);
   if (keys_.empty()) return {};
   return takeKey();
@@ -166,6 +169,7 @@ std::string HeadlessHost::waitKey() {
     explicit Waiting(bool& f) : flag(f) { flag = true; }
     ~Waiting() { flag = false; }
   } waiting(waiting_);
+  if (endSignalled()) throw ProgramEnd{0};
   processReached(true);
   while (keys_.empty()) {
     // Nobody reads the mouse while the program waits for a key: the states
