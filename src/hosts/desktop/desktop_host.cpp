@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <ctime>
 #include <deque>
@@ -398,7 +399,17 @@ HostRequest DesktopHost::takeRequest() {
 }
 
 void DesktopHost::showPictureStatus(const PictureStatus& status) {
-  SDL_SetWindowTitle(window_.get(), windowTitle(status).c_str());
+  // Xlib makes the window's UTF-8 name (what desktops show) in the C
+  // library's character locale; in the "C" locale that fails for the dash
+  // and the old name stays. A UTF-8 one is taken for the call alone.
+  const std::string title = windowTitle(status);
+  const bool ascii = std::all_of(title.begin(), title.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 128; });
+  const char* now = std::setlocale(LC_CTYPE, nullptr);
+  const std::string saved = now ? now : "C";
+  if (!ascii) std::setlocale(LC_CTYPE, "C.UTF-8");
+  SDL_SetWindowTitle(window_.get(), title.c_str());
+  if (!ascii) std::setlocale(LC_CTYPE, saved.c_str());
 }
 
 void DesktopHost::toggleFullscreen() {
