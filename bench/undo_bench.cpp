@@ -12,6 +12,7 @@
 #include "app/headless_run.h"
 #include "core/history.h"
 #include "core/session.h"
+#include "core/start_up.h"
 #include "hosts/common/null_host.h"
 #include "machine/machine.h"
 #include "program/program.h"
@@ -139,6 +140,33 @@ void BM_UndoOneWholeCanvasStep(benchmark::State& state) {
   state.counters["steps"] = static_cast<double>(session.history().steps());
 }
 BENCHMARK(BM_UndoOneWholeCanvasStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// One pass of the main loop with nothing hit, and the session's work after
+// it: the part undo and the title add to every pass (ratio against the
+// bare pass of the same run).
+template <bool WithSession>
+void passWithSession(benchmark::State& state) {
+  NullHost host;
+  host.pointer = PointerSample{320, 470, 0};  // the empty bottom row, no button
+  Machine machine(host);
+  auto program = std::make_unique<Program>(machine);
+  Session session(*program);
+  startUp(*program);
+  session.begin();
+  for (auto _ : state) {
+    mainLoopPass(*program);
+    if (WithSession) session.afterPass();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+void BM_UndoPassBare(benchmark::State& state) {
+  passWithSession<false>(state);
+}
+void BM_UndoPassWithSession(benchmark::State& state) {
+  passWithSession<true>(state);
+}
+BENCHMARK(BM_UndoPassBare);
+BENCHMARK(BM_UndoPassWithSession);
 
 }  // namespace
 }  // namespace kolvex

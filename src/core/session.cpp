@@ -43,6 +43,7 @@ void Session::begin() {
   filesSeen_ = program_.lastPictureFile.count;
   keptAt_ = history_.position();
   begun_ = true;
+  statusDirty_ = true;
   publish();
 }
 
@@ -56,13 +57,17 @@ void Session::takeBoundary() {
 void Session::closeStep() {
   if (!stepOpen_) return;
   stepOpen_ = false;
-  if (history_.record(*stepStart_, *boundary_)) *stepStart_ = *boundary_;
+  if (history_.record(*stepStart_, *boundary_)) {
+    *stepStart_ = *boundary_;
+    statusDirty_ = true;
+  }
 }
 
 void Session::noteFiles() {
   const PictureFileNote& note = program_.lastPictureFile;
   if (note.count == filesSeen_) return;
   filesSeen_ = note.count;
+  statusDirty_ = true;
   closeStep();
   name_ = shownName(note.name);
   if (note.wholeCanvas) keptAt_ = history_.position();
@@ -107,6 +112,7 @@ void Session::undo() {
   if (!history_.undo(*boundary_)) return;
   *stepStart_ = *boundary_;
   showPicture(*boundary_);
+  statusDirty_ = true;
   publish();
 }
 
@@ -115,6 +121,7 @@ void Session::redo() {
   if (!history_.redo(*boundary_)) return;
   *stepStart_ = *boundary_;
   showPicture(*boundary_);
+  statusDirty_ = true;
   publish();
 }
 
@@ -153,6 +160,8 @@ PictureStatus Session::status() const {
 }
 
 void Session::publish() {
+  if (!statusDirty_) return;
+  statusDirty_ = false;
   const PictureStatus now = status();
   if (shown_ && *shown_ == now) return;
   shown_ = now;

@@ -87,6 +87,7 @@ class Session {
   std::string name_;
   std::optional<std::uint64_t> keptAt_ = 0;  // the history position kept; none: never again
   std::optional<PictureStatus> shown_;
+  bool statusDirty_ = false;  // the status may differ from what was shown
   bool begun_ = false;
 };
 
