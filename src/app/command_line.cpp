@@ -17,7 +17,10 @@
 #include "app/headless_run.h"
 #include "app/png_image.h"
 #include "app/state_json.h"
+#include "app/unsaved.h"
+#include "core/session.h"
 #include "core/start_up.h"
+#include "hosts/common/end_signals.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/recording_host.h"
 #include "machine/machine.h"
@@ -77,6 +80,17 @@ void writeOutputs(const std::uint8_t* pixels, const Rgb6* palette, const std::st
   }
 }
 
+// The run ended with the picture not kept: it goes to the unsaved folder.
+void keepPicture(const PictureImage& picture, std::ostream& err) {
+  const std::optional<std::filesystem::path> folder = unsavedFolder();
+  if (!folder) {
+    err << "kolvex: the picture was not saved, and cannot be kept: neither XDG_STATE_HOME nor "
+           "HOME is set\n";
+    return;
+  }
+  keepUnsaved(picture, *folder, err);
+}
+
 int runHeadless(const CommandLine& cl, std::ostream& err) {
   const std::string& file = *cl.script;
   std::string text;
@@ -94,6 +108,7 @@ int runHeadless(const CommandLine& cl, std::ostream& err) {
     }
     text = buffer.str();
   }
+  catchEndSignals();
   RunOutcome outcome;
   try {
     outcome = runScript(text, HeadlessOptions{cl.date, cl.clock, {}}, cl.open);
@@ -103,6 +118,7 @@ int runHeadless(const CommandLine& cl, std::ostream& err) {
   }
   for (const std::string& e : outcome.shotErrors)
     err << "kolvex: cannot write the screenshot " << e << "\n";
+  if (cl.keepUnsaved && outcome.unsavedPicture) keepPicture(*outcome.unsavedPicture, err);
   writeOutputs(outcome.screen.pixels.data(), outcome.screen.palette.data(), outcome.stateJson, cl,
                err);
   return outcome.status;
@@ -137,6 +153,7 @@ int runDesktop(const CommandLine& cl, std::ostream& err) {
   options.date = cl.date;
   options.clock = cl.clock;
   std::unique_ptr<Host> host;
+  catchEndSignals();
   try {
     host = makeDesktopHost(options);
   } catch (const std::exception& e) {
@@ -159,8 +176,10 @@ int runDesktop(const CommandLine& cl, std::ostream& err) {
   }
   Machine machine(recorder ? static_cast<Host&>(*recorder) : *host);
   auto program = std::make_unique<Program>(machine);
-  const int status = runProgramOpening(*program, cl.open);
+  Session session(*program);
+  const int status = runProgramOpening(*program, session, cl.open);
   machine.files.abandonAll();  // a save cut short never replaces a file
+  if (!session.pictureKept()) keepPicture(session.picture(), err);
   if (recorder) {
     recorder->finish();
     const int e = recordFile.commit();
@@ -313,6 +332,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     } else if (name == "--record") {
       cl.record = value();
       if (cl.record->empty()) throw CommandLineError("--record needs a file name");
+    } else if (name == "--recover") {
+      noValue();
+      cl.recover = true;
+    } else if (name == "--keep-unsaved") {
+      noValue();
+      cl.keepUnsaved = true;
     } else if (name.starts_with("-")) {
       throw CommandLineError("unknown option '" + name + "'");
     } else if (!cl.open) {
@@ -328,6 +353,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
   if (cl.script && (cl.scale != 0 || cl.fullscreen))
     throw CommandLineError(
         "--scale and --fullscreen are for the window; --script runs without one");
+  if (cl.recover && cl.open)
+    throw CommandLineError("--recover opens the newest unsaved picture; give no picture with it");
   if (cl.script && cl.record)
     throw CommandLineError("--record is for the window; --script already replays a script");
   return cl;
@@ -358,6 +385,19 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     return 0;
   }
   if (cl.convert) return runConvert(*cl.convert, cl.date, err);
+  if (cl.recover) {
+    const std::optional<std::filesystem::path> folder = unsavedFolder();
+    const std::optional<std::filesystem::path> newest =
+        folder ? newestUnsaved(*folder) : std::nullopt;
+    if (!newest) {
+      err << "kolvex: --recover: no unsaved picture is kept"
+          << (folder ? " in " + folder->string()
+                     : std::string(" (neither XDG_STATE_HOME nor HOME is set)"))
+          << "\n";
+      return 1;
+    }
+    cl.open = newest->string();
+  }
   return cl.script ? runHeadless(cl, err) : runDesktop(cl, err);
 }
 

@@ -33,6 +33,8 @@ struct CommandLine {
   std::optional<double> clock;        // --clock SECONDS after midnight
   std::optional<std::string> open;    // FILE: loaded as Load would, right after start-up
   std::optional<std::string> record;  // --record FILE (desktop): the session's input as a script
+  bool recover = false;               // --recover: open the newest kept unsaved picture
+  bool keepUnsaved = false;           // --keep-unsaved: a headless run keeps an unsaved picture too
   std::optional<ConvertRequest> convert;  // convert IN OUT ...: no window
 };
 

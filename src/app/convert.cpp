@@ -180,6 +180,22 @@ int nearestStandardColour(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   return best;
 }
 
+std::optional<CanvasImage> readPngForCanvas(const std::string& path) {
+  if (!looksLikePng(path)) return std::nullopt;
+  RgbImage image;
+  if (!readPng(path, image)) return std::nullopt;
+  image = fitImage(image, kCanvasWidth, kCanvasHeight);
+  CanvasImage out;
+  out.width = image.width;
+  out.height = image.height;
+  out.colours.resize(static_cast<std::size_t>(image.width) * image.height);
+  for (std::size_t i = 0; i < out.colours.size(); ++i) {
+    const std::uint8_t* p = &image.rgb[i * 3];
+    out.colours[i] = static_cast<std::uint8_t>(nearestStandardColour(p[0], p[1], p[2]));
+  }
+  return out;
+}
+
 RgbImage fitImage(const RgbImage& image, int width, int height) {
   if (image.width <= width && image.height <= height) return image;
   const long w = image.width, h = image.height;

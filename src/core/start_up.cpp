@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "core/dispatch.h"
+#include "core/session.h"
 #include "machine/errors.h"
 #include "mouse/mouse_commands.h"
 #include "mouse/mouse_gateway.h"
@@ -76,11 +77,11 @@ void mainLoop(Program& program) {
   for (;;) mainLoopPass(program);
 }
 
-int runProgram(Program& program) {
-  return runProgram(program, [](Program& p) {
-    startUp(p);
-    mainLoop(p);
-  });
+void mainLoop(Program& program, Session& session) {
+  for (;;) {
+    mainLoopPass(program);
+    session.afterPass();
+  }
 }
 
 namespace {
@@ -111,10 +112,18 @@ void showMouseStop(Program& program, const RunStop& stop) {
   program.machine.present();
 }
 
-}  // namespace
-
-int runProgram(Program& program, const std::function<void(Program&)>& body) {
-  const RunStop stop = catchStop([&] { body(program); });
+// runProgram's body and its one catch; `ended` is called first whenever the
+// body ends by an exception, before any stop is shown.
+int runGuarded(Program& program, const std::function<void(Program&)>& body,
+               const std::function<void()>& ended) {
+  const RunStop stop = catchStop([&] {
+    try {
+      body(program);
+    } catch (...) {
+      if (ended) ended();
+      throw;
+    }
+  });
   try {
     if (stop.kind == RunStop::Kind::Error) showErrorEnd(program, stop);
     if (stop.kind == RunStop::Kind::Mouse) showMouseStop(program, stop);
@@ -122,6 +131,29 @@ int runProgram(Program& program, const std::function<void(Program&)>& body) {
     return end.status;  // the run ended while the stop was being shown
   }
   return stop.status;  // 0 for a body that returns: the run ended normally
+}
+
+}  // namespace
+
+int runProgram(Program& program) {
+  Session session(program);
+  return runProgram(program, session);
+}
+
+int runProgram(Program& program, Session& session, const std::optional<std::string>& openFile) {
+  return runGuarded(
+      program,
+      [&](Program& p) {
+        startUp(p);
+        session.begin();
+        if (openFile) session.open(*openFile);
+        mainLoop(p, session);
+      },
+      [&] { session.end(); });
+}
+
+int runProgram(Program& program, const std::function<void(Program&)>& body) {
+  return runGuarded(program, body, {});
 }
 
 }  // namespace kolvex

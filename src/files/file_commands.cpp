@@ -131,12 +131,14 @@ void saveAsCommand(Program& program, DispatchScratch& scratch) {
     } catch (const ProgramError& error) {
       // The canvas is already back: show the error over it, then put it
       // back again. Files written before this one stay.
+      if (i > 0) program.notePictureFile(base + row.extensions[0], false);
       auto before = std::make_unique<Screen::Snapshot>(s.snapshot());
       reportFailure(program, error);
       s.restore(*before);
       return;
     }
   }
+  program.notePictureFile(base + row.extensions[0], choice >= 5);
 }
 
 void loadNamedPicture(Program& program, const std::string& name, const Screen::Snapshot& before,
@@ -145,6 +147,7 @@ void loadNamedPicture(Program& program, const std::string& name, const Screen::S
   s.fillBox(kCanvas.x1, kCanvas.y1, kCanvas.x2, kCanvas.y2, 0);
   try {
     loadPicture(program, name);
+    program.notePictureFile(name, true);
   } catch (const ProgramError& error) {
     program.machine.files.abandonAll();
     // A legacy file may have retinted colour 12 before it failed: the

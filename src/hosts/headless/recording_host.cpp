@@ -139,6 +139,31 @@ double RecordingHost::timeOfDay() {
   return t;
 }
 
+HostRequest RecordingHost::takeRequest() {
+  HostRequest request = inner_.takeRequest();
+  switch (request.kind) {
+    case HostRequest::Kind::None:
+      return request;
+    case HostRequest::Kind::Undo:
+      writePolls();
+      writeLine("undo");
+      break;
+    case HostRequest::Kind::Redo:
+      writePolls();
+      writeLine("redo");
+      break;
+    case HostRequest::Kind::Open:
+      writePolls();
+      // A script line ends at the line end; a name with one cannot be given.
+      if (request.path.find_first_of("\r\n") != std::string::npos || request.path.empty())
+        writeLine("# a file opened that a script cannot name");
+      else
+        writeLine("open " + request.path);
+      break;
+  }
+  return request;
+}
+
 Date RecordingHost::today() {
   const Date d = inner_.today();
   if (!dateWritten_) {

@@ -148,6 +148,14 @@ ScriptLine parseLine(int number, std::string_view line) {
       throw ScriptError(number, "'shot' needs the path of the PNG file");
     out.kind = ScriptLine::Kind::Shot;
     out.text = std::string(rest);
+  } else if (command == "undo" || command == "redo") {
+    noMoreThan(1);
+    out.kind = command == "undo" ? ScriptLine::Kind::Undo : ScriptLine::Kind::Redo;
+  } else if (command == "open") {
+    std::string_view rest = restAfterCommand(line, command.size());
+    if (trimBlanks(rest).empty()) throw ScriptError(number, "'open' needs the path of the file");
+    out.kind = ScriptLine::Kind::Open;
+    out.text = std::string(rest);
   } else {
     throw ScriptError(number, "unknown command " + quoted(command));
   }
