@@ -12,6 +12,7 @@
 #include "app/png_image.h"
 #include "core/history.h"
 #include "core/session.h"
+#include "core/start_up.h"
 #include "hosts/headless/recording_host.h"
 #include "hosts/headless/script.h"
 #include "support/script_text.h"
@@ -377,6 +378,38 @@ TEST(UndoScript, TheRecorderWritesRequestsAndTheReplayTakesThemAtTheSamePass) {
     recorder.readPointer();
   }
   EXPECT_EQ(out.str(), "move 10 10\nundo\npoll 2\nredo\nopen x.QZ1\nmove 5 5\n");
+}
+
+}  // namespace
+}  // namespace kolvex
+
+namespace kolvex {
+namespace {
+
+// What a host with no end of its own (the page) keeps the picture by: the
+// listener hears of every change, and the picture it is handed is the one
+// the title's status describes.
+TEST(UndoSession, TheListenerHearsEveryChangeOfThePictureOrItsStatus) {
+  HeadlessHost host(
+      parseScript(kBox1 + kBox2 + "poll 1\n" + kUndo + fileCommand(285, {"7"}) + "poll 3\n"),
+      HeadlessOptions{Date{2027, 1, 2}, 43200.0, {}});
+  Machine machine(host);
+  auto program = std::make_unique<Program>(machine);
+  Session session(*program);
+  std::vector<PictureStatus> heard;
+  std::vector<std::uint8_t> lastBoxPixel;
+  session.setPictureListener([&](const Session& s) {
+    heard.push_back(s.status());
+    lastBoxPixel.push_back(s.picture().pixels[static_cast<std::size_t>(400) * 640 + 350]);
+  });
+  EXPECT_EQ(runProgram(*program, session), 0);
+  // Start, the two boxes, the undo; the cancelled dialogue is no change.
+  ASSERT_EQ(heard.size(), 4u);
+  EXPECT_FALSE(heard[0].changed);
+  EXPECT_TRUE(heard[3].changed);
+  EXPECT_EQ(lastBoxPixel[2], 1);  // the blue box's lower edge
+  EXPECT_EQ(lastBoxPixel[3], 0);  // undone
+  EXPECT_EQ(host.pictureStatus(), heard.back());
 }
 
 }  // namespace

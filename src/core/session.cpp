@@ -162,6 +162,7 @@ PictureStatus Session::status() const {
 void Session::publish() {
   if (!statusDirty_) return;
   statusDirty_ = false;
+  if (pictureListener_) pictureListener_(*this);
   const PictureStatus now = status();
   if (shown_ && *shown_ == now) return;
   shown_ = now;

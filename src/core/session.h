@@ -42,6 +42,11 @@ class Session {
   Session& operator=(const Session&) = delete;
 
   void setImageReader(ImageReader reader) { imageReader_ = std::move(reader); }
+  // Called between passes whenever the picture or its status changed (a
+  // step recorded, undone or redone, a load, a save, an open): a host with
+  // no end it can wait for (the browser's page) keeps the picture from here.
+  using PictureListener = std::function<void(const Session&)>;
+  void setPictureListener(PictureListener listener) { pictureListener_ = std::move(listener); }
 
   // After start-up: the picture as it now stands is where the history starts,
   // and it counts as kept.
@@ -80,6 +85,7 @@ class Session {
   Program& program_;
   History history_;
   ImageReader imageReader_;
+  PictureListener pictureListener_;
   std::unique_ptr<PictureImage> stepStart_, boundary_;
   std::uint64_t boundaryGeneration_ = 0;
   bool stepOpen_ = false;  // the boundary may differ from the step's start
