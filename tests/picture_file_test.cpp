@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,6 +13,7 @@
 #include "files/picture_file.h"
 #include "machine/errors.h"
 #include "support/test_support.h"
+#include "ui/widgets.h"
 
 namespace kolvex {
 namespace {
@@ -235,6 +237,29 @@ TEST(PictureFileProgress, LegacyBarGrowsEvery53To55ReadsAndEndsAt99) {
   }
   EXPECT_EQ(length, 99);
   EXPECT_LT(progress, 100.0f);
+}
+
+// The legacy reader draws the bar only when its length changes: after every
+// read the screen is what drawing it at each read gives.
+TEST(PictureFileProgress, SkippingBarsOfTheSameLengthLeavesTheSameScreen) {
+  QuietHost hostA, hostB;
+  Machine machineA{hostA}, machineB{hostB};
+  Program every{machineA}, skipping{machineB};
+  for (Program* p : {&every, &skipping}) {
+    p->screen.setMode(12);
+    p->screen.fillBox(0, 380, 639, 440, 9);  // the bar must cover what lies under it
+  }
+  float progressEvery = 0, progressSkipping = 0;
+  int shown = -1;
+  for (int read = 1; read <= 3 * kLegacyReadElements / kLegacyItemsPerRead; ++read) {
+    drawBar(every, static_cast<float>(advanceLegacyProgress(progressEvery)), 10, 400, "");
+    stepLegacyProgress(skipping, progressSkipping, shown);
+    ASSERT_EQ(std::memcmp(every.screen.pixels(), skipping.screen.pixels(),
+                          static_cast<std::size_t>(kScreenWidth) * kScreenHeight),
+              0)
+        << "after read " << read;
+  }
+  EXPECT_EQ(shown, 99);
 }
 
 }  // namespace

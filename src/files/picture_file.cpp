@@ -121,6 +121,15 @@ int advanceLegacyProgress(float& progress) {
   return static_cast<int>(std::floor(progress));
 }
 
+// Nothing else draws while the blocks are read, so a bar of the length
+// already shown would only draw the same pixels again.
+void stepLegacyProgress(Program& program, float& progress, int& shown) {
+  const int length = advanceLegacyProgress(progress);
+  if (length == shown) return;
+  shown = length;
+  drawBar(program, static_cast<float>(length), 10, 400, "");
+}
+
 void loadLegacyPicture(Program& program, const std::string& fileName, float x, float y) {
   FileChannels& files = program.machine.files;
   files.open(fileName, 3, FileMode::Input);
@@ -128,11 +137,11 @@ void loadLegacyPicture(Program& program, const std::string& fileName, float x, f
   for (auto& b : blocks) b.assign(kLegacyBlockElements, 0);
 
   float progress = 0;
+  int shown = -1;
   for (auto& block : blocks) {
     for (int i = 0; i < kLegacyReadElements; i += kLegacyItemsPerRead) {
-      for (int k = 0; k < kLegacyItemsPerRead; ++k) block[i + k] = files.readInteger(3);
-      const float length = static_cast<float>(advanceLegacyProgress(progress));
-      drawBar(program, length, 10, 400, "");
+      files.readIntegers(3, std::span<std::int32_t>(block.data() + i, kLegacyItemsPerRead));
+      stepLegacyProgress(program, progress, shown);
     }
   }
 
