@@ -156,8 +156,42 @@ void Screen::line(double x1, double y1, double x2, double y2, double colour) {
     hi = std::min(major, start);
   }
   bool drawn = false;
+  if (minor == 0) {
+    // A line along a row or a column: the steps drawn are exactly [lo, hi].
+    const long long other = xMajor ? ay : ax;
+    if (lo > hi || other < 0 || other > (xMajor ? kH : kW) - 1) return;
+    const long long first = std::min(start + step * lo, start + step * hi);
+    const long long count = hi - lo + 1;
+    if (xMajor) {
+      std::uint8_t* row = &pixels_[indexOf(static_cast<int>(first), static_cast<int>(other))];
+      drawn = std::any_of(row, row + count, [c](std::uint8_t p) { return p != c; });
+      std::fill(row, row + count, c);
+    } else {
+      std::uint8_t* p = &pixels_[indexOf(static_cast<int>(other), static_cast<int>(first))];
+      for (long long k = 0; k < count; ++k, p += kW) {
+        drawn |= *p != c;
+        *p = c;
+      }
+    }
+    if (drawn) touch();
+    return;
+  }
+  // The minor offset is carried from step to step: one division for the
+  // first step drawn, then the remainder of i * 2 * minor + major - 1 over
+  // 2 * major grows by 2 * minor a step (at most one carry, minor <= major).
+  const long long twiceMajor = 2 * major, twiceMinor = 2 * minor;
+  long long m = lo <= hi ? minorOffset(lo, major, minor) : 0;
+  long long rest = lo <= hi ? static_cast<long long>(static_cast<__int128>(2) * lo * minor + major -
+                                                     1 - static_cast<__int128>(twiceMajor) * m)
+                            : 0;
   for (long long i = lo; i <= hi; ++i) {
-    const long long m = minorOffset(i, major, minor);
+    if (i > lo) {
+      rest += twiceMinor;
+      if (rest >= twiceMajor) {
+        rest -= twiceMajor;
+        ++m;
+      }
+    }
     const long long x = xMajor ? ax + sx * i : ax + sx * m;
     const long long y = xMajor ? ay + sy * m : ay + sy * i;
     if (!onScreen(x, y)) continue;
