@@ -491,6 +491,15 @@ TEST(ScreenFloodFill, MatchesASimpleFillInCorridorsAndCombs) {
          for (int x = 3; x < 640; x += 4) s.line(x, (x / 4) % 3 == 0 ? 0 : 5, x, 479, 14);
          s.line(0, 3, 639, 3, 14);
        }},
+      {"lattices of posts, loose and tight",
+       [](Screen& s) {
+         // Rows broken into many short runs, each reached from both sides.
+         for (int y = 2; y < 240; y += 4)
+           for (int x = 1 + (y / 4) % 2; x < 640; x += 4) s.pset(x, y, 14);
+         for (int y = 241; y < 480; y += 2)
+           for (int x = 0; x < 640; x += 2) s.pset(x + (y / 2) % 2, y, 14);
+         s.fillBox(300, 100, 340, 140, 14);  // a post that runs must go round
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
