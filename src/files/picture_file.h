@@ -41,8 +41,4 @@ void loadLegacyPicture(Program& program, const std::string& fileName, float x, f
 // single precision and gives the bar length, the sum rounded down.
 int advanceLegacyProgress(float& progress);
 
-// One read's step of the bar: advances `progress` and draws the bar unless
-// its length is `shown`, the length last drawn (-1: none yet).
-void stepLegacyProgress(Program& program, float& progress, int& shown);
-
 }  // namespace kolvex
