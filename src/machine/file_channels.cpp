@@ -44,7 +44,7 @@ class TextBuffer {
   char* room(std::size_t n) {
     if (capacity_ - size_ < n) {
       std::size_t capacity = std::max({capacity_ * 2, size_ + n, kOutputRoom});
-      auto bytes = std::make_unique_for_overwrite<char[]>(capacity);
+      std::unique_ptr<char[]> bytes(new char[capacity]);  // not cleared: written before read
       if (size_ > 0) std::memcpy(bytes.get(), bytes_.get(), size_);
       bytes_ = std::move(bytes);
       capacity_ = capacity;
