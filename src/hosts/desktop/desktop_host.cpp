@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "hosts/common/host_support.h"
+#include "hosts/common/overlay.h"
 #include "hosts/common/pointer_arrow.h"
 #include "hosts/common/screen_layout.h"
 #include "hosts/desktop/sdl_keys.h"
@@ -53,9 +54,6 @@ constexpr const char* kWindowTitle = "Kolvex 2.0";
 constexpr int kClockWaitMs = 25;
 // A refused key: the text cursor goes off for this long (ms).
 constexpr int kBlinkMs = 150;
-// The text cursor: the bottom two rows of the 8 x 16 cell, each pixel the
-// inverse of the screen's colour under it.
-constexpr int kCursorTop = 14, kCursorRows = 2, kCursorWidth = 8;
 
 // CLOCK_MONOTONIC in nanoseconds.
 std::int64_t monotonicNs() {
@@ -163,55 +161,6 @@ int buttonBit(Uint8 sdlButton) {
 
 bool isEnter(SDL_Scancode code) {
   return code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER;
-}
-
-// What the window shows over the screen, in screen pixels.
-struct Overlay {
-  bool arrow = false;
-  int arrowX = 0, arrowY = 0;
-  bool cursor = false;
-  int cursorX = 0, cursorY = 0;
-  friend bool operator==(const Overlay&, const Overlay&) = default;
-};
-
-PixelRect arrowRect(const Overlay& o) {
-  return {o.arrowX, o.arrowY, o.arrowX + desktop::kArrowWidth, o.arrowY + desktop::kArrowHeight};
-}
-PixelRect cursorRect(const Overlay& o) {
-  return {o.cursorX, o.cursorY + kCursorTop, o.cursorX + kCursorWidth,
-          o.cursorY + kCursorTop + kCursorRows};
-}
-
-// The 16 colours in a pixel format, their inverses (for the text cursor),
-// and the arrow's black and white.
-struct Colours {
-  std::uint32_t screen[16], inverse[16], black, white;
-};
-
-// Writes screen pixels [x0, x1) of row y as the window shows them: through
-// the palette, with the cursor and the arrow over them. out[0] is pixel x0.
-void composeRow(const Frame& frame, const Colours& colours, const Overlay& overlay, int y, int x0,
-                int x1, std::uint32_t* out) {
-  const std::uint8_t* from = frame.pixels + y * kScreenWidth;
-  for (int x = x0; x < x1; ++x) out[x - x0] = colours.screen[from[x] & 15];
-  if (overlay.cursor) {
-    const PixelRect c = cursorRect(overlay);
-    if (y >= c.y0 && y < c.y1) {
-      for (int x = std::max(x0, c.x0); x < std::min(x1, c.x1); ++x)
-        out[x - x0] = colours.inverse[from[x] & 15];
-    }
-  }
-  if (overlay.arrow) {
-    const PixelRect a = arrowRect(overlay);
-    if (y >= a.y0 && y < a.y1) {
-      const char* row = desktop::kArrowRows[static_cast<std::size_t>(y - a.y0)];
-      for (int x = std::max(x0, a.x0); x < std::min(x1, a.x1); ++x) {
-        const char c = row[x - a.x0];
-        if (c == 'X') out[x - x0] = colours.black;
-        if (c == '.') out[x - x0] = colours.white;
-      }
-    }
-  }
 }
 
 class DesktopHost final : public Host {
@@ -690,7 +639,7 @@ bool DesktopHost::renderToSurface(const Overlay& overlay, const ScreenDamage& ch
   if (whole) damage.addAll();
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
   if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-  Colours colours{};
+  OverlayColours colours{};
   const Frame& frame = latest_.frame();
   for (int i = 0; i < 16; ++i) {
     const Rgb6& c = frame.palette[i];
@@ -750,16 +699,8 @@ void DesktopHost::renderWithRenderer(const Overlay& overlay, const ScreenDamage&
 
   ScreenDamage damage = changed;
   if (whole) damage.addAll();
-  Colours colours{};
   const Frame& frame = latest_.frame();
-  for (int i = 0; i < 16; ++i) {
-    const Rgb6& c = frame.palette[i];
-    const std::uint8_t red = dacTo8(c.r & 63), green = dacTo8(c.g & 63), blue = dacTo8(c.b & 63);
-    colours.screen[i] = packPixel(PixelFormat::kArgb8888, red, green, blue, 255);
-    colours.inverse[i] = packPixel(PixelFormat::kArgb8888, 255 - red, 255 - green, 255 - blue, 255);
-  }
-  colours.black = packPixel(PixelFormat::kArgb8888, 0, 0, 0, 255);
-  colours.white = packPixel(PixelFormat::kArgb8888, 255, 255, 255, 255);
+  const OverlayColours colours = overlayColours(frame.palette, PixelFormat::kArgb8888);
   for (const PixelRect& rect : damage.rects()) {
     std::uint32_t* first = composed_.data() + rect.y0 * kScreenWidth + rect.x0;
     for (int y = rect.y0; y < rect.y1; ++y)
