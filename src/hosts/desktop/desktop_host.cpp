@@ -495,6 +495,8 @@ bool DesktopHost::waitForEvent(bool clockRead) {
   SDL_Event event;
   const bool woken = (timeout < 0 ? SDL_WaitEvent(&event)
                                   : SDL_WaitEventTimeout(&event, std::max(1, timeout))) == 1;
+  // The wait ends as the event comes in: for the trace, that is when it came.
+  if (trace_.on()) lookBeforeNs_ = lookNs_ = monotonicNs();
   if (woken) {
     handleEvent(event);
     pumpEvents();
@@ -513,10 +515,7 @@ void DesktopHost::beginRead() {
     // Nothing at all for a while: wait on the display connection itself,
     // which wakes at once when an event comes in and costs nothing while
     // none does.
-    const bool woken = waitForEvent(clockRead);
-    // The wait ends as the event comes in: for the trace, that is when it came.
-    if (trace_.on()) lookBeforeNs_ = lookNs_ = monotonicNs();
-    eventsAtLastLook_ = woken;
+    eventsAtLastLook_ = waitForEvent(clockRead);
     lastLook_ = SDL_GetPerformanceCounter();
   } else {
     // Nothing happened since the previous read: sleep a millisecond, and
