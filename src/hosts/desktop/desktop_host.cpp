@@ -482,7 +482,8 @@ void DesktopHost::lookAtEvents() {
 
 bool DesktopHost::waitForEvent(bool clockRead) {
   // Something due ends the wait: a frame held back until the next
-  // refresh, the end of a blink, the next reading of a clock.
+  // refresh, the end of a blink, the next reading of a clock. Else it
+  // lasts until an event comes (a signal, SIGTERM say, ends it too).
   int timeout = clockRead ? kClockWaitMs : -1;
   const Uint64 now = SDL_GetPerformanceCounter();
   const Uint64 perMs = std::max<Uint64>(1, SDL_GetPerformanceFrequency() / 1000);
