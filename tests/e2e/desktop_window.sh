@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The real program in its window under Xvfb, driven by real input from
-# xdotool, at scales 1, 2 and 3: a quick click on the RED colour cell, then
+# xdotool, at scales 1 to 4: a quick click on the RED colour cell, then
 # Box chosen and a box dragged on the canvas. A screenshot of the display
 # must show the colour swatch and the box in red, the window must show
 # exactly the screen's pixels (the program's own --shot of its last
@@ -19,7 +19,7 @@ need_tools "xvfb, xdotool, imagemagick" Xvfb xdotool import convert compare
 need_program
 
 make_work
-XVFB_SIZE=2000x1500 start_xvfb -noreset
+XVFB_SIZE=2600x2000 start_xvfb -noreset
 # Under AddressSanitizer: the display libraries (D-Bus, and the GL driver,
 # unloaded before the leak check runs) leave allocations behind at exit that
 # are not ours. The program's own leaks are the unit tests' to catch.
@@ -46,7 +46,7 @@ look() {
 }
 move() { at "$1 $2"; }
 
-for scale in 1 2 3; do
+for scale in 1 2 3 4; do
   "$kolvex" --scale "$scale" --date 01-02-2027 --shot "$work/screen.png" \
     >"$work/stdout" 2>"$work/stderr" &
   app_pid=$!

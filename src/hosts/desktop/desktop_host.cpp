@@ -163,6 +163,32 @@ bool isEnter(SDL_Scancode code) {
   return code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER;
 }
 
+// Writes `width` window pixels from `row`, each pixel `scale` times over.
+template <int kScale>
+void scaleRowBy(const std::uint32_t* row, int width, std::uint32_t* to) {
+  const int whole = width / kScale;
+  for (int i = 0; i < whole; ++i, to += kScale)
+    for (int k = 0; k < kScale; ++k) to[k] = row[i];
+  for (int k = 0; k < width - whole * kScale; ++k) to[k] = row[whole];
+}
+
+void scaleRow(const std::uint32_t* row, int width, int scale, std::uint32_t* to) {
+  switch (scale) {
+    case 1:
+      std::memcpy(to, row, static_cast<std::size_t>(width) * sizeof row[0]);
+      return;
+    case 2:
+      return scaleRowBy<2>(row, width, to);
+    case 3:
+      return scaleRowBy<3>(row, width, to);
+    case 4:
+      return scaleRowBy<4>(row, width, to);
+    default:
+      for (int x = 0, i = 0; x < width; ++i)
+        for (int k = 0; k < scale && x < width; ++k) to[x++] = row[i];
+  }
+}
+
 class DesktopHost final : public Host {
  public:
   explicit DesktopHost(const DesktopOptions& options);
@@ -666,11 +692,7 @@ bool DesktopHost::renderToSurface(const Overlay& overlay, const ScreenDamage& ch
     for (int y = r.y0; y < r.y1 && layout.y + y * s < bottom; ++y) {
       composeRow(frame, colours, overlay, y, r.x0, r.x1, row);
       std::uint32_t* to = pixels + static_cast<std::size_t>(layout.y + y * s) * pitch + left;
-      if (s == 1) {
-        std::memcpy(to, row, static_cast<std::size_t>(width) * sizeof row[0]);
-      } else {
-        for (int x = 0; x < width; ++x) to[x] = row[x / s];
-      }
+      scaleRow(row, width, s, to);
       const int rows = std::min(s, bottom - (layout.y + y * s));
       for (int k = 1; k < rows; ++k)
         std::memcpy(to + k * pitch, to, static_cast<std::size_t>(width) * sizeof row[0]);
