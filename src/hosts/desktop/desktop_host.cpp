@@ -248,10 +248,6 @@ class DesktopHost final : public Host {
   SdlPtr<SDL_Renderer> renderer_;  // only when drawing by a renderer
   SdlPtr<SDL_Texture> screenTexture_;
   std::vector<std::uint32_t> composed_;  // the renderer's copy of the window, screen-sized
-#ifdef KOLVEX_HAVE_X11
-  Display* xDisplay_ = nullptr;
-  ::Window xWindow_ = 0;
-#endif
 
   LatestFrame latest_;       // the newest frame the program presented
   ScreenDamage pending_;     // what changed on the screen since the last render
@@ -307,14 +303,6 @@ DesktopHost::DesktopHost(const DesktopOptions& options) : options_(options) {
   SDL_GetDisplayBounds(index, &display);
   const PixelSize least = minimumWindow({display.w, display.h});
   SDL_SetWindowMinimumSize(window_.get(), least.width, least.height);
-#ifdef KOLVEX_HAVE_X11
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window_.get(), &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
-    xDisplay_ = info.info.x11.display;
-    xWindow_ = info.info.x11.window;
-  }
-#endif
 
   // No vsync: presenting must never hold up the program's polling; we keep
   // to the display's rate ourselves.
@@ -476,11 +464,15 @@ void DesktopHost::toggleFullscreen() {
 
 PixelSize DesktopHost::realWindowSize() const {
 #ifdef KOLVEX_HAVE_X11
-  if (xDisplay_ != nullptr) {
+  // Asked each time: SDL makes the X window anew for some renderers.
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_.get(), &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
     ::Window root = 0;
     int x = 0, y = 0;
     unsigned width = 0, height = 0, border = 0, depth = 0;
-    if (XGetGeometry(xDisplay_, xWindow_, &root, &x, &y, &width, &height, &border, &depth) != 0)
+    if (XGetGeometry(info.info.x11.display, info.info.x11.window, &root, &x, &y, &width, &height,
+                     &border, &depth) != 0)
       return {static_cast<int>(width), static_cast<int>(height)};
   }
 #endif
