@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Measures the desktop program in a real window under Xvfb, driven by real
 # mouse events from xdotool:
-#   - CPU use (user + system, /proc/PID/stat) with nothing happening;
+#   - CPU use (all threads, /proc/PID/task/*/schedstat) with nothing happening;
 #   - CPU use with the left button held on the canvas with Paint, still and
 #     moving, and while dragging a Box;
 #   - the time from a press of the button to the presented frame that shows
@@ -18,6 +18,16 @@
 # the idle figure, SCALE (1) the window's scale. IDLE_ONLY=1 stops after the
 # idle figure. Program arguments go after the tool's own `--scale SCALE
 # --date 01-02-2027` (a picture to open, say).
+#
+# Several runs in one, all on the same display, one after the other:
+#   SCALES="1 2 3 4"  the program at each of these scales;
+#   PEERS=1           Debian's mtpaint and grafx2 too (installed first when
+#                     missing), with the same moves around the middle of
+#                     their windows: idle CPU, CPU while painting, peak memory;
+#   ROUNDS=3          everything that many times over, interleaved; a table
+#                     of the medians follows, with the ratios the goals are on;
+#   JSON=FILE         every figure of every run, and the medians, as JSON
+#                     (tools/plot_desktop.sh draws it).
 set -euo pipefail
 
 kolvex=${1:-build/kolvex}
@@ -27,23 +37,90 @@ idle_seconds=${IDLE_SECONDS:-10}
 settle_seconds=${SETTLE_SECONDS:-2}
 drag_seconds=${DRAG_SECONDS:-5}
 clicks=${CLICKS:-60}
-scale=${SCALE:-1}
+scales=${SCALES:-${SCALE:-1}}
+rounds=${ROUNDS:-1}
+peers=${PEERS:-0}
+json=${JSON:-}
+tools=$(cd "$(dirname "$0")" && pwd)
 
 # shellcheck source=tests/e2e/lib/common.sh
-source "$(dirname "$0")/../tests/e2e/lib/common.sh"
+source "$tools/../tests/e2e/lib/common.sh"
 
 need_tools "xvfb, xdotool" Xvfb xdotool awk
 need_program
+if [ "$peers" = 1 ]; then
+  missing=""
+  for p in mtpaint grafx2; do command -v "$p" >/dev/null || missing="$missing $p"; done
+  if [ -n "$missing" ]; then
+    echo "Installing:$missing"
+    sudo=""
+    [ "$(id -u)" = 0 ] || sudo=sudo
+    $sudo apt-get update -q >/dev/null
+    # shellcheck disable=SC2086
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q $missing >/dev/null
+  fi
+fi
 
 make_work
-start_xvfb -noreset
+# The display fits the largest window asked for.
+largest=1
+for s in $scales; do [ "$s" -gt "$largest" ] && largest=$s; done
+XVFB_SIZE="$((640 * largest + 40))x$((480 * largest + 40))" start_xvfb -noreset
+: >"$work/results"
 
-KOLVEX_TRACE_PRESENT="$work/trace" "$kolvex" --scale "$scale" --date 01-02-2027 "$@" \
-  >"$work/stdout" 2>"$work/stderr" &
-app_pid=$!
-wait_for_window
-xdotool windowfocus "$window" 2>/dev/null || true
-
+# CPU time in nanoseconds, all of the program's threads (the scheduler's
+# own count: finer than the clock ticks of /proc/PID/stat).
+cpu_ticks() { cat "/proc/$app_pid"/task/*/schedstat 2>/dev/null | awk '{ t += $1 } END { printf "%d", t }'; }
+# record PROGRAM SCALE FIGURE VALUE
+record() { echo "$round $1 $2 $3 $4" >>"$work/results"; }
+# cpu_share LABEL GOAL TICKS_BEFORE TICKS_AFTER SECONDS: prints the line and
+# sets `share`.
+cpu_share() {
+  share=$(awk -v t=$(($4 - $3)) -v s="$5" 'BEGIN { printf "%.3f", 100 * t / 1e9 / s }')
+  awk -v label="$1" -v goal="$2" -v share="$share" 'BEGIN {
+    verdict = goal == "" ? "" : (share <= goal ? " (met)" : " (missed)")
+    printf "%-44s %7.2f %% of a core%s\n", label, share, (goal == "" ? "" : "   goal <= " goal " %" verdict)
+  }'
+}
+# The window point for screen point (x, y) at the scale in use.
+press_at() {
+  xdotool mousemove --window "$window" $(($1 * scale)) $(($2 * scale)) mousedown 1 sleep 0.1 mouseup 1 sleep 0.2
+}
+# xdotool arguments moving the pointer around a circle of radius 120 * SCALE
+# about window point (CX, CY) for DRAG_SECONDS, a step every 10 ms.
+circle_moves() {
+  awk -v n=$((drag_seconds * 100)) -v w="$window" -v k="$scale" -v cx="$1" -v cy="$2" 'BEGIN {
+    for (i = 0; i < n; i++) {
+      a = i * 0.05
+      printf "mousemove --window %s %d %d sleep 0.01 ", w, cx + k * 120 * cos(a), cy + k * 120 * sin(a)
+    }
+  }'
+}
+# circle_share LABEL CX CY: the CPU share while the pointer goes around the
+# circle (with the button held, as it is when this is called), then the release.
+circle_share() {
+  local before after start end seconds
+  before=$(cpu_ticks)
+  start=$(date +%s%N)
+  # shellcheck disable=SC2046
+  xdotool $(circle_moves "$2" "$3")
+  end=$(date +%s%N)
+  after=$(cpu_ticks)
+  xdotool mouseup 1 sleep 0.3
+  seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
+  cpu_share "$1 (${seconds} s)" "" "$before" "$after" "$seconds"
+}
+idle_share() {
+  local before after
+  sleep "$settle_seconds"
+  before=$(cpu_ticks)
+  sleep "$idle_seconds"
+  after=$(cpu_ticks)
+  cpu_share "CPU, window open, nothing happening (${idle_seconds} s)" 0.1 "$before" "$after" "$idle_seconds"
+}
+peak_memory() {
+  awk '/^VmHWM/ { printf "%.1f", $2 / 1024 }' "/proc/$app_pid/status"
+}
 # After Esc the program ends; the tool waits up to 5 s for it.
 end_program() {
   xdotool key Escape
@@ -52,104 +129,137 @@ end_program() {
   app_pid=""
 }
 
-hertz=$(getconf CLK_TCK)
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$app_pid/stat"; }
-# cpu_share LABEL GOAL TICKS_BEFORE TICKS_AFTER SECONDS
-cpu_share() {
-  awk -v label="$1" -v goal="$2" -v t=$(($4 - $3)) -v hz="$hertz" -v s="$5" 'BEGIN {
-    share = 100 * t / hz / s
-    verdict = goal == "" ? "" : (share <= goal ? " (met)" : " (missed)")
-    printf "%-44s %7.2f %% of a core%s\n", label, share, (goal == "" ? "" : "   goal <= " goal " %" verdict)
-  }'
-}
-# Press and release on screen point (x, y), with time for the program to see both.
-press_at() {
-  xdotool mousemove --window "$window" $(($1 * scale)) $(($2 * scale)) mousedown 1 sleep 0.1 mouseup 1 sleep 0.2
-}
-# xdotool arguments moving the pointer around a circle on the canvas for
-# DRAG_SECONDS, a step every 10 ms.
-circle_moves() {
-  awk -v n=$((drag_seconds * 100)) -v w="$window" -v k="$scale" 'BEGIN {
-    for (i = 0; i < n; i++) {
-      a = i * 0.05
-      printf "mousemove --window %s %d %d sleep 0.01 ", w, k * (340 + 120 * cos(a)), k * (230 + 120 * sin(a))
-    }
-  }'
-}
-# circle_share LABEL: the CPU share while the pointer goes around the circle
-# (with the button held, as it is when this is called), then the release.
-circle_share() {
-  local before after start end seconds
+# One run of the program at `scale`.
+measure_kolvex() {
+  echo "== kolvex at scale $scale (round $round)"
+  rm -f "$work/trace"
+  KOLVEX_TRACE_PRESENT="$work/trace" "$kolvex" --scale "$scale" --date 01-02-2027 "$@" \
+    >"$work/stdout" 2>"$work/stderr" &
+  app_pid=$!
+  wait_for_window
+  xdotool windowfocus "$window" 2>/dev/null || true
+  local mid_x=$((340 * scale)) mid_y=$((230 * scale))
+
+  # 1. Nothing happening.
+  idle_share
+  record kolvex "$scale" idle "$share"
+  if [ "${IDLE_ONLY:-0}" = 1 ]; then
+    end_program
+    return
+  fi
+
+  # 2. Paint: the button held still on the canvas, then moving.
+  press_at 30 80
+  xdotool mousemove --window "$window" "$mid_x" "$mid_y" mousedown 1 sleep 0.5
+  local before after
   before=$(cpu_ticks)
-  start=$(date +%s%N)
-  # shellcheck disable=SC2046
-  xdotool $(circle_moves)
-  end=$(date +%s%N)
+  sleep "$drag_seconds"
   after=$(cpu_ticks)
-  xdotool mouseup 1 sleep 0.3
-  seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
-  cpu_share "$1 (${seconds} s)" "" "$before" "$after" "$seconds"
-}
+  cpu_share "CPU, Paint, button held still (${drag_seconds} s)" "" "$before" "$after" "$drag_seconds"
+  record kolvex "$scale" paint_still "$share"
+  circle_share "CPU, Paint, button held and moving" "$mid_x" "$mid_y"
+  record kolvex "$scale" paint "$share"
 
-# 1. Nothing happening.
-sleep "$settle_seconds"
-before=$(cpu_ticks)
-sleep "$idle_seconds"
-after=$(cpu_ticks)
-cpu_share "CPU, window open, nothing happening (${idle_seconds} s)" 1 "$before" "$after" "$idle_seconds"
-if [ "${IDLE_ONLY:-0}" = 1 ]; then
+  # 3. Box dragged around.
+  press_at 30 120
+  xdotool mousemove --window "$window" "$mid_x" "$mid_y" mousedown 1 sleep 0.3
+  circle_share "CPU, dragging a Box" "$mid_x" "$mid_y"
+  record kolvex "$scale" box "$share"
+
+  # 4. Press to presented frame: Paint, then presses at scattered points of
+  # the canvas, the pointer moved some 40-120 ms before each press.
+  press_at 30 80
+  local traced args
+  traced=$(wc -l <"$work/trace")
+  args=$(awk -v n="$clicks" -v w="$window" -v k="$scale" 'BEGIN {
+    srand(7)
+    for (i = 0; i < n; i++) {
+      x = 70 + int(rand() * 540); y = 50 + int(rand() * 360)
+      printf "mousemove --window %s %d %d sleep %.3f mousedown 1 sleep 0.03 mouseup 1 sleep %.3f ", \
+        w, k * x + int(k / 2), k * y + int(k / 2), 0.04 + rand() * 0.08, 0.05 + rand() * 0.1
+    }
+  }')
+  # shellcheck disable=SC2086
+  xdotool $args
+  sleep 0.5
+  # The presses measured here are the lines added since step 3.
+  tail -n +"$((traced + 1))" "$work/trace" >"$work/clicks"
+  report_latency "Press seen -> frame presented" 2 3 latency
+  report_latency "Press arrived (at the latest) -> presented" 1 "" latency_arrived
+
+  # 5. Peak memory.
+  local mb
+  mb=$(peak_memory)
+  awk -v mb="$mb" 'BEGIN { printf "%-44s %7.1f MB   goal < 40 MB%s\n", "Peak resident memory (VmHWM)", mb, (mb < 40 ? " (met)" : " (missed)") }'
+  record kolvex "$scale" memory "$mb"
   end_program
-  exit 0
-fi
-
-# 2. Paint: the button held still on the canvas, then moving.
-press_at 30 80
-xdotool mousemove --window "$window" $((340 * scale)) $((230 * scale)) mousedown 1 sleep 0.5
-before=$(cpu_ticks)
-sleep "$drag_seconds"
-after=$(cpu_ticks)
-cpu_share "CPU, Paint, button held still (${drag_seconds} s)" "" "$before" "$after" "$drag_seconds"
-circle_share "CPU, Paint, button held and moving"
-
-# 3. Box dragged around.
-press_at 30 120
-xdotool mousemove --window "$window" $((340 * scale)) $((230 * scale)) mousedown 1 sleep 0.3
-circle_share "CPU, dragging a Box"
-
-# 4. Press to presented frame: Paint, then presses at scattered points of
-# the canvas, the pointer moved some 40-120 ms before each press.
-press_at 30 80
-: >"$work/trace.before"
-cp "$work/trace" "$work/trace.before"
-args=$(awk -v n="$clicks" -v w="$window" -v k="$scale" 'BEGIN {
-  srand(7)
-  for (i = 0; i < n; i++) {
-    x = 70 + int(rand() * 540); y = 50 + int(rand() * 360)
-    printf "mousemove --window %s %d %d sleep %.3f mousedown 1 sleep 0.03 mouseup 1 sleep %.3f ", \
-      w, k * x, k * y, 0.04 + rand() * 0.08, 0.05 + rand() * 0.1
-  }
-}')
-# shellcheck disable=SC2086
-xdotool $args
-sleep 0.5
-# The presses measured here are the lines added since step 3.
-tail -n +"$(($(wc -l <"$work/trace.before") + 1))" "$work/trace" >"$work/clicks"
+}
+# report_latency LABEL COLUMN GOAL FIGURE: p50, p95 and max of the trace's
+# present time less COLUMN; records p95.
 report_latency() {
-  local label=$1 column=$2
-  awk -v c="$column" '{ print ($3 - $c) / 1e6 }' "$work/clicks" | sort -n | awk -v label="$label" '
+  local label=$1 column=$2 goal=$3 figure=$4 line
+  line=$(awk -v c="$column" '{ print ($3 - $c) / 1e6 }' "$work/clicks" | sort -n | awk -v label="$label" -v goal="$goal" '
     { v[NR] = $1 }
     END {
       if (NR == 0) { printf "%-44s no presses traced\n", label; exit }
       p50 = v[int(0.5 * NR + 0.999)]; p95 = v[int(0.95 * NR + 0.999)]
-      printf "%-44s p50 %6.2f ms  p95 %6.2f ms  max %6.2f ms  (%d presses)   goal p95 < 16.7 ms%s\n", \
-        label, p50, p95, v[NR], NR, (p95 < 16.7 ? " (met)" : " (missed)")
-    }'
+      printf "%-44s p50 %6.2f ms  p95 %6.2f ms  max %6.2f ms  (%d presses)", label, p50, p95, v[NR], NR
+      if (goal != "") printf "   goal p95 <= %s ms%s", goal, (p95 <= goal ? " (met)" : " (missed)")
+      printf "\n@%.3f\n", p95
+    }')
+  echo "$line" | grep -v '^@'
+  record kolvex "$scale" "$figure" "$(echo "$line" | sed -n 's/^@//p')"
 }
-report_latency "Press seen -> frame presented" 2
-report_latency "Press arrived (at the latest) -> presented" 1
 
-# 5. Peak memory.
-awk '/^VmHWM/ { printf "%-44s %7.1f MB   goal < 40 MB%s\n", "Peak resident memory (VmHWM)", $2 / 1024, ($2 / 1024 < 40 ? " (met)" : " (missed)") }' \
-  "/proc/$app_pid/status"
+# One run of a peer program: the same idle wait and the same circle, with
+# its own default tool, about the middle of its window.
+measure_peer() {
+  local peer=$1 x y w h mid_x mid_y
+  echo "== $peer (round $round)"
+  case $peer in
+    mtpaint) mtpaint >"$work/peer.out" 2>&1 & ;;
+    grafx2) grafx2 >"$work/peer.out" 2>&1 & ;;
+  esac
+  app_pid=$!
+  window=""
+  for _ in $(seq 200); do
+    window=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | tail -n 1 || true)
+    [ -n "$window" ] && break
+    sleep 0.05
+  done
+  [ -n "$window" ] || fail "$peer opened no window"
+  sleep 1
+  eval "$(xdotool getwindowgeometry --shell "$window" | sed 's/^/peer_/')"
+  # shellcheck disable=SC2154
+  mid_x=$((peer_WIDTH / 2)) mid_y=$((peer_HEIGHT / 2))
+  xdotool windowfocus "$window" 2>/dev/null || true
+  # GrafX2 opens with its credits over the picture; a click sends them away.
+  [ "$peer" = grafx2 ] && xdotool mousemove --window "$window" "$mid_x" "$mid_y" click 1 sleep 0.5
+  idle_share
+  record "$peer" 1 idle "$share"
+  xdotool mousemove --window "$window" $((mid_x + 120)) "$mid_y" mousedown 1 sleep 0.3
+  circle_share "CPU, painting, button held and moving" "$mid_x" "$mid_y"
+  record "$peer" 1 paint "$share"
+  local mb
+  mb=$(peak_memory)
+  printf "%-44s %7.1f MB\n" "Peak resident memory (VmHWM)" "$mb"
+  record "$peer" 1 memory "$mb"
+  # GrafX2 answers the request to end with a question: then it is killed.
+  kill "$app_pid" 2>/dev/null || true
+  for _ in $(seq 40); do running "$app_pid" || break; sleep 0.05; done
+  kill -KILL "$app_pid" 2>/dev/null || true
+  wait "$app_pid" 2>/dev/null || true
+  app_pid=""
+}
 
-end_program
+for round in $(seq "$rounds"); do
+  for scale in $scales; do measure_kolvex "$@"; done
+  if [ "$peers" = 1 ]; then
+    scale=1
+    for peer in mtpaint grafx2; do measure_peer "$peer"; done
+  fi
+done
+
+if [ "$rounds" -gt 1 ] || [ -n "$json" ] || [ "$peers" = 1 ] || [ "$(echo "$scales" | wc -w)" -gt 1 ]; then
+  python3 "$tools/desktop_figures.py" "$work/results" ${json:+"$json"}
+fi

@@ -8,10 +8,6 @@ namespace {
 
 constexpr std::size_t kPixels = std::size_t{kScreenWidth} * kScreenHeight;
 
-bool inside(const PixelRect& r, int x, int y) {
-  return x >= r.x1 && x <= r.x2 && y >= r.y1 && y <= r.y2;
-}
-
 // Pixels undo leaves alone, one flag each.
 const std::vector<bool>& leftAlone() {
   static const std::vector<bool> mask = [] {
@@ -101,7 +97,7 @@ void apply(const std::vector<std::uint8_t>& codes, int shift, PictureImage& pict
 }  // namespace
 
 bool leftByUndo(int x, int y) {
-  return inside(kUndoMenuBar, x, y) || inside(kUndoSwatch, x, y);
+  return kUndoMenuBar.contains(x, y) || kUndoSwatch.contains(x, y);
 }
 
 History::History(HistoryLimits limits) : limits_(limits) {}

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "machine/host.h"
+#include "program/layout.h"
 
 namespace kolvex {
 
@@ -27,11 +28,9 @@ struct PictureImage {
 };
 
 // The pixels undo leaves as they are (corners inclusive).
-struct PixelRect {
-  int x1, y1, x2, y2;
-};
-constexpr PixelRect kUndoMenuBar{6, 8, 634, 31};
-constexpr PixelRect kUndoSwatch{6, 341, 54, 359};
+// the menu bar's inside and the colour swatch, which show the state record.
+inline constexpr const ScreenRect& kUndoMenuBar = kTopBar;
+inline constexpr const ScreenRect& kUndoSwatch = kColourSwatch;
 bool leftByUndo(int x, int y);
 
 struct HistoryLimits {

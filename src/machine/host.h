@@ -10,6 +10,7 @@
 #include <string>
 
 #include "machine/errors.h"
+#include "machine/screen_damage.h"
 #include "os/clock.h"
 
 namespace kolvex {
@@ -50,6 +51,9 @@ struct Frame {
   // How many keys the line input has refused so far (typed past the last
   // cell it may write): a host shows each new refusal (a blink, a bell).
   std::uint32_t refusedKeys = 0;
+  // The pixels that changed since the previous present (a host that skips
+  // frames adds these up). Empty while the generation moved: take it all.
+  ScreenDamage damage;
 };
 
 // One reading of the pointing device: position in screen pixels (the host

@@ -19,7 +19,9 @@ Frame Machine::frame() const {
 }
 
 void Machine::present() {
-  host_.present(frame());
+  Frame now = frame();
+  now.damage = screen.takeDamage();
+  host_.present(now);
 }
 
 std::string Machine::readKey() {

@@ -125,7 +125,7 @@ void Screen::pset(double x, double y, double colour) {
   const std::uint8_t c = colourOf(colour);
   if (p == c) return;  // the same pixel again is no new frame
   p = c;
-  touch();
+  touch(px, py, px, py);
 }
 
 void Screen::line(double x1, double y1, double x2, double y2, double colour) {
@@ -173,7 +173,7 @@ void Screen::line(double x1, double y1, double x2, double y2, double colour) {
         *p = c;
       }
     }
-    if (drawn) touch();
+    if (drawn) touch(ax, ay, bx, by);  // only a changed pixel makes a new frame
     return;
   }
   // The minor offset is carried from step to step: one division for the
@@ -199,7 +199,7 @@ void Screen::line(double x1, double y1, double x2, double y2, double colour) {
     drawn |= p != c;
     p = c;
   }
-  if (drawn) touch();  // only a changed pixel makes a new frame
+  if (drawn) touch(ax, ay, bx, by);  // only a changed pixel makes a new frame
 }
 
 void Screen::box(double x1, double y1, double x2, double y2, double colour) {
@@ -228,7 +228,7 @@ void Screen::fillBox(double x1, double y1, double x2, double y2, double colour) 
     drawn = drawn || std::any_of(row + ax, row + bx + 1, [c](std::uint8_t p) { return p != c; });
     std::fill(row + ax, row + bx + 1, c);
   }
-  if (drawn) touch();  // only a changed pixel makes a new frame
+  if (drawn) touch(ax, ay, bx, by);  // only a changed pixel makes a new frame
 }
 
 void Screen::circle(double cx, double cy, double radius, double colour) {
@@ -274,7 +274,7 @@ void Screen::circle(double cx, double cy, double radius, double colour) {
     }
     ++x;
   }
-  if (drawn) touch();
+  if (drawn) touch(x0 - r, y0 - r, x0 + r, y0 + r);
 }
 
 namespace {
@@ -453,7 +453,7 @@ void Screen::floodFill(double x, double y, double fill, double border) {
     raiseError(kOutOfMemory, "PAINT");
   }
   for (std::size_t i = indexOf(0, work.top); i < indexOf(0, work.bottom + 1); ++i) px[i] &= 15;
-  touch();
+  touch(0, work.top, kW - 1, work.bottom);
 }
 
 // --- Image blocks -------------------------------------------------------------
@@ -601,15 +601,19 @@ bool putBlock(std::uint8_t* pixels, double x, double y, const std::uint8_t* data
 }  // namespace
 
 void Screen::put(double x, double y, std::span<const std::int32_t> block, PutAction action) {
-  if (putBlock(pixels_.data(), x, y, reinterpret_cast<const std::uint8_t*>(block.data()),
-               block.size_bytes(), action))
-    touch();
+  const auto* data = reinterpret_cast<const std::uint8_t*>(block.data());
+  if (putBlock(pixels_.data(), x, y, data, block.size_bytes(), action)) touchBlock(x, y, data);
 }
 
 void Screen::put(double x, double y, std::span<const std::int16_t> block, PutAction action) {
-  if (putBlock(pixels_.data(), x, y, reinterpret_cast<const std::uint8_t*>(block.data()),
-               block.size_bytes(), action))
-    touch();
+  const auto* data = reinterpret_cast<const std::uint8_t*>(block.data());
+  if (putBlock(pixels_.data(), x, y, data, block.size_bytes(), action)) touchBlock(x, y, data);
+}
+
+// The block just put from `data` at (x, y).
+void Screen::touchBlock(double x, double y, const std::uint8_t* data) {
+  const long long left = roundToInt(x), top = roundToInt(y);
+  touch(left, top, left + (data[0] | (data[1] << 8)) - 1, top + (data[2] | (data[3] << 8)) - 1);
 }
 
 // --- Palette --------------------------------------------------------------------
@@ -645,6 +649,7 @@ void Screen::putGlyph(int row, int column, unsigned char ch) {
     std::uint8_t* dst = &pixels_[indexOf(x0, y0 + r)];
     for (int b = 0; b < 8; ++b) dst[b] = (g[r] & (0x80 >> b)) ? ink : 0;
   }
+  damage_.addCorners(x0, y0, x0 + 7, y0 + 15);
 }
 
 // The text area (30 rows in mode 12, the top 25 in mode 0) moves up one row of
@@ -674,7 +679,7 @@ void Screen::print(std::string_view text, bool lineEnd) {
     putGlyph(row_, column_, static_cast<unsigned char>(ch));
     ++column_;
   }
-  if (!text.empty()) touch();
+  if (!text.empty()) ++generation_;  // each cell is in the damage already
   if (lineEnd) nextRow();
 }
 
@@ -717,6 +722,12 @@ void Screen::restore(const Snapshot& snap) {
   row_ = snap.row;
   column_ = snap.column;
   touch();
+}
+
+ScreenDamage Screen::takeDamage() {
+  ScreenDamage taken = damage_;
+  damage_.clear();
+  return taken;
 }
 
 std::span<const std::uint8_t, 16> glyph(unsigned char ch) {

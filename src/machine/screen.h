@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "machine/host.h"
+#include "machine/screen_damage.h"
 
 namespace kolvex {
 
@@ -90,6 +91,8 @@ class Screen {
   const std::uint8_t* pixels() const { return pixels_.data(); }
   const Rgb6* palette() const { return palette_.data(); }
   std::uint64_t generation() const { return generation_; }
+  // What changed since the previous call (Frame::damage), and forgets it.
+  ScreenDamage takeDamage();
 
   // A whole copy of what the screen shows, to put back after a failed command.
   struct Snapshot {
@@ -102,13 +105,24 @@ class Screen {
 
  private:
   void copyOutBytes(double x1, double y1, double x2, double y2, std::span<std::byte> storage);
-  void touch() { ++generation_; }
+  // A change to every pixel (or the palette); to the pixels from (x0, y0)
+  // to (x1, y1), corners included.
+  void touch() {
+    ++generation_;
+    damage_.addAll();
+  }
+  void touch(long long x0, long long y0, long long x1, long long y1) {
+    ++generation_;
+    damage_.addCorners(x0, y0, x1, y1);
+  }
+  void touchBlock(double x, double y, const std::uint8_t* data);
   void scrollUp();
   void putGlyph(int row, int column, unsigned char ch);
 
   std::array<std::uint8_t, kScreenWidth * kScreenHeight> pixels_{};
   std::array<Rgb6, 16> palette_{};
   std::uint64_t generation_ = 1;
+  ScreenDamage damage_;
   int mode_ = 12;
   int textColour_ = 15;
   int row_ = 1, column_ = 1;

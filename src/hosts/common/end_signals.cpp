@@ -2,20 +2,38 @@
 
 #include <csignal>
 #include <initializer_list>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace kolvex {
 
 namespace {
 
 volatile std::sig_atomic_t signalled = 0;
+// The pipe the handler writes a byte into, for the waking thread.
+int wakeRead = -1, wakeWrite = -1;
 
 extern "C" void noteEndSignal(int) {
   signalled = 1;
+  if (wakeWrite >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(wakeWrite, &byte, 1);
+  }
 }
 
 }  // namespace
 
 void catchEndSignals() {
+  if (wakeWrite < 0) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) == 0) {
+      ::fcntl(fds[1], F_SETFL, O_NONBLOCK);  // a handler never blocks
+      wakeRead = fds[0];
+      wakeWrite = fds[1];
+    }
+  }
   struct sigaction action {};
   action.sa_handler = noteEndSignal;
   sigemptyset(&action.sa_mask);
@@ -24,6 +42,28 @@ void catchEndSignals() {
 
 bool endSignalled() {
   return signalled != 0;
+}
+
+void wakeOnEndSignal(void (*wake)()) {
+#ifdef __EMSCRIPTEN__
+  (void)wake;  // a page gets no signals, and has no threads to spare
+#else
+  if (wakeRead < 0 || wake == nullptr) return;
+  static bool started = false;
+  if (started) return;
+  started = true;
+  // The thread waits for the handler's byte for the rest of the process; it
+  // holds nothing that needs cleaning up.
+  std::thread([wake] {
+    char byte;
+    for (;;) {
+      const ssize_t n = ::read(wakeRead, &byte, 1);
+      if (n == 1) break;
+      if (n == 0) return;
+    }
+    wake();
+  }).detach();
+#endif
 }
 
 }  // namespace kolvex

@@ -10,4 +10,10 @@ void catchEndSignals();
 // True once one of them has come.
 bool endSignalled();
 
+// A host that may block waiting for its events gives here the way to wake
+// it: `wake` is called once, from a thread of its own (never from the
+// signal handler), as soon as one of the signals has come, or at once if
+// one already has. It must be safe to call from another thread.
+void wakeOnEndSignal(void (*wake)());
+
 }  // namespace kolvex

@@ -6,24 +6,46 @@
 // when it brings something new and the display is ready for it (at most
 // once per display refresh), and, when nothing at all happened since the
 // previous read, sleeps about a millisecond; after 100 ms with nothing at
-// all it waits on the display connection instead (up to 25 ms a read), so
-// that an idle program costs next to nothing and still wakes at once.
+// all it waits on the display connection for the next event, so that an
+// idle program costs nothing and still wakes at once (with a timeout only
+// while something is due: a frame held back, the end of a blink, or a
+// program that reads the clock).
+//
+// Showing a frame redraws only what changed: the screen's damage, and the
+// places the pointer arrow and the text cursor left or went to. Those
+// rectangles are composed (screen pixels through the palette, the cursor,
+// the arrow), scaled by a whole factor straight into the window's own
+// pixels (X shared memory) and handed to the display alone. With
+// SDL_RENDER_DRIVER set (opengl, say) a renderer draws instead, from a
+// texture of the composed screen updated by the same rectangles.
 #include "hosts/desktop/desktop_host.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#ifdef KOLVEX_HAVE_X11
+#include <X11/Xlib.h>
+// Xlib's macros would take over names of ours (HostRequest::Kind::None).
+#undef None
+#undef Status
+#endif
 
 #include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <deque>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "hosts/common/end_signals.h"
 #include "hosts/common/host_support.h"
+#include "hosts/common/overlay.h"
 #include "hosts/common/pointer_arrow.h"
+#include "hosts/common/screen_layout.h"
 #include "hosts/desktop/sdl_keys.h"
 #include "machine/errors.h"
 
@@ -32,11 +54,11 @@ namespace kolvex {
 namespace {
 
 constexpr const char* kWindowTitle = "Kolvex 2.0";
-// How long waitKey sleeps between looks at the window (ms).
-constexpr int kKeyWaitSliceMs = 5;
-// How long a read waits for an event at most once the program has been idle
-// for a while (ms).
-constexpr int kIdleWaitMs = 25;
+// How long a read waits for an event at most, once the program has been
+// idle for a while, while it reads the clock (ms).
+constexpr int kClockWaitMs = 25;
+// A refused key: the text cursor goes off for this long (ms).
+constexpr int kBlinkMs = 150;
 
 // CLOCK_MONOTONIC in nanoseconds.
 std::int64_t monotonicNs() {
@@ -98,10 +120,28 @@ struct SdlDeleter {
 template <class T>
 using SdlPtr = std::unique_ptr<T, SdlDeleter>;
 
+bool hasText(const char* variable) {
+  const char* value = SDL_getenv(variable);
+  return value != nullptr && *value != '\0';
+}
+
 // SDL's video subsystem, for as long as the host lives.
 struct SdlVideo {
   SdlVideo() {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) failWithSdlError("cannot open the display");
+    // Wayland needs its runtime folder (or a full path to its socket);
+    // without them SDL's try at it only prints a complaint of its own.
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    const bool waylandPossible = hasText("XDG_RUNTIME_DIR") || (wayland && wayland[0] == '/');
+    const bool chosen = hasText("SDL_VIDEODRIVER");
+    if (!chosen && !waylandPossible)
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, hasText("DISPLAY") ? "x11,kmsdrm" : "kmsdrm");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      if (!chosen && !hasText("DISPLAY") && !hasText("WAYLAND_DISPLAY")) throw noDisplay();
+      failWithSdlError("cannot open the display");
+    }
+  }
+  static std::runtime_error noDisplay() {
+    return std::runtime_error("cannot open the display: none found (is DISPLAY set?)");
   }
   ~SdlVideo() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -128,6 +168,32 @@ bool isEnter(SDL_Scancode code) {
   return code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER;
 }
 
+// Writes `width` window pixels from `row`, each pixel `scale` times over.
+template <int kScale>
+void scaleRowBy(const std::uint32_t* row, int width, std::uint32_t* to) {
+  const int whole = width / kScale;
+  for (int i = 0; i < whole; ++i, to += kScale)
+    for (int k = 0; k < kScale; ++k) to[k] = row[i];
+  for (int k = 0; k < width - whole * kScale; ++k) to[k] = row[whole];
+}
+
+void scaleRow(const std::uint32_t* row, int width, int scale, std::uint32_t* to) {
+  switch (scale) {
+    case 1:
+      std::memcpy(to, row, static_cast<std::size_t>(width) * sizeof row[0]);
+      return;
+    case 2:
+      return scaleRowBy<2>(row, width, to);
+    case 3:
+      return scaleRowBy<3>(row, width, to);
+    case 4:
+      return scaleRowBy<4>(row, width, to);
+    default:
+      for (int x = 0, i = 0; x < width; ++i)
+        for (int k = 0; k < scale && x < width; ++k) to[x++] = row[i];
+  }
+}
+
 class DesktopHost final : public Host {
  public:
   explicit DesktopHost(const DesktopOptions& options);
@@ -144,12 +210,13 @@ class DesktopHost final : public Host {
   void showPictureStatus(const PictureStatus& status) override;
 
  private:
-  static int chooseScale(int requested);
-  void createTextures();
+  int chooseScale(int requested) const;
+  void createRenderer();
   void updateRefreshInterval();
 
   // The newest frame as it should look now.
   FrameView wantedView() const { return latest_.view(pointer_.x(), pointer_.y()); }
+  Overlay wantedOverlay(Uint64 now) const;
   // Handles every waiting event; true when there was any.
   bool pumpEvents();
   void handleEvent(const SDL_Event& event);
@@ -164,6 +231,9 @@ class DesktopHost final : public Host {
   void beginRead();
   // Handles the waiting events and notes whether there were any.
   void lookAtEvents();
+  // Waits for the next event and handles it with the others waiting; the
+  // wait ends early only when something is due. True when one came.
+  bool waitForEvent(bool clockRead);
   void throwIfClosed() {
     if (endSignalled()) closed_ = true;
     if (closed_) throw ProgramEnd{0};
@@ -171,24 +241,45 @@ class DesktopHost final : public Host {
   // Shows the newest frame if it differs from what the window shows and a
   // display refresh has passed since the last time.
   void renderIfDue();
+  bool renderWanted(Uint64 now) const;
   void render(Uint64 now);
-  void uploadScreen();
+  // The two ways of drawing: into the window's pixels, or by a renderer.
+  // false when the window's pixels cannot be had.
+  bool renderToSurface(const Overlay& overlay, const ScreenDamage& damage);
+  void renderWithRenderer(const Overlay& overlay, const ScreenDamage& damage);
+  // The window's size on the display itself, which is not always SDL's
+  // idea of it (full screen asked for and never given).
+  PixelSize realWindowSize() const;
+  // Event coordinates (the window's) into screen pixels.
+  int screenX(int windowX) const;
+  int screenY(int windowY) const;
 
   DesktopOptions options_;
   SdlVideo video_;
   SdlPtr<SDL_Window> window_;
-  SdlPtr<SDL_Renderer> renderer_;
-  SdlPtr<SDL_Texture> screenTexture_, arrowTexture_;
+  SdlPtr<SDL_Renderer> renderer_;  // only when drawing by a renderer
+  SdlPtr<SDL_Texture> screenTexture_;
+  std::vector<std::uint32_t> composed_;  // the renderer's copy of the window, screen-sized
 
   LatestFrame latest_;       // the newest frame the program presented
+  ScreenDamage pending_;     // what changed on the screen since the last render
   FrameView shown_;          // what the window shows
+  Overlay shownOverlay_;     // and over it
   bool windowDirty_ = true;  // exposed, resized, or never drawn
-  std::uint64_t textureGeneration_ = 0;
-  bool textureValid_ = false;
+  SDL_Surface* shownSurface_ = nullptr;
+  ScreenLayout layout_;          // where the screen stands in the window
+  PixelSize drawable_;           // the part of the window drawn in
+  double pointsToPixels_ = 1.0;  // event coordinates to drawable pixels
+  std::uint32_t refusedSeen_ = 0;
+  Uint64 blinkEnd_ = 0;  // while the text cursor is off for a refused key
   Uint64 lastRender_ = 0, renderInterval_ = 0;
   bool eventsAtLastLook_ = false;
+  bool clockRead_ = false;  // timeOfDay since the last read
   Uint64 lastLook_ = 0, idleLookInterval_ = 0;
   Uint64 lastBusy_ = 0, longIdle_ = 0;  // the last read that was not idle; when idle is long
+  // The window's place and size before full screen, to go back to.
+  int windowedX_ = SDL_WINDOWPOS_CENTERED, windowedY_ = SDL_WINDOWPOS_CENTERED;
+  int windowedWidth_ = kScreenWidth, windowedHeight_ = kScreenHeight;
 
   PointerQueue pointer_;
   KeyBuffer keys_;
@@ -204,73 +295,67 @@ DesktopHost::DesktopHost(const DesktopOptions& options) : options_(options) {
   // nobody sees, which could not even be closed. Only on request.
   std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
   if ((driver == "offscreen" || driver == "dummy") && SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
-    throw std::runtime_error("cannot open the display: none found (is DISPLAY set?)");
+    throw SdlVideo::noDisplay();
   }
+  // An end signal wakes the wait for events (a user event pushed from the
+  // waking thread; SDL_PushEvent may be called from any thread).
+  wakeOnEndSignal([] {
+    SDL_Event wake{};
+    wake.type = SDL_USEREVENT;
+    SDL_PushEvent(&wake);
+  });
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // The window's own pixels are X shared memory, not a texture: no GL
+  // driver is loaded (Mesa's alone adds tens of megabytes).
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
-  int scale = chooseScale(options.scale);
+  const int scale = chooseScale(options.scale);
+  windowedWidth_ = kScreenWidth * scale;
+  windowedHeight_ = kScreenHeight * scale;
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_.reset(SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                 kScreenWidth * scale, kScreenHeight * scale, flags));
+                                 windowedWidth_, windowedHeight_, flags));
   if (!window_) failWithSdlError("cannot open a window");
-  SDL_SetWindowMinimumSize(window_.get(), kScreenWidth, kScreenHeight);
+  SDL_Rect display{};
+  const int index = std::max(0, SDL_GetWindowDisplayIndex(window_.get()));
+  SDL_GetDisplayBounds(index, &display);
+  const PixelSize least = minimumWindow({display.w, display.h});
+  SDL_SetWindowMinimumSize(window_.get(), least.width, least.height);
 
   // No vsync: presenting must never hold up the program's polling; we keep
   // to the display's rate ourselves.
-  //
-  // SDL's software renderer straight into the window's shared-memory image:
-  // a 640 x 480 picture scaled by a whole factor is little work, while a GL
-  // driver adds tens of megabytes to the program (Mesa's llvmpipe: some
-  // 85 MB) and, where it draws in software itself, several times the CPU.
-  // SDL_RENDER_DRIVER (opengl, opengles2) picks another renderer.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_getenv("SDL_RENDER_DRIVER") == nullptr)
-    renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
-  if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_ACCELERATED));
-  if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
-  if (!renderer_) failWithSdlError("cannot draw into the window");
-  // Whole multiples of 640 x 480, centred, bars around; the renderer maps
-  // mouse events into these logical coordinates (HiDPI included).
-  SDL_RenderSetLogicalSize(renderer_.get(), kScreenWidth, kScreenHeight);
-  SDL_RenderSetIntegerScale(renderer_.get(), SDL_TRUE);
-  createTextures();
+  if (SDL_getenv("SDL_RENDER_DRIVER") != nullptr) createRenderer();
   updateRefreshInterval();
   idleLookInterval_ = SDL_GetPerformanceFrequency() * 3 / 2000;  // 1.5 ms
   longIdle_ = SDL_GetPerformanceFrequency() / 10;                // 100 ms
 
   SDL_ShowCursor(SDL_DISABLE);
   SDL_StartTextInput();
-  SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
-  SDL_RenderClear(renderer_.get());
-  SDL_RenderPresent(renderer_.get());
 }
 
-int DesktopHost::chooseScale(int requested) {
-  if (requested > 0) return requested;
+int DesktopHost::chooseScale(int requested) const {
   SDL_Rect area;
-  if (SDL_GetDisplayUsableBounds(0, &area) != 0) return 1;
-  return std::max(1, std::min(area.w / kScreenWidth, area.h / kScreenHeight));
+  if (SDL_GetDisplayUsableBounds(0, &area) != 0) return requested > 0 ? requested : 1;
+  const int scale = fittingScale(requested, {area.w, area.h});
+  if (scale < requested) {
+    std::fprintf(stderr, "kolvex: --scale %d does not fit the display (%d x %d); using %d\n",
+                 requested, area.w, area.h, scale);
+  }
+  return scale;
 }
 
-void DesktopHost::createTextures() {
-  SDL_Renderer* r = renderer_.get();
-  screenTexture_.reset(SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                         kScreenWidth, kScreenHeight));
+void DesktopHost::createRenderer() {
+  renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
+  if (!renderer_) failWithSdlError("cannot draw into the window");
+  screenTexture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888,
+                                         SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight));
   if (!screenTexture_) failWithSdlError("cannot make the screen texture");
   SDL_SetTextureScaleMode(screenTexture_.get(), SDL_ScaleModeNearest);
-
-  arrowTexture_.reset(SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
-                                        desktop::kArrowWidth, desktop::kArrowHeight));
-  if (!arrowTexture_) failWithSdlError("cannot make the pointer texture");
-  static constexpr auto arrow = desktop::arrowPixels();
-  SDL_UpdateTexture(arrowTexture_.get(), nullptr, arrow.data(),
-                    desktop::kArrowWidth * static_cast<int>(sizeof arrow[0]));
-  SDL_SetTextureBlendMode(arrowTexture_.get(), SDL_BLENDMODE_BLEND);
-  SDL_SetTextureScaleMode(arrowTexture_.get(), SDL_ScaleModeNearest);
-  textureValid_ = false;
+  composed_.assign(static_cast<std::size_t>(kScreenWidth) * kScreenHeight, 0);
+  windowDirty_ = true;
 }
 
 void DesktopHost::updateRefreshInterval() {
@@ -284,7 +369,20 @@ void DesktopHost::updateRefreshInterval() {
 }
 
 void DesktopHost::present(const Frame& frame) {
+  const std::uint64_t before = latest_.frame().generation;
   latest_.present(frame, pointer_.x(), pointer_.y());
+  if (frame.generation != before) {
+    if (frame.damage.empty())
+      pending_.addAll();  // a frame that does not say what changed
+    else
+      pending_.add(frame.damage);
+  }
+  if (frame.refusedKeys != refusedSeen_) {
+    refusedSeen_ = frame.refusedKeys;
+    if (frame.textCursorShown) {
+      blinkEnd_ = SDL_GetPerformanceCounter() + SDL_GetPerformanceFrequency() * kBlinkMs / 1000;
+    }
+  }
   renderIfDue();
 }
 
@@ -328,11 +426,11 @@ void DesktopHost::handleEvent(const SDL_Event& event) {
       windowDirty_ = true;
       break;
     case SDL_RENDER_DEVICE_RESET:
-      createTextures();
+      if (renderer_) createRenderer();
       windowDirty_ = true;
       break;
     case SDL_MOUSEMOTION:
-      pointer_.moveTo(event.motion.x, event.motion.y);
+      pointer_.moveTo(screenX(event.motion.x), screenY(event.motion.y));
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
@@ -359,7 +457,9 @@ void DesktopHost::handleButton(const SDL_MouseButtonEvent& event, bool pressed) 
   int bit = buttonBit(event.button);
   if (bit == 0) return;
   const int before = pointer_.buttons();
-  if (!pointer_.changeButtons(event.x, event.y, pressed ? (before | bit) : (before & ~bit))) return;
+  if (!pointer_.changeButtons(screenX(event.x), screenY(event.y),
+                              pressed ? (before | bit) : (before & ~bit)))
+    return;
   if (pressed && trace_.on()) trace_.press(lookBeforeNs_, latest_.frame().generation);
 }
 
@@ -413,9 +513,47 @@ void DesktopHost::showPictureStatus(const PictureStatus& status) {
 }
 
 void DesktopHost::toggleFullscreen() {
-  bool full = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0;
-  SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  SDL_Window* w = window_.get();
+  const bool full = (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN) != 0;
+  if (full) {
+    // Back to the window as it was: SDL's own idea of its size may have
+    // taken the display's, given or not.
+    SDL_SetWindowFullscreen(w, 0);
+    SDL_SetWindowSize(w, windowedWidth_, windowedHeight_);
+    SDL_SetWindowPosition(w, windowedX_, windowedY_);
+  } else {
+    SDL_GetWindowSize(w, &windowedWidth_, &windowedHeight_);
+    SDL_GetWindowPosition(w, &windowedX_, &windowedY_);
+    SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  }
   windowDirty_ = true;
+}
+
+PixelSize DesktopHost::realWindowSize() const {
+#ifdef KOLVEX_HAVE_X11
+  // Asked each time: SDL makes the X window anew for some renderers.
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_.get(), &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+    ::Window root = 0;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    if (XGetGeometry(info.info.x11.display, info.info.x11.window, &root, &x, &y, &width, &height,
+                     &border, &depth) != 0)
+      return {static_cast<int>(width), static_cast<int>(height)};
+  }
+#endif
+  PixelSize size;
+  SDL_GetWindowSizeInPixels(window_.get(), &size.width, &size.height);
+  return size;
+}
+
+int DesktopHost::screenX(int windowX) const {
+  return screenCoordinate(static_cast<int>(windowX * pointsToPixels_), layout_.x, layout_.scale);
+}
+
+int DesktopHost::screenY(int windowY) const {
+  return screenCoordinate(static_cast<int>(windowY * pointsToPixels_), layout_.y, layout_.scale);
 }
 
 void DesktopHost::lookAtEvents() {
@@ -427,8 +565,34 @@ void DesktopHost::lookAtEvents() {
   lastLook_ = SDL_GetPerformanceCounter();
 }
 
+bool DesktopHost::waitForEvent(bool clockRead) {
+  // Something due ends the wait: a frame held back until the next
+  // refresh, the end of a blink, the next reading of a clock. Else it
+  // lasts until an event comes (a signal, SIGTERM say, ends it too).
+  int timeout = clockRead ? kClockWaitMs : -1;
+  const Uint64 now = SDL_GetPerformanceCounter();
+  const Uint64 perMs = std::max<Uint64>(1, SDL_GetPerformanceFrequency() / 1000);
+  auto until = [&](Uint64 when) {
+    const int ms = when > now ? static_cast<int>((when - now + perMs - 1) / perMs) : 0;
+    timeout = timeout < 0 ? ms : std::min(timeout, ms);
+  };
+  if (latest_.drawable() && renderWanted(now)) until(lastRender_ + renderInterval_);
+  if (blinkEnd_ != 0) until(blinkEnd_);
+  SDL_Event event;
+  const bool woken = (timeout < 0 ? SDL_WaitEvent(&event)
+                                  : SDL_WaitEventTimeout(&event, std::max(1, timeout))) == 1;
+  // The wait ends as the event comes in: for the trace, that is when it came.
+  if (trace_.on()) lookBeforeNs_ = lookNs_ = monotonicNs();
+  if (woken) {
+    handleEvent(event);
+    pumpEvents();
+  }
+  return woken;
+}
+
 void DesktopHost::beginRead() {
   const bool frameChanged = latest_.takeChanged();
+  const bool clockRead = std::exchange(clockRead_, false);
   bool idle = !eventsAtLastLook_ && !frameChanged && !pointer_.hasChanges() && keys_.empty();
   if (!idle) {
     lookAtEvents();
@@ -436,16 +600,8 @@ void DesktopHost::beginRead() {
   } else if (SDL_GetPerformanceCounter() - lastBusy_ >= longIdle_) {
     // Nothing at all for a while: wait on the display connection itself,
     // which wakes at once when an event comes in and costs nothing while
-    // none does. The program goes on at least every few milliseconds.
-    SDL_Event event;
-    const bool woken = SDL_WaitEventTimeout(&event, kIdleWaitMs) == 1;
-    // The wait ends as the event comes in: for the trace, that is when it came.
-    if (trace_.on()) lookBeforeNs_ = lookNs_ = monotonicNs();
-    if (woken) {
-      handleEvent(event);
-      pumpEvents();
-      eventsAtLastLook_ = true;
-    }
+    // none does.
+    eventsAtLastLook_ = waitForEvent(clockRead);
     lastLook_ = SDL_GetPerformanceCounter();
   } else {
     // Nothing happened since the previous read: sleep a millisecond, and
@@ -471,10 +627,11 @@ void DesktopHost::warpPointer(int x, int y) {
   pointer_.moveTo(x, y);
   // Only move the desktop's pointer when it is over our window.
   if (SDL_GetMouseFocus() != window_.get()) return;
-  int windowX = 0, windowY = 0;
-  SDL_RenderLogicalToWindow(renderer_.get(), static_cast<float>(pointer_.x()) + 0.5f,
-                            static_cast<float>(pointer_.y()) + 0.5f, &windowX, &windowY);
-  SDL_WarpMouseInWindow(window_.get(), windowX, windowY);
+  const int s = layout_.scale;
+  const double toPoints = pointsToPixels_ > 0 ? 1.0 / pointsToPixels_ : 1.0;
+  SDL_WarpMouseInWindow(window_.get(),
+                        static_cast<int>((layout_.x + pointer_.x() * s + s / 2) * toPoints),
+                        static_cast<int>((layout_.y + pointer_.y() * s + s / 2) * toPoints));
 }
 
 std::string DesktopHost::readKey() {
@@ -494,52 +651,166 @@ std::string DesktopHost::waitKey() {
     throwIfClosed();
     if (!keys_.empty()) break;
     renderIfDue();
-    SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, kKeyWaitSliceMs) == 1) handleEvent(event);
+    waitForEvent(false);
   }
   return keys_.take();
 }
 
+Overlay DesktopHost::wantedOverlay(Uint64 now) const {
+  const FrameView view = wantedView();
+  const Frame& frame = latest_.frame();
+  Overlay o;
+  o.arrow = view.pointerShown;
+  o.arrowX = view.pointerX;
+  o.arrowY = view.pointerY;
+  o.cursor = frame.textCursorShown && (blinkEnd_ == 0 || now >= blinkEnd_);
+  if (o.cursor) {
+    o.cursorX = frame.textCursorX;
+    o.cursorY = frame.textCursorY;
+  }
+  return o;
+}
+
+bool DesktopHost::renderWanted(Uint64 now) const {
+  return windowDirty_ || !pending_.empty() || !(wantedView() == shown_) ||
+         !(wantedOverlay(now) == shownOverlay_);
+}
+
 void DesktopHost::renderIfDue() {
   if (!latest_.drawable()) return;
-  if (!windowDirty_ && wantedView() == shown_) return;
   Uint64 now = SDL_GetPerformanceCounter();
+  if (blinkEnd_ != 0 && now >= blinkEnd_) blinkEnd_ = 0;
+  if (!renderWanted(now)) return;
   if (lastRender_ != 0 && now - lastRender_ < renderInterval_) return;
   render(now);
 }
 
 void DesktopHost::render(Uint64 now) {
-  if (!textureValid_ || textureGeneration_ != latest_.frame().generation) uploadScreen();
-  FrameView view = wantedView();
-  SDL_Renderer* r = renderer_.get();
-  SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-  SDL_RenderClear(r);
-  SDL_RenderCopy(r, screenTexture_.get(), nullptr, nullptr);
-  if (view.pointerShown) {
-    // The hotspot is the arrow's tip, its top-left pixel.
-    SDL_Rect where{view.pointerX, view.pointerY, desktop::kArrowWidth, desktop::kArrowHeight};
-    SDL_RenderCopy(r, arrowTexture_.get(), nullptr, &where);
+  const Overlay overlay = wantedOverlay(now);
+  // The screen's changes, and where the arrow and the cursor were and are.
+  ScreenDamage damage = pending_;
+  if (!(overlay == shownOverlay_)) {
+    for (const Overlay* o : {static_cast<const Overlay*>(&shownOverlay_), &overlay}) {
+      if (o->arrow) damage.add(arrowRect(*o));
+      if (o->cursor) damage.add(cursorRect(*o));
+    }
   }
-  SDL_RenderPresent(r);
+  if (renderer_ || !renderToSurface(overlay, damage)) {
+    if (!renderer_) createRenderer();
+    renderWithRenderer(overlay, damage);
+  }
   if (trace_.on()) trace_.presented(latest_.frame().generation);
-  shown_ = view;
+  pending_.clear();
+  shown_ = wantedView();
+  shownOverlay_ = overlay;
   windowDirty_ = false;
   lastRender_ = now;
 }
 
-void DesktopHost::uploadScreen() {
-  void* target = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(screenTexture_.get(), nullptr, &target, &pitch) != 0) return;
-  // An ARGB8888 texture's rows are whole pixels apart.
-  convertFrame(latest_.frame(), PixelFormat::kArgb8888, static_cast<std::uint32_t*>(target),
-               static_cast<std::size_t>(pitch) / sizeof(std::uint32_t));
-  SDL_UnlockTexture(screenTexture_.get());
-  textureGeneration_ = latest_.frame().generation;
-  textureValid_ = true;
+bool DesktopHost::renderToSurface(const Overlay& overlay, const ScreenDamage& changed) {
+  SDL_Window* w = window_.get();
+  SDL_Surface* surface = SDL_GetWindowSurface(w);
+  if (surface == nullptr || surface->format->BytesPerPixel != 4) return false;
+  const PixelSize buffer{surface->w, surface->h};
+  const PixelSize real = realWindowSize();
+  const ScreenLayout layout = layoutFor(buffer, real);
+  const PixelSize drawable{std::min(buffer.width, real.width),
+                           std::min(buffer.height, real.height)};
+  int pointsWidth = 0, pointsHeight = 0;
+  SDL_GetWindowSize(w, &pointsWidth, &pointsHeight);
+  pointsToPixels_ = pointsWidth > 0 ? static_cast<double>(buffer.width) / pointsWidth : 1.0;
+  const bool whole = windowDirty_ || surface != shownSurface_ || !(layout == layout_) ||
+                     !(drawable == drawable_) || changed.whole();
+  layout_ = layout;
+  drawable_ = drawable;
+  shownSurface_ = surface;
+
+  ScreenDamage damage = changed;
+  if (whole) damage.addAll();
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  OverlayColours colours{};
+  const Frame& frame = latest_.frame();
+  for (int i = 0; i < 16; ++i) {
+    const Rgb6& c = frame.palette[i];
+    const Uint8 r = dacTo8(c.r & 63), g = dacTo8(c.g & 63), b = dacTo8(c.b & 63);
+    colours.screen[i] = SDL_MapRGB(surface->format, r, g, b);
+    colours.inverse[i] = SDL_MapRGB(surface->format, 255 - r, 255 - g, 255 - b);
+  }
+  colours.black = SDL_MapRGB(surface->format, 0, 0, 0);
+  colours.white = SDL_MapRGB(surface->format, 255, 255, 255);
+
+  const int s = layout.scale;
+  const std::size_t pitch = static_cast<std::size_t>(surface->pitch) / sizeof(std::uint32_t);
+  auto* pixels = static_cast<std::uint32_t*>(surface->pixels);
+  std::uint32_t row[kScreenWidth];
+  SDL_Rect updates[ScreenDamage::kMaxRects];
+  int count = 0;
+  for (const PixelRect& r : damage.rects()) {
+    // The part of the rectangle in the drawable, in window pixels.
+    const int left = layout.x + r.x0 * s, top = layout.y + r.y0 * s;
+    const int right = std::min(drawable.width, layout.x + r.x1 * s);
+    const int bottom = std::min(drawable.height, layout.y + r.y1 * s);
+    if (left >= right || top >= bottom) continue;
+    const int width = right - left;
+    for (int y = r.y0; y < r.y1 && layout.y + y * s < bottom; ++y) {
+      composeRow(frame, colours, overlay, y, r.x0, r.x1, row);
+      std::uint32_t* to = pixels + static_cast<std::size_t>(layout.y + y * s) * pitch + left;
+      scaleRow(row, width, s, to);
+      const int rows = std::min(s, bottom - (layout.y + y * s));
+      for (int k = 1; k < rows; ++k)
+        std::memcpy(to + k * pitch, to, static_cast<std::size_t>(width) * sizeof row[0]);
+    }
+    updates[count++] = SDL_Rect{left, top, width, bottom - top};
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (whole)
+    SDL_UpdateWindowSurface(w);
+  else if (count > 0)
+    SDL_UpdateWindowSurfaceRects(w, updates, count);
+  return true;
+}
+
+void DesktopHost::renderWithRenderer(const Overlay& overlay, const ScreenDamage& changed) {
+  SDL_Renderer* r = renderer_.get();
+  PixelSize output;
+  SDL_GetRendererOutputSize(r, &output.width, &output.height);
+  const PixelSize real = realWindowSize();
+  const ScreenLayout layout = layoutFor(output, real);
+  int pointsWidth = 0, pointsHeight = 0;
+  SDL_GetWindowSize(window_.get(), &pointsWidth, &pointsHeight);
+  pointsToPixels_ = pointsWidth > 0 ? static_cast<double>(output.width) / pointsWidth : 1.0;
+  const bool whole = windowDirty_ || !(layout == layout_) || changed.whole();
+  layout_ = layout;
+
+  ScreenDamage damage = changed;
+  if (whole) damage.addAll();
+  const Frame& frame = latest_.frame();
+  const OverlayColours colours = overlayColours(frame.palette, PixelFormat::kArgb8888);
+  for (const PixelRect& rect : damage.rects()) {
+    std::uint32_t* first = composed_.data() + rect.y0 * kScreenWidth + rect.x0;
+    for (int y = rect.y0; y < rect.y1; ++y)
+      composeRow(frame, colours, overlay, y, rect.x0, rect.x1,
+                 first + (y - rect.y0) * kScreenWidth);
+    const SDL_Rect area{rect.x0, rect.y0, rect.x1 - rect.x0, rect.y1 - rect.y0};
+    SDL_UpdateTexture(screenTexture_.get(), &area, first, kScreenWidth * sizeof(std::uint32_t));
+  }
+  // A renderer draws into a drawable of its output size, bottom-up where
+  // it is GL's: where the window is really shorter, its top is lower.
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(r, &info);
+  const bool software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  const int shift = software ? 0 : std::max(0, output.height - real.height);
+  SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+  SDL_RenderClear(r);
+  const SDL_Rect where{layout.x, layout.y + shift, kScreenWidth * layout.scale,
+                       kScreenHeight * layout.scale};
+  SDL_RenderCopy(r, screenTexture_.get(), nullptr, &where);
+  SDL_RenderPresent(r);
 }
 
 double DesktopHost::timeOfDay() {
+  clockRead_ = true;
   if (options_.clock) return *options_.clock;
   return localTimeOfDay();
 }

@@ -24,7 +24,8 @@
 namespace kolvex {
 
 struct DesktopOptions {
-  int scale = 0;                // 0: the largest whole factor that fits the desktop (at least 1)
+  int scale = 0;                // 0: the largest whole factor that fits the desktop (at least 1);
+                                // a larger one than fits is lowered to that, with a line on stderr
   bool fullscreen = false;      // start in desktop full screen
   std::optional<Date> date;     // --date; else today's local date
   std::optional<double> clock;  // --clock; else the local time of day

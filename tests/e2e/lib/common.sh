@@ -46,9 +46,10 @@ running() { [ -e "/proc/$1" ] && ! grep -q '^State:.*zombie' "/proc/$1/status" 2
 
 # start_xvfb [OPTION...]: a 1400 x 1000 display of its own (Xvfb picks a free
 # one itself and writes its number to fd 5), made the one SDL opens its
-# window on.
+# window on. XVFB_SIZE (WIDTHxHEIGHT) gives it another size.
 start_xvfb() {
-  Xvfb -displayfd 5 -screen 0 1400x1000x24 -nolisten tcp "$@" 5>"$work/display" 2>"$work/xvfb.log" &
+  Xvfb -displayfd 5 -screen 0 "${XVFB_SIZE:-1400x1000}x24" -nolisten tcp "$@" 5>"$work/display" \
+    2>"$work/xvfb.log" &
   xvfb_pid=$!
   for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
   [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"

@@ -1,0 +1,58 @@
+#include "hosts/common/overlay.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "hosts/common/pointer_arrow.h"
+
+namespace kolvex {
+
+PixelRect arrowRect(const Overlay& o) {
+  return {o.arrowX, o.arrowY, o.arrowX + desktop::kArrowWidth, o.arrowY + desktop::kArrowHeight};
+}
+
+PixelRect cursorRect(const Overlay& o) {
+  return {o.cursorX, o.cursorY + kCursorTop, o.cursorX + kCursorWidth,
+          o.cursorY + kCursorTop + kCursorRows};
+}
+
+OverlayColours overlayColours(const Rgb6* palette, PixelFormat format) {
+  OverlayColours colours{};
+  for (int i = 0; i < 16; ++i) {
+    const Rgb6& c = palette[i];
+    const std::uint8_t r = dacTo8(c.r & 63), g = dacTo8(c.g & 63), b = dacTo8(c.b & 63);
+    colours.screen[i] = packPixel(format, r, g, b, 255);
+    colours.inverse[i] =
+        packPixel(format, static_cast<std::uint8_t>(255 - r), static_cast<std::uint8_t>(255 - g),
+                  static_cast<std::uint8_t>(255 - b), 255);
+  }
+  colours.black = packPixel(format, 0, 0, 0, 255);
+  colours.white = packPixel(format, 255, 255, 255, 255);
+  return colours;
+}
+
+void composeRow(const Frame& frame, const OverlayColours& colours, const Overlay& overlay, int y,
+                int x0, int x1, std::uint32_t* out) {
+  const std::uint8_t* from = frame.pixels + y * kScreenWidth;
+  for (int x = x0; x < x1; ++x) out[x - x0] = colours.screen[from[x] & 15];
+  if (overlay.cursor) {
+    const PixelRect c = cursorRect(overlay);
+    if (y >= c.y0 && y < c.y1) {
+      for (int x = std::max(x0, c.x0); x < std::min(x1, c.x1); ++x)
+        out[x - x0] = colours.inverse[from[x] & 15];
+    }
+  }
+  if (overlay.arrow) {
+    const PixelRect a = arrowRect(overlay);
+    if (y >= a.y0 && y < a.y1) {
+      const char* row = desktop::kArrowRows[static_cast<std::size_t>(y - a.y0)];
+      for (int x = std::max(x0, a.x0); x < std::min(x1, a.x1); ++x) {
+        const char c = row[x - a.x0];
+        if (c == 'X') out[x - x0] = colours.black;
+        if (c == '.') out[x - x0] = colours.white;
+      }
+    }
+  }
+}
+
+}  // namespace kolvex

@@ -1,0 +1,45 @@
+// What a window host draws over the screen, never into it: the pointer
+// arrow and the line input's text cursor, composed with the screen's pixels
+// row by row as the window shows them.
+#pragma once
+
+#include <cstdint>
+
+#include "hosts/common/host_support.h"
+#include "machine/host.h"
+
+namespace kolvex {
+
+// The text cursor: the bottom two rows of the 8 x 16 cell, each pixel the
+// inverse of the screen's colour under it.
+constexpr int kCursorTop = 14, kCursorRows = 2, kCursorWidth = 8;
+
+// What stands over the screen, in screen pixels: the arrow with its tip at
+// (arrowX, arrowY), the cursor in the cell whose top-left is (cursorX, cursorY).
+struct Overlay {
+  bool arrow = false;
+  int arrowX = 0, arrowY = 0;
+  bool cursor = false;
+  int cursorX = 0, cursorY = 0;
+  friend bool operator==(const Overlay&, const Overlay&) = default;
+};
+
+PixelRect arrowRect(const Overlay& overlay);
+PixelRect cursorRect(const Overlay& overlay);
+
+// The 16 colours as 32-bit pixels of the window, their inverses (for the
+// text cursor), and the arrow's black and white.
+struct OverlayColours {
+  std::uint32_t screen[16], inverse[16], black, white;
+};
+
+// The colours of `palette` in `format`.
+OverlayColours overlayColours(const Rgb6* palette, PixelFormat format);
+
+// Writes screen pixels [x0, x1) of row y of `frame` as the window shows
+// them: through the colours, with the cursor and then the arrow over them.
+// out[0] is pixel x0.
+void composeRow(const Frame& frame, const OverlayColours& colours, const Overlay& overlay, int y,
+                int x0, int x1, std::uint32_t* out);
+
+}  // namespace kolvex
