@@ -326,8 +326,9 @@ DESCRIPTION
 
 OPTIONS
     --scale N
-        Show each screen pixel as N x N window pixels (1 to 64). Without it
-        the window takes the largest whole factor that fits the desktop.
+        Show each screen pixel as N x N window pixels (1 to 64). Without it,
+        or when N is too large for the desktop, the window takes the largest
+        whole factor that fits (saying so on standard error if N was given).
     --fullscreen
         Start in full screen. Alt+Enter switches between window and full
         screen while the program runs.
