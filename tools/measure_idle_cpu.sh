@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Measures how much processor time the desktop program uses while it sits
 # idle: the first figure of tools/measure_desktop.sh alone (the program in a
-# window under Xvfb, 2 s to settle, then its CPU time, user + system from
-# /proc/PID/stat, over 10 s as the share of one core; then Esc).
+# window under Xvfb, 2 s to settle, then its CPU time, all threads, from
+# /proc/PID/task/*/schedstat, over 10 s as the share of one core; then Esc).
 #
 #   tools/measure_idle_cpu.sh [path/to/kolvex] [program arguments...]
 #

@@ -44,9 +44,9 @@ set yrange [0:*]
 set y2range [0:*]
 set ytics nomirror
 set y2tics
-set key below horizontal
+set key bottom right
 set grid ytics
-$( [ "$mtpaint" != NaN ] && echo "set label 1 sprintf('mtPaint painting: %.1f %%', $mtpaint) at graph 0.62, graph 0.93" )
+$( [ "$mtpaint" != NaN ] && echo "set label 1 sprintf('mtPaint painting: %.1f %%', $mtpaint) at graph 0.05, graph 0.08" )
 plot "$data" using 1:2 with linespoints lw 2 pt 7 title "CPU, painting", \
      "$data" using 1:3 with linespoints lw 2 pt 5 title "CPU, dragging a Box", \
      "$data" using 1:4 axes x1y2 with linespoints lw 2 pt 9 dt 2 title "latency p95 (right)"
