@@ -1,32 +1,51 @@
 // The page around the program: draws the frames the web host hands over,
-// queues mouse and key events for its reads, offers the files the program
-// writes as downloads, and puts chosen files among them.
+// queues pointer, pen, touch and key events for its reads and wakes a read
+// parked waiting for them, keeps the program's folder in the browser, offers
+// its files for download, opens chosen and dropped files, and keeps an
+// unsaved picture across visits.
 "use strict";
 
 const kolvexPage = (() => {
   const WIDTH = 640;
   const HEIGHT = 480;
+  // The picture's part of the screen (corners inclusive).
+  const CANVAS = { x: 56, y: 33, width: 579, height: 397 };
   // Event kinds, as src/hosts/web/web_host.cpp reads them.
   const MOVE = 1;
   const BUTTONS = 2;
   const TEXT = 3;
   const KEY_CODE = 4;
-  // How often the program's folder is looked at for new files (ms).
-  const WATCH_INTERVAL = 250;
+  const REQUEST = 5;
+  // Host requests (the first value of a REQUEST event).
+  const UNDO = 1;
+  const REDO = 2;
+  const OPEN = 3;
+  // The program's folder, kept in the browser's IndexedDB.
+  const FOLDER = "/pictures";
+  // Where a file to open is put for the run (not kept).
+  const OPENING = "/opening";
+  // The unsaved picture of an earlier visit (localStorage keys).
+  const LAST_PICTURE = "kolvex.lastPicture";
+  const LAST_PICTURE_NAME = "kolvex.lastPictureName";
 
   const screen = document.getElementById("screen");
   const arrow = document.getElementById("arrow");
+  const cursor = document.getElementById("cursor");
   const frame = document.getElementById("frame");
   const stage = document.getElementById("stage");
   const statusLine = document.getElementById("status");
   const endedLine = document.getElementById("ended");
   const exitStatus = document.getElementById("exitStatus");
   const restartButton = document.getElementById("restart");
+  const restoreButton = document.getElementById("restore");
   const picker = document.getElementById("picker");
   const loadNote = document.getElementById("loadNote");
   const typeNameButton = document.getElementById("typeName");
+  const downloadPngButton = document.getElementById("downloadPng");
+  const downloadAllButton = document.getElementById("downloadAll");
   const savedList = document.getElementById("saved");
   const noneSaved = document.getElementById("noneSaved");
+  const dropNote = document.getElementById("dropNote");
 
   const context = screen.getContext("2d", { alpha: false });
   const image = context.createImageData(WIDTH, HEIGHT);
@@ -34,41 +53,62 @@ const kolvexPage = (() => {
 
   let module = null;     // the running program's module
   let running = false;
-  let folder = null;     // the program's folder in its in-memory files
   let queue = [];        // events for the program's reads, oldest first
+  let wakeUp = null;     // resumes a parked read
+  let wakeTimer = 0;
+  let wakeScheduled = false;
   let buttons = 0;       // the button bits as the page last saw them
-  let scale = 1;         // device pixels per screen pixel
+  let activePointer = null;  // the pointer (mouse, pen, finger) that drives the program
+  let inside = false;    // the pointer is over the screen
+  let cssScale = 1;      // CSS pixels per screen pixel
   let pointer = { shown: false, x: 0, y: 0 };
-  let watcher = 0;
-  // Every file saved or chosen in this page: name -> bytes. A new run gets
-  // them all back in its folder.
-  const files = new Map();
-  // What the folder held when last looked at: name -> "inode:mtime:size".
-  let seen = new Map();
+  let textCursor = { shown: false, x: 0, y: 0 };
+  let refusedKeys = 0;
+  let title = "Kolvex 2.0";
+  let pictureKept = true;   // as the program last said (kept: nothing to lose)
+  let restored = false;     // this visit's picture came from "Restore the last picture"
+  // The picture's part of the screen at the newest main-loop pass, when no
+  // dialogue covers it: what "Download as PNG" gives and what is kept.
+  let picture = null;
+  let pendingName = null;   // a chosen file waiting for a LOAD prompt
 
-  // --- The screen ---------------------------------------------------------
+  // --- The screen's size ---------------------------------------------------
 
-  // The largest whole number of device pixels per screen pixel that fits.
+  // Whole-number device-pixel scales while the whole screen fits at least
+  // 1:1; below that the largest scale that still shows all of it.
   function layout() {
     const ratio = window.devicePixelRatio || 1;
-    const width = stage.clientWidth * ratio;
-    const height = stage.clientHeight * ratio;
-    scale = Math.max(1, Math.floor(Math.min(width / WIDTH, height / HEIGHT)));
-    screen.style.width = `${(WIDTH * scale) / ratio}px`;
-    screen.style.height = `${(HEIGHT * scale) / ratio}px`;
-    arrow.style.width = `${(arrow.width * scale) / ratio}px`;
-    arrow.style.height = `${(arrow.height * scale) / ratio}px`;
+    const width = stage.clientWidth - 8;   // less the padding around the focus ring
+    const height = stage.clientHeight - 8;
+    if (width <= 0 || height <= 0) return;
+    const fit = Math.min(width / WIDTH, height / HEIGHT);
+    const whole = Math.floor(fit * ratio);
+    const sharp = fit >= 1 && whole >= 1;
+    cssScale = sharp ? whole / ratio : fit;
+    frame.classList.toggle("sharp", sharp);
+    screen.style.width = `${WIDTH * cssScale}px`;
+    screen.style.height = `${HEIGHT * cssScale}px`;
+    arrow.style.width = `${arrow.width * cssScale}px`;
+    arrow.style.height = `${arrow.height * cssScale}px`;
     placeArrow();
+    placeCursor();
   }
 
   function placeArrow() {
-    const ratio = window.devicePixelRatio || 1;
-    arrow.style.display = pointer.shown ? "block" : "none";
-    arrow.style.transform =
-      `translate(${(pointer.x * scale) / ratio}px, ${(pointer.y * scale) / ratio}px)`;
+    arrow.style.display = pointer.shown && (inside || buttons !== 0) ? "block" : "none";
+    arrow.style.transform = `translate(${pointer.x * cssScale}px, ${pointer.y * cssScale}px)`;
   }
 
-  // The screen pixel under a mouse event, clamped into the screen.
+  // The text cursor: the bottom two rows of its 8 x 16 cell, blinking.
+  function placeCursor() {
+    cursor.classList.toggle("on", textCursor.shown);
+    cursor.style.width = `${8 * cssScale}px`;
+    cursor.style.height = `${2 * cssScale}px`;
+    cursor.style.transform =
+      `translate(${textCursor.x * cssScale}px, ${(textCursor.y + 14) * cssScale}px)`;
+  }
+
+  // The screen pixel under a pointer event, clamped into the screen.
   function screenPoint(event) {
     const rect = screen.getBoundingClientRect();
     const x = Math.floor(((event.clientX - rect.left) * WIDTH) / rect.width);
@@ -84,6 +124,16 @@ const kolvexPage = (() => {
   const host = {
     nextEvent() {
       return queue.length > 0 ? queue.shift() : null;
+    },
+    // A read with nothing to do waits here until the next event (or
+    // `timeoutMs`, when not negative).
+    park(resume, timeoutMs) {
+      if (queue.length > 0 || !running) {
+        resume();
+        return;
+      }
+      wakeUp = resume;
+      if (timeoutMs >= 0) wakeTimer = setTimeout(wake, timeoutMs);
     },
     drawScreen(rgba) {
       image.data.set(rgba);
@@ -102,19 +152,48 @@ const kolvexPage = (() => {
       arrowContext.putImageData(pixels, 0, 0);
       layout();
     },
-    started(path) {
-      // Runs inside kolvex_run before start-up: give the new run the files.
-      folder = path;
-      seen = new Map();
-      for (const [name, bytes] of files) {
-        const where = `${folder}/${name}`;
-        module.FS.writeFile(where, bytes);
-        seen.set(name, signature(where));
+    showTextCursor(shown, x, y, refused) {
+      textCursor = { shown, x, y };
+      placeCursor();
+      document.body.dataset.textCursor = shown ? `${x},${y}` : "";
+      if (refused !== refusedKeys) {
+        refusedKeys = refused;
+        document.body.dataset.refusedKeys = String(refused);
+        showRefusal();
       }
+      updateTypeName();
     },
+    pictureStatus(newTitle, kept) {
+      title = newTitle;
+      pictureKept = kept;
+      document.title = newTitle;
+      document.body.dataset.pictureKept = String(kept);
+      if (kept) restored = false;
+    },
+    atMainLoop() {
+      picture = context.getImageData(CANVAS.x, CANVAS.y, CANVAS.width, CANVAS.height);
+    },
+    started() {},
   };
 
-  // --- Mouse and keys -----------------------------------------------------
+  // A key the line input could not take: the cursor's cell flashes.
+  function showRefusal() {
+    frame.animate(
+      [{ boxShadow: "0 0 0 3px #ff5555" }, { boxShadow: "0 0 0 3px transparent" }],
+      { duration: 250 });
+    cursor.animate([{ background: "#ff5555" }, { background: "#fff" }], { duration: 250 });
+  }
+
+  // --- Events for the program -----------------------------------------------
+
+  function wake() {
+    wakeScheduled = false;
+    clearTimeout(wakeTimer);
+    wakeTimer = 0;
+    const resume = wakeUp;
+    wakeUp = null;
+    if (resume) resume();
+  }
 
   function push(event) {
     if (!running) return;
@@ -122,40 +201,86 @@ const kolvexPage = (() => {
     const last = queue[queue.length - 1];
     if (event.kind === MOVE && last && last.kind === MOVE) queue[queue.length - 1] = event;
     else queue.push(event);
+    if (event.kind === TEXT || event.kind === KEY_CODE) {
+      document.body.dataset.keysQueued = String(Number(document.body.dataset.keysQueued || 0) + 1);
+    }
+    // Wake a parked read once this handler's events are all queued.
+    if (wakeUp && !wakeScheduled) {
+      wakeScheduled = true;
+      queueMicrotask(wake);
+    }
   }
 
-  function buttonBit(button) {
-    return button === 0 ? 1 : button === 2 ? 2 : button === 1 ? 4 : 0;
+  function request(kind, path = "") {
+    push({ kind: REQUEST, a: kind, text: path });
   }
 
+  // --- Pointer: mouse, pen and touch ----------------------------------------
+
+  // The program's button bits: 1 left (or pen tip, or finger), 2 right (or
+  // the pen's barrel button), 4 middle; PointerEvent.buttons has the same.
   function setButtons(event, next) {
-    if (next === buttons) return;
-    buttons = next;
     const p = screenPoint(event);
+    if (next === buttons) {
+      push({ kind: MOVE, a: p.x, b: p.y });
+      return;
+    }
+    buttons = next;
     push({ kind: BUTTONS, a: p.x, b: p.y, c: buttons });
   }
 
-  screen.addEventListener("mousedown", (event) => {
+  screen.addEventListener("pointerdown", (event) => {
+    if (activePointer !== null && event.pointerId !== activePointer) return;
     event.preventDefault();
-    screen.focus();
-    setButtons(event, buttons | buttonBit(event.button));
+    activePointer = event.pointerId;
+    screen.setPointerCapture(event.pointerId);
+    screen.focus({ preventScroll: true });
+    inside = true;
+    setButtons(event, event.buttons & 7);
+    placeArrow();
   });
-  window.addEventListener("mouseup", (event) => {
-    setButtons(event, buttons & ~buttonBit(event.button));
+  screen.addEventListener("pointermove", (event) => {
+    if (activePointer !== null && event.pointerId !== activePointer) return;
+    // A finger or pen hovering without touching: nothing to do.
+    if (event.pointerType !== "mouse" && activePointer === null) return;
+    inside = true;
+    setButtons(event, event.buttons & 7);
   });
-  window.addEventListener("mousemove", (event) => {
-    // Over the screen, or anywhere while a button is held (a drag).
-    if (event.target !== screen && buttons === 0) return;
-    const p = screenPoint(event);
-    push({ kind: MOVE, a: p.x, b: p.y });
+  function pointerEnded(event) {
+    if (event.pointerId !== activePointer) return;
+    setButtons(event, event.type === "pointercancel" ? 0 : event.buttons & 7);
+    if (buttons === 0) activePointer = null;
+  }
+  screen.addEventListener("pointerup", pointerEnded);
+  screen.addEventListener("pointercancel", pointerEnded);
+  screen.addEventListener("lostpointercapture", () => {
+    if (buttons !== 0) return;
+    activePointer = null;
   });
-  window.addEventListener("blur", () => {
+  screen.addEventListener("pointerenter", () => {
+    inside = true;
+    placeArrow();
+  });
+  screen.addEventListener("pointerleave", () => {
+    inside = false;
+    placeArrow();
+  });
+  function releaseAll() {
+    activePointer = null;
     if (buttons !== 0) {
       buttons = 0;
       push({ kind: BUTTONS, a: pointer.x, b: pointer.y, c: 0 });
     }
+  }
+  window.addEventListener("blur", releaseAll);
+  document.addEventListener("visibilitychange", () => {
+    if (document.hidden) releaseAll();
   });
   screen.addEventListener("contextmenu", (event) => event.preventDefault());
+  // No double-tap zoom, no text selection by a long press.
+  screen.addEventListener("touchstart", (event) => event.preventDefault(), { passive: false });
+
+  // --- Keys -----------------------------------------------------------------
 
   // Keys that are not characters: their code page 437 codes, or 0 and the
   // scan code for the extended keys.
@@ -163,7 +288,6 @@ const kolvexPage = (() => {
     Enter: [13],
     Backspace: [8],
     Escape: [27],
-    Tab: [9],
     ArrowUp: [0, 72],
     ArrowDown: [0, 80],
     ArrowLeft: [0, 75],
@@ -181,13 +305,34 @@ const kolvexPage = (() => {
     push({ kind: KEY_CODE, a: codes[0], b: codes.length > 1 ? codes[1] : -1 });
   }
 
+  // Undo and redo are the page's: they never reach the program's keys.
+  function undoRedo(event) {
+    if (!(event.ctrlKey || event.metaKey) || event.altKey) return 0;
+    const key = event.key.toLowerCase();
+    if (key === "z") return event.shiftKey ? REDO : UNDO;
+    if (key === "y" && !event.shiftKey) return REDO;
+    return 0;
+  }
+
+  function typingTarget(target) {
+    return target && (target.tagName === "INPUT" || target.tagName === "TEXTAREA" ||
+                      target.tagName === "SELECT" || target.isContentEditable);
+  }
+
   document.addEventListener("keydown", (event) => {
-    if (!running) return;
-    const target = event.target;
-    if (target && (target.tagName === "INPUT" || target.tagName === "TEXTAREA" ||
-                   target.tagName === "SELECT")) return;
+    if (!running || typingTarget(event.target)) return;
+    const wanted = undoRedo(event);
+    if (wanted) {
+      event.preventDefault();
+      request(wanted);
+      return;
+    }
+    // Everything else goes to the program only while its screen has focus;
+    // elsewhere the page's controls work as in any page.
+    if (event.target !== screen) return;
     const altGraph = event.getModifierState && event.getModifierState("AltGraph");
-    // Shortcuts stay the browser's.
+    // Tab moves the focus; other shortcuts stay the browser's.
+    if (event.key === "Tab") return;
     if (!altGraph && (event.ctrlKey || event.metaKey || event.altKey)) return;
     const codes = KEY_CODES[event.key];
     if (codes) {
@@ -200,54 +345,229 @@ const kolvexPage = (() => {
     event.preventDefault();
   });
 
-  // --- Files --------------------------------------------------------------
+  // --- The program's folder -------------------------------------------------
 
-  function signature(path) {
-    const s = module.FS.stat(path);
-    return `${s.ino}:${new Date(s.mtime).getTime()}:${s.size}`;
+  let syncing = false;
+  let syncAgain = false;
+  // Writes the folder through to IndexedDB (one sync at a time).
+  function persist() {
+    if (!module) return;
+    if (syncing) {
+      syncAgain = true;
+      return;
+    }
+    syncing = true;
+    const fs = module.FS;
+    fs.syncfs(false, (error) => {
+      syncing = false;
+      if (error) console.warn("keeping the files failed", error);
+      if (syncAgain) {
+        syncAgain = false;
+        persist();
+      } else {
+        document.body.dataset.persisted = String(Number(document.body.dataset.persisted || 0) + 1);
+      }
+    });
   }
 
-  // Offers every file that is new or rewritten since the last look. Names
-  // that start with "." are the program's unfinished files.
-  function watchFolder() {
-    if (!module || !folder) return;
-    let names;
+  function syncFrom(fs) {
+    return new Promise((resolve) => fs.syncfs(true, (error) => {
+      if (error) console.warn("reading the kept files failed", error);
+      resolve();
+    }));
+  }
+
+  // The program's finished files: names that start with "." are files
+  // still being written.
+  function folderFiles() {
+    if (!module) return [];
+    const fs = module.FS;
+    const out = [];
+    let names = [];
     try {
-      names = module.FS.readdir(folder);
+      names = fs.readdir(FOLDER);
     } catch (error) {
-      return;
+      return out;
     }
     for (const name of names) {
       if (name.startsWith(".")) continue;
-      const path = `${folder}/${name}`;
-      let sig;
       try {
-        if (!module.FS.isFile(module.FS.stat(path).mode)) continue;
-        sig = signature(path);
+        const stat = fs.stat(`${FOLDER}/${name}`);
+        if (fs.isFile(stat.mode)) out.push({ name, time: new Date(stat.mtime).getTime() });
       } catch (error) {
-        continue;
+        // gone meanwhile
       }
-      if (seen.get(name) === sig) continue;
-      seen.set(name, sig);
-      const bytes = module.FS.readFile(path);
-      files.set(name, bytes);
-      offerDownload(name, bytes);
     }
+    out.sort((a, b) => b.time - a.time || a.name.localeCompare(b.name));
+    return out;
   }
 
-  function offerDownload(name, bytes) {
-    noneSaved.hidden = true;
-    const url = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
-    const item = document.createElement("li");
+  const links = new Map();  // name -> { time, url, item }
+
+  // The list of saved files: each name once, the newest first.
+  function showFiles() {
+    const files = folderFiles();
+    const present = new Set(files.map((f) => f.name));
+    for (const [name, entry] of links) {
+      if (present.has(name)) continue;
+      URL.revokeObjectURL(entry.url);
+      entry.item.remove();
+      links.delete(name);
+    }
+    for (const file of files) {
+      let entry = links.get(file.name);
+      if (entry && entry.time !== file.time) {
+        URL.revokeObjectURL(entry.url);
+        entry.url = null;
+      }
+      if (!entry) {
+        const item = document.createElement("li");
+        const link = document.createElement("a");
+        link.className = "saved-file";
+        link.download = file.name;
+        link.textContent = file.name;
+        const remove = document.createElement("button");
+        remove.type = "button";
+        remove.className = "delete-file";
+        remove.textContent = "delete";
+        remove.setAttribute("aria-label", `Delete ${file.name}`);
+        remove.addEventListener("click", () => deleteFile(file.name));
+        item.append(link, remove);
+        entry = { time: file.time, url: null, item, link };
+        links.set(file.name, entry);
+      }
+      if (!entry.url) {
+        const bytes = module.FS.readFile(`${FOLDER}/${file.name}`);
+        entry.url = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
+        entry.link.href = entry.url;
+        entry.link.title = `${bytes.length} bytes, ${new Date(file.time).toLocaleString()}`;
+        entry.time = file.time;
+      }
+      savedList.append(entry.item);  // in order, newest first
+    }
+    noneSaved.hidden = files.length > 0;
+    savedList.prepend(noneSaved);
+    downloadAllButton.hidden = files.length === 0;
+  }
+
+  function deleteFile(name) {
+    if (!module) return;
+    try {
+      module.FS.unlink(`${FOLDER}/${name}`);
+    } catch (error) {
+      return;
+    }
+    showFiles();
+    persist();
+    screen.focus({ preventScroll: true });
+  }
+
+  // Tells the page when the program finishes a file: the atomic writer
+  // renames its temporary file onto the name.
+  function watchWrites(fs) {
+    // The program names its files relative to its folder.
+    const inFolder = (where) => {
+      const full = (where.startsWith("/") ? where : `${fs.cwd()}/${where}`)
+        .replace(/\/\.?\//g, "/");
+      const name = full.slice(FOLDER.length + 1);
+      return full.startsWith(`${FOLDER}/`) && !name.startsWith(".") && !name.includes("/");
+    };
+    const rename = fs.rename;
+    fs.rename = function (from, to) {
+      const result = rename.call(this, from, to);
+      if (inFolder(to)) setTimeout(fileWritten, 0);
+      return result;
+    };
+    const unlink = fs.unlink;
+    fs.unlink = function (where) {
+      const result = unlink.call(this, where);
+      if (inFolder(where)) setTimeout(fileWritten, 0);
+      return result;
+    };
+  }
+
+  function fileWritten() {
+    showFiles();
+    persist();
+  }
+
+  function download(blob, name) {
+    const url = URL.createObjectURL(blob);
     const link = document.createElement("a");
     link.href = url;
     link.download = name;
-    link.textContent = name;
-    link.title = `${bytes.length} bytes, saved ${new Date().toLocaleTimeString()}`;
-    link.className = "saved-file";
-    item.append(link);
-    savedList.prepend(item);
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 10000);
   }
+
+  downloadAllButton.addEventListener("click", () => {
+    const entries = {};
+    for (const file of folderFiles()) {
+      entries[file.name] = [module.FS.readFile(`${FOLDER}/${file.name}`), { level: 6 }];
+    }
+    const zip = fflate.zipSync(entries);
+    download(new Blob([zip], { type: "application/zip" }), "kolvex-pictures.zip");
+  });
+
+  // --- Pictures -------------------------------------------------------------
+
+  // The picture's part of the screen: at the newest main-loop pass, else as
+  // the screen shows it now.
+  function pictureImage() {
+    return picture || context.getImageData(CANVAS.x, CANVAS.y, CANVAS.width, CANVAS.height);
+  }
+
+  function pictureCanvas() {
+    const out = document.createElement("canvas");
+    out.width = CANVAS.width;
+    out.height = CANVAS.height;
+    out.getContext("2d").putImageData(pictureImage(), 0, 0);
+    return out;
+  }
+
+  // The picture's name as the title shows it, for a downloaded PNG.
+  function pictureName() {
+    const match = /^\*?(.+) \u2014 /.exec(title);
+    const name = match ? match[1].replace(/\.[^.]*$/, "") : "kolvex";
+    return `${name}.png`;
+  }
+
+  downloadPngButton.addEventListener("click", () => {
+    pictureCanvas().toBlob((blob) => download(blob, pictureName()), "image/png");
+  });
+
+  // Keeps the picture in the browser when it is not kept in a file.
+  function keepPicture() {
+    if (!module || pictureKept || !picture) return;
+    try {
+      localStorage.setItem(LAST_PICTURE, pictureCanvas().toDataURL("image/png"));
+      localStorage.setItem(LAST_PICTURE_NAME, title.replace(/^\*/, "").replace(/ \u2014 .*$/, ""));
+    } catch (error) {
+      console.warn("the picture could not be kept", error);
+    }
+  }
+
+  function offerRestore() {
+    restoreButton.hidden = !localStorage.getItem(LAST_PICTURE);
+  }
+
+  restoreButton.addEventListener("click", async () => {
+    const url = localStorage.getItem(LAST_PICTURE);
+    restoreButton.hidden = true;
+    if (!url || !module || !running) return;
+    const bytes = new Uint8Array(await (await fetch(url)).arrayBuffer());
+    openBytes("LASTPIC.PNG", bytes);
+    restored = true;
+    localStorage.removeItem(LAST_PICTURE);
+    localStorage.removeItem(LAST_PICTURE_NAME);
+    screen.focus({ preventScroll: true });
+  });
+
+  window.addEventListener("pagehide", keepPicture);
+
+  // --- Opening files --------------------------------------------------------
 
   // A name the program's line input can take back as typed: printable
   // characters other than comma, quote and the folder separators.
@@ -261,31 +581,74 @@ const kolvexPage = (() => {
     return clean || "_";
   }
 
+  // Opens the file at once (one undoable step), unless a line input waits:
+  // then it is put among the program's files for the prompt to take.
+  function openBytes(name, bytes) {
+    if (!running || !module) return;
+    if (textCursor.shown) {
+      const clean = typableName(name);
+      module.FS.writeFile(`${FOLDER}/${clean}`, bytes);
+      fileWritten();
+      pendingName = clean;
+      loadNote.textContent = `${clean} is ready: press “Type ${clean}” or type its name.`;
+      updateTypeName();
+      return;
+    }
+    try {
+      module.FS.mkdir(OPENING);
+    } catch (error) {
+      // there already
+    }
+    const where = `${OPENING}/${typableName(name)}`;
+    module.FS.writeFile(where, bytes);
+    request(OPEN, where);
+  }
+
+  async function openFile(file) {
+    if (!file) return;
+    openBytes(file.name, new Uint8Array(await file.arrayBuffer()));
+  }
+
+  function updateTypeName() {
+    typeNameButton.hidden = pendingName === null;
+    typeNameButton.disabled = !(running && textCursor.shown && pendingName !== null);
+    if (pendingName !== null) typeNameButton.textContent = `Type ${pendingName}`;
+  }
+
   picker.addEventListener("change", async () => {
     const file = picker.files && picker.files[0];
-    picker.blur();
-    if (!file) return;
-    const bytes = new Uint8Array(await file.arrayBuffer());
-    const name = typableName(file.name);
-    files.set(name, bytes);
-    if (running && module && folder) {
-      const where = `${folder}/${name}`;
-      module.FS.writeFile(where, bytes);
-      seen.set(name, signature(where));
-    }
+    await openFile(file);
     picker.value = "";
-    loadNote.textContent = `${name} is ready: choose FILE, LOAD and type ${name} and Enter.`;
-    typeNameButton.textContent = `Type ${name}`;
-    typeNameButton.dataset.name = name;
-    typeNameButton.hidden = false;
   });
 
   typeNameButton.addEventListener("click", () => {
-    const name = typeNameButton.dataset.name || "";
-    for (const ch of name) push({ kind: TEXT, text: ch });
+    if (pendingName === null || !textCursor.shown) return;
+    for (const ch of pendingName) push({ kind: TEXT, text: ch });
     queueKeyCodes([13]);
-    typeNameButton.blur();
-    screen.focus();
+    pendingName = null;
+    loadNote.textContent = "";
+    updateTypeName();
+    screen.focus({ preventScroll: true });
+  });
+
+  let dragDepth = 0;
+  document.addEventListener("dragenter", (event) => {
+    if (!event.dataTransfer || ![...event.dataTransfer.types].includes("Files")) return;
+    event.preventDefault();
+    dragDepth += 1;
+    dropNote.hidden = false;
+  });
+  document.addEventListener("dragleave", () => {
+    dragDepth = Math.max(0, dragDepth - 1);
+    if (dragDepth === 0) dropNote.hidden = true;
+  });
+  document.addEventListener("dragover", (event) => event.preventDefault());
+  document.addEventListener("drop", (event) => {
+    event.preventDefault();
+    dragDepth = 0;
+    dropNote.hidden = true;
+    const file = event.dataTransfer && event.dataTransfer.files[0];
+    openFile(file);
   });
 
   // --- Running ------------------------------------------------------------
@@ -298,6 +661,13 @@ const kolvexPage = (() => {
     document.body.dataset.frames = "0";
     queue = [];
     buttons = 0;
+    activePointer = null;
+    picture = null;
+    pictureKept = true;
+    textCursor = { shown: false, x: 0, y: 0 };
+    refusedKeys = 0;
+    document.body.dataset.textCursor = "";
+    placeCursor();
     let status = 0;
     let failure = null;
     try {
@@ -306,20 +676,33 @@ const kolvexPage = (() => {
         print: (text) => console.log(text),
         printErr: (text) => console.warn(text),
       });
+      const fs = module.FS;
+      fs.mkdir(FOLDER);
+      fs.mount(fs.filesystems.IDBFS, {}, FOLDER);
+      await syncFrom(fs);
+      watchWrites(fs);
+      showFiles();
+      offerRestore();
       running = true;
       document.body.dataset.state = "running";
-      watcher = window.setInterval(watchFolder, WATCH_INTERVAL);
-      screen.focus();
+      screen.focus({ preventScroll: true });
       status = await module.ccall("kolvex_run", "number", [], [], { async: true });
     } catch (error) {
       failure = error;
       console.error(error);
     }
     running = false;
-    window.clearInterval(watcher);
-    watchFolder();
+    keepPicture();
+    offerRestore();
+    restoreButton.hidden = true;
+    pendingName = null;
+    updateTypeName();
+    loadNote.textContent = "";
+    showFiles();
     pointer.shown = false;
+    textCursor.shown = false;
     placeArrow();
+    placeCursor();
     statusLine.textContent = "";
     if (failure) exitStatus.textContent = `(stopped: ${failure.message || failure})`;
     else if (status !== 0) exitStatus.textContent = `(exit status ${status})`;
@@ -329,11 +712,17 @@ const kolvexPage = (() => {
   }
 
   restartButton.addEventListener("click", () => {
-    restartButton.blur();
     start();
   });
-  window.addEventListener("resize", layout);
+
+  new ResizeObserver(layout).observe(stage);
   layout();
+
+  if ("serviceWorker" in navigator && window.isSecureContext) {
+    navigator.serviceWorker.register("kolvex_sw.js").catch((error) => {
+      console.warn("no offline copy", error);
+    });
+  }
 
   return { start, module: () => module };
 })();
