@@ -88,13 +88,14 @@ clean:
 #   make serve-web  build it and serve build-web/dist on http://127.0.0.1:$(WEB_PORT)/
 #   make test-web   build it and run the browser tests (Debian's chromium, playwright-core);
 #                   they compare with the desktop build's kolvex, built first
+#   make measure-web  the idle page's CPU and wake-ups against a blank page
 WEB_PORT ?= 8080
 WEB_PACKAGES := emscripten g++ cmake ninja-build xfonts-terminus pcf2bdf
 WEB_TEST_PACKAGES := chromium python3
 # Debian's emscripten optimiser needs Debian's node modules (acorn).
 WEB_ENV := NODE_PATH=/usr/share/nodejs
 
-.PHONY: web serve-web test-web web-npm
+.PHONY: web serve-web test-web web-npm measure-web
 
 # The page's npm packages (the zip writer it serves, the test's browser driver).
 web-npm:
@@ -119,3 +120,7 @@ test-web: web deps
 	cmake --build --preset $(PRESET) --target kolvex
 	cd web && KOLVEX_WEB_DIR=$(CURDIR)/build-web/dist KOLVEX_DESKTOP_BIN=$(CURDIR)/$(BUILD_DIR)/kolvex \
 	  node --test --test-concurrency=1 e2e.test.mjs
+
+measure-web: web
+	$(call install_missing,$(WEB_TEST_PACKAGES))
+	cd web && node measure_idle.mjs $(CURDIR)/build-web/dist

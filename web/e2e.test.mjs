@@ -559,10 +559,94 @@ test("saved files and the unsaved picture survive a reload", { timeout: 90000 },
     await page.waitForTimeout(200);
     assert.equal(await page.locator("a.saved-file").count(), 0, "the deleted file stays deleted");
     assert.ok(await page.locator("#noneSaved").isVisible());
+
+    // A picture never saved, the page reloaded: it is offered back, and
+    // comes back as one step that Ctrl+Z takes away again.
+    await click(page, CELL.red);
+    await click(page, CELL.box);
+    await drag(page, [200, 150], [400, 300]);
+    await expectBox(page, [200, 150, 400, 300], red, "the unsaved box");
+    await waitFor("the picture changed", async () => (await dataset(page, "pictureKept")) === "false");
+    await page.reload();
+    await start(page, "");
+    assert.deepEqual(await pixel(page, 300, 150), BLACK, "a new run starts empty");
+    await page.locator("#restore").click();
+    await expectBox(page, [200, 150, 400, 300], red, "the restored box");
+    await page.locator("#screen").focus();
+    await page.keyboard.press("Control+z");
+    await waitFor("the restore undone", async () => same(await pixel(page, 300, 150), BLACK));
+    await page.keyboard.press("Control+y");
+    await expectBox(page, [200, 150, 400, 300], red, "the restore redone");
   } catch (error) {
     await shoot(page, "reload");
     throw error;
   }
+});
+
+test("undo, redo and opening are the page's; the title tells the picture", { timeout: 60000 }, async (t) => {
+  const { page } = await openPage(t);
+  try {
+    assert.equal(await page.title(), "Kolvex 2.0");
+    const red = await pixel(page, ...CELL.red);
+    await click(page, CELL.red);
+    await click(page, CELL.box);
+    const box = [150, 100, 300, 200];
+    await drag(page, [box[0], box[1]], [box[2], box[3]]);
+    await expectBox(page, box, red, "the box");
+    await waitFor("the changed title", async () => (await page.title()) === "*Kolvex 2.0");
+    const keys = await dataset(page, "keysQueued");
+    // Undo and redo, whichever element has focus (but a typing field).
+    for (const [focus, key, drawn] of [["#screen", "Control+z", false], ["#screen", "Control+y", true],
+                                       ["#downloadPng", "Control+z", false],
+                                       ["body", "Control+Shift+z", true]]) {
+      await page.locator(focus).first().focus();
+      await page.keyboard.press(key);
+      await waitFor(`${key} on ${focus}`, async () => same(await pixel(page, 225, 100), drawn ? red : BLACK));
+    }
+    assert.equal(await dataset(page, "keysQueued"), keys, "no key reached the program");
+
+    await saveAs(page, "TITLED");
+    await waitFor("the saved title", async () => (await page.title()) === "TITLED.QZ1 \u2014 Kolvex 2.0");
+    const saved = await page.evaluate(() => Array.from(kolvexPage.module().FS.readFile("/pictures/TITLED.QZ1")));
+
+    // A file chosen or dropped at the main loop opens at once, as one step.
+    await drag(page, [400, 250], [500, 350]);
+    await waitFor("the second box", async () => same(await pixel(page, 450, 250), red));
+    await page.locator("#picker").setInputFiles({
+      name: "CHOSEN.QZ1", mimeType: "application/octet-stream", buffer: Buffer.from(saved),
+    });
+    await waitFor("the chosen picture", async () => same(await pixel(page, 450, 250), BLACK));
+    await expectBox(page, box, red, "the chosen file's box");
+    await waitFor("its title", async () => (await page.title()) === "CHOSEN.QZ1 \u2014 Kolvex 2.0");
+    await page.locator("#screen").focus();
+    await page.keyboard.press("Control+z");
+    await waitFor("the opening undone", async () => same(await pixel(page, 450, 250), red));
+
+    const drop = await page.evaluateHandle((bytes) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([new Uint8Array(bytes)], "DROPPED.QZ1"));
+      return transfer;
+    }, saved);
+    await page.dispatchEvent("#screen", "drop", { dataTransfer: drop });
+    await waitFor("the dropped picture", async () => same(await pixel(page, 450, 250), BLACK));
+    await waitFor("its title", async () => (await page.title()) === "DROPPED.QZ1 \u2014 Kolvex 2.0");
+  } catch (error) {
+    await shoot(page, "undo");
+    throw error;
+  }
+});
+
+test("a key the line input refuses shows", { timeout: 30000 }, async (t) => {
+  const { page } = await openPage(t);
+  await click(page, CELL.load);
+  await waitForQuestion(page);
+  const before = Number(await dataset(page, "refusedKeys") || 0);
+  await page.keyboard.type("X".repeat(80));  // far past the end of the answer's room
+  await waitFor("a refusal", async () => Number(await dataset(page, "refusedKeys") || 0) > before);
+  const cursor = await page.locator("#cursor").boundingBox();
+  const screen = await page.locator("#screen").boundingBox();
+  assert.ok(cursor && cursor.x >= screen.x && cursor.x + cursor.width <= screen.x + screen.width,
+            "the text cursor is drawn over the screen");
 });
 
 test("the page opens with the network off after one visit", { timeout: 60000 }, async (t) => {

@@ -26,7 +26,6 @@ const kolvexPage = (() => {
   const OPENING = "/opening";
   // The unsaved picture of an earlier visit (localStorage keys).
   const LAST_PICTURE = "kolvex.lastPicture";
-  const LAST_PICTURE_NAME = "kolvex.lastPictureName";
 
   const screen = document.getElementById("screen");
   const arrow = document.getElementById("arrow");
@@ -66,9 +65,11 @@ const kolvexPage = (() => {
   let refusedKeys = 0;
   let title = "Kolvex 2.0";
   let pictureKept = true;   // as the program last said (kept: nothing to lose)
-  let restored = false;     // this visit's picture came from "Restore the last picture"
+  let restored = false;     // "Restore the last picture" was used in this run
+  let savedSinceRestore = false;
   // The picture's part of the screen at the newest main-loop pass, when no
-  // dialogue covers it: what "Download as PNG" gives and what is kept.
+  // dialogue covers it: its colour numbers and the 16 colours (8-bit RGB).
+  // What "Download as PNG" gives and what is kept for the next visit.
   let picture = null;
   let pendingName = null;   // a chosen file waiting for a LOAD prompt
 
@@ -168,10 +169,9 @@ const kolvexPage = (() => {
       pictureKept = kept;
       document.title = newTitle;
       document.body.dataset.pictureKept = String(kept);
-      if (kept) restored = false;
     },
-    atMainLoop() {
-      picture = context.getImageData(CANVAS.x, CANVAS.y, CANVAS.width, CANVAS.height);
+    atMainLoop(colours, width, height, rgb) {
+      picture = { colours, width, height, rgb };
     },
     started() {},
   };
@@ -489,6 +489,7 @@ const kolvexPage = (() => {
   function fileWritten() {
     showFiles();
     persist();
+    if (restored) savedSinceRestore = true;
   }
 
   function download(blob, name) {
@@ -516,7 +517,16 @@ const kolvexPage = (() => {
   // The picture's part of the screen: at the newest main-loop pass, else as
   // the screen shows it now.
   function pictureImage() {
-    return picture || context.getImageData(CANVAS.x, CANVAS.y, CANVAS.width, CANVAS.height);
+    if (!picture) return context.getImageData(CANVAS.x, CANVAS.y, CANVAS.width, CANVAS.height);
+    const out = new ImageData(picture.width, picture.height);
+    for (let i = 0; i < picture.colours.length; ++i) {
+      const c = picture.colours[i] & 15;
+      out.data[4 * i] = picture.rgb[3 * c];
+      out.data[4 * i + 1] = picture.rgb[3 * c + 1];
+      out.data[4 * i + 2] = picture.rgb[3 * c + 2];
+      out.data[4 * i + 3] = 255;
+    }
+    return out;
   }
 
   function pictureCanvas() {
@@ -538,30 +548,59 @@ const kolvexPage = (() => {
     pictureCanvas().toBlob((blob) => download(blob, pictureName()), "image/png");
   });
 
-  // Keeps the picture in the browser when it is not kept in a file.
+  // Keeps the picture's colour numbers in the browser when it is not kept
+  // in a file (compressed, as base64 text).
   function keepPicture() {
-    if (!module || pictureKept || !picture) return;
+    if (!module) return;
+    // The restored picture saved and nothing changed since: done with it.
+    if (pictureKept && savedSinceRestore) localStorage.removeItem(LAST_PICTURE);
+    if (pictureKept || !picture) return;
     try {
-      localStorage.setItem(LAST_PICTURE, pictureCanvas().toDataURL("image/png"));
-      localStorage.setItem(LAST_PICTURE_NAME, title.replace(/^\*/, "").replace(/ \u2014 .*$/, ""));
+      const packed = fflate.zlibSync(picture.colours, { level: 6 });
+      let text = "";
+      for (let i = 0; i < packed.length; i += 0x8000) {
+        text += String.fromCharCode.apply(null, packed.subarray(i, i + 0x8000));
+      }
+      localStorage.setItem(LAST_PICTURE, JSON.stringify({
+        width: picture.width, height: picture.height, colours: btoa(text),
+        name: title.replace(/^\*/, "").replace(/ \u2014 .*$/, "").replace(/^Kolvex 2\.0$/, ""),
+      }));
     } catch (error) {
       console.warn("the picture could not be kept", error);
     }
+  }
+
+  // The kept picture as a file the program opens as one step: a short
+  // header, then the colour numbers row by row (src/app/web_main.cpp reads it).
+  function keptPictureFile() {
+    const kept = JSON.parse(localStorage.getItem(LAST_PICTURE) || "null");
+    if (!kept) return null;
+    const packed = Uint8Array.from(atob(kept.colours), (c) => c.charCodeAt(0));
+    const colours = fflate.unzlibSync(packed);
+    const header = new TextEncoder().encode(`KOLVEX CANVAS\n${kept.width} ${kept.height}\n`);
+    const bytes = new Uint8Array(header.length + colours.length);
+    bytes.set(header);
+    bytes.set(colours, header.length);
+    return { name: kept.name || "RESTORED", bytes };
   }
 
   function offerRestore() {
     restoreButton.hidden = !localStorage.getItem(LAST_PICTURE);
   }
 
-  restoreButton.addEventListener("click", async () => {
-    const url = localStorage.getItem(LAST_PICTURE);
+  restoreButton.addEventListener("click", () => {
     restoreButton.hidden = true;
-    if (!url || !module || !running) return;
-    const bytes = new Uint8Array(await (await fetch(url)).arrayBuffer());
-    openBytes("LASTPIC.PNG", bytes);
+    if (!module || !running) return;
+    let file = null;
+    try {
+      file = keptPictureFile();
+    } catch (error) {
+      console.warn("the kept picture cannot be read", error);
+    }
+    if (!file) return;
+    openNow(file.name, file.bytes);
+    // Kept until the picture is saved or replaced by a newer unsaved one.
     restored = true;
-    localStorage.removeItem(LAST_PICTURE);
-    localStorage.removeItem(LAST_PICTURE_NAME);
     screen.focus({ preventScroll: true });
   });
 
@@ -594,6 +633,12 @@ const kolvexPage = (() => {
       updateTypeName();
       return;
     }
+    openNow(name, bytes);
+  }
+
+  // Asks the program to open the file as one undoable step, at its next
+  // main-loop pass.
+  function openNow(name, bytes) {
     try {
       module.FS.mkdir(OPENING);
     } catch (error) {
@@ -664,6 +709,8 @@ const kolvexPage = (() => {
     activePointer = null;
     picture = null;
     pictureKept = true;
+    restored = false;
+    savedSinceRestore = false;
     textCursor = { shown: false, x: 0, y: 0 };
     refusedKeys = 0;
     document.body.dataset.textCursor = "";

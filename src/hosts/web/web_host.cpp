@@ -5,6 +5,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -55,8 +56,9 @@ EM_JS(void, kolvex_web_set_arrow, (const void* rgba, int width, int height), {
 
 // Parks the program until the page has an event for it, or `timeoutMs`
 // has passed (< 0: no limit). The page calls wakeUp at its next event.
-EM_JS(void, kolvex_web_park, (int timeoutMs),
-      { return Asyncify.handleSleep((wakeUp) = > Module.kolvexHost.park(wakeUp, timeoutMs)); });
+EM_JS(void, kolvex_web_park, (int timeoutMs), {
+  return Asyncify.handleSleep(function(wakeUp) { Module.kolvexHost.park(wakeUp, timeoutMs); });
+});
 
 // The text cursor: its cell's top-left pixel, or hidden; and how many keys
 // were refused so far (the page shows each new refusal).
@@ -67,10 +69,14 @@ EM_JS(void, kolvex_web_show_text_cursor, (int shown, int x, int y, unsigned refu
 EM_JS(void, kolvex_web_picture_status, (const char* title, int kept),
       { Module.kolvexHost.pictureStatus(UTF8ToString(title), kept != 0); });
 
-// The program is between two passes of its main loop, and the page shows
-// screen generation `generation`: no dialogue covers the picture.
-EM_JS(void, kolvex_web_at_main_loop, (double generation),
-      { Module.kolvexHost.atMainLoop(generation); });
+// The program is between two passes of its main loop: no dialogue covers
+// the picture. `canvas` holds its colour numbers (width x height, row by
+// row), `rgb` the 16 colours at 8 bits a level.
+EM_JS(void, kolvex_web_at_main_loop,
+      (const unsigned char* canvas, int width, int height, const unsigned char* rgb), {
+        Module.kolvexHost.atMainLoop(HEAPU8.slice(canvas, canvas + width * height), width, height,
+                                     HEAPU8.slice(rgb, rgb + 48));
+      });
 
 EM_JS(double, kolvex_web_time_of_day, (), {
   const d = new Date();
@@ -95,10 +101,15 @@ constexpr double kFrameMs = 1000.0 / 60.0;
 constexpr double kQuietMs = 100.0;
 // How long a parked read waits at most while a button is held.
 constexpr int kHeldWaitMs = 25;
+// The picture's part of the screen, corners inclusive.
+constexpr int kCanvasX1 = 56, kCanvasY1 = 33;
+constexpr int kCanvasWidth = 579, kCanvasHeight = 397;
 
 }  // namespace
 
-WebHost::WebHost() : rgba_(static_cast<std::size_t>(kScreenWidth) * kScreenHeight) {
+WebHost::WebHost()
+    : rgba_(static_cast<std::size_t>(kScreenWidth) * kScreenHeight),
+      canvas_(static_cast<std::size_t>(kCanvasWidth) * kCanvasHeight) {
   static constexpr auto arrow = desktop::arrowPixels();
   std::array<std::uint32_t, arrow.size()> pixels{};
   for (std::size_t i = 0; i < arrow.size(); ++i) {
@@ -260,12 +271,22 @@ std::string WebHost::waitKey() {
 
 HostRequest WebHost::takeRequest() {
   // Between two passes of the main loop no dialogue covers the picture:
-  // the page keeps this screen as the one to restore from.
-  show();
-  if (latest_.drawable() && (!mainLoopSeen_ || mainLoopGeneration_ != shown_.generation)) {
+  // the page keeps it as the one to download and to restore.
+  const Frame& frame = latest_.frame();
+  if (latest_.drawable() && (!mainLoopSeen_ || mainLoopGeneration_ != frame.generation)) {
     mainLoopSeen_ = true;
-    mainLoopGeneration_ = shown_.generation;
-    kolvex_web_at_main_loop(static_cast<double>(mainLoopGeneration_));
+    mainLoopGeneration_ = frame.generation;
+    for (int y = 0; y < kCanvasHeight; ++y) {
+      const std::uint8_t* row = frame.pixels + (kCanvasY1 + y) * kScreenWidth + kCanvasX1;
+      std::copy(row, row + kCanvasWidth, canvas_.begin() + y * kCanvasWidth);
+    }
+    std::array<std::uint8_t, 48> rgb{};
+    for (int i = 0; i < 16; ++i) {
+      rgb[3 * i] = dacTo8(frame.palette[i].r);
+      rgb[3 * i + 1] = dacTo8(frame.palette[i].g);
+      rgb[3 * i + 2] = dacTo8(frame.palette[i].b);
+    }
+    kolvex_web_at_main_loop(canvas_.data(), kCanvasWidth, kCanvasHeight, rgb.data());
   }
   if (requests_.empty()) return {};
   HostRequest request = std::move(requests_.front());
