@@ -641,7 +641,7 @@ test("a key the line input refuses shows", { timeout: 30000 }, async (t) => {
   await click(page, CELL.load);
   await waitForQuestion(page);
   const before = Number(await dataset(page, "refusedKeys") || 0);
-  await page.keyboard.type("X".repeat(80));  // far past the end of the answer's room
+  await page.keyboard.type("X".repeat(700));  // past the end of the answer's room
   await waitFor("a refusal", async () => Number(await dataset(page, "refusedKeys") || 0) > before);
   const cursor = await page.locator("#cursor").boundingBox();
   const screen = await page.locator("#screen").boundingBox();
@@ -678,6 +678,8 @@ test("the idle page sleeps: no timers, no frames", { timeout: 60000 }, async (t)
     const count = (f) => function (...args) { window.kolvexWakeups += 1; return f.apply(this, args); };
     const setTimeoutBefore = window.setTimeout;
     window.setTimeout = (f, ...rest) => setTimeoutBefore(typeof f === "function" ? count(f) : f, ...rest);
+    const setIntervalBefore = window.setInterval;
+    window.setInterval = (f, ...rest) => setIntervalBefore(typeof f === "function" ? count(f) : f, ...rest);
     const rafBefore = window.requestAnimationFrame;
     window.requestAnimationFrame = (f) => rafBefore(count(f));
   });

@@ -100,8 +100,22 @@ const kolvexPage = (() => {
     arrow.style.transform = `translate(${pointer.x * cssScale}px, ${pointer.y * cssScale}px)`;
   }
 
-  // The text cursor: the bottom two rows of its 8 x 16 cell, blinking.
+  // The text cursor blinks by a timer of two wake-ups a second while it is
+  // shown (a CSS animation would draw frames all the time).
+  const BLINK_MS = 530;
+  let blinkTimer = 0;
+  function blink(on) {
+    clearInterval(blinkTimer);
+    blinkTimer = 0;
+    cursor.classList.remove("off");
+    if (on && !document.hidden) {
+      blinkTimer = setInterval(() => cursor.classList.toggle("off"), BLINK_MS);
+    }
+  }
+
+  // The text cursor: the bottom two rows of its 8 x 16 cell.
   function placeCursor() {
+    if (textCursor.shown !== cursor.classList.contains("on")) blink(textCursor.shown);
     cursor.classList.toggle("on", textCursor.shown);
     cursor.style.width = `${8 * cssScale}px`;
     cursor.style.height = `${2 * cssScale}px`;
@@ -275,6 +289,7 @@ const kolvexPage = (() => {
   window.addEventListener("blur", releaseAll);
   document.addEventListener("visibilitychange", () => {
     if (document.hidden) releaseAll();
+    blink(textCursor.shown);
   });
   screen.addEventListener("contextmenu", (event) => event.preventDefault());
   // No double-tap zoom, no text selection by a long press.

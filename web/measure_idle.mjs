@@ -8,7 +8,8 @@
 // waiting for a key (FILE, LOAD). Three rounds; the medians are printed.
 //
 //   make measure-web         (or: node measure_idle.mjs [DIST_DIR] [SECONDS])
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
+import { readFileSync } from "node:fs";
 import { createServer } from "node:net";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -49,12 +50,16 @@ for (let i = 0; i < 100; ++i) {
 const args = ["--disable-gpu", "--disable-quic", "--no-first-run",
               "--disable-background-networking", "--disable-component-update", "--disable-sync"];
 if (process.getuid?.() === 0) args.push("--no-sandbox");
-const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args });
-const system = await browser.newBrowserCDPSession();
 
-async function renderers() {
-  const { processInfo } = await system.send("SystemInfo.getProcessInfo");
-  return new Map(processInfo.filter((p) => p.type === "renderer").map((p) => [p.id, p.cpuTime]));
+// CPU time (user + system, seconds) of a process as /proc/PID/stat counts it.
+const ticks = Number(execFileSync("getconf", ["CLK_TCK"]).toString()) || 100;
+function cpuSeconds(pid) {
+  try {
+    const fields = readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ");
+    return (Number(fields[11]) + Number(fields[12])) / ticks;  // utime, stime
+  } catch {
+    return 0;  // gone
+  }
 }
 
 const countWakeups = () => {
@@ -68,31 +73,36 @@ const countWakeups = () => {
   window.requestAnimationFrame = (f) => frame(count(f));
 };
 
-// Opens one page in its own context and finds its renderer process.
+// Each page in a browser of its own, so that its renderer CPU is that
+// browser's renderer processes together (a spare one costs nothing).
 async function open(kind) {
-  const before = await renderers();
+  const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args });
+  const system = await browser.newBrowserCDPSession();
   const context = await browser.newContext({ viewport: { width: 1400, height: 1000 } });
   await context.addInitScript(countWakeups);
   const page = await context.newPage();
   if (kind === "blank") {
-    await page.goto(`${url}kolvex.svg`);  // a plain document from the same server
+    await page.goto("about:blank");
   } else {
     await page.goto(`${url}index.html`);
     await page.waitForFunction(() => document.body.dataset.state === "running" &&
                                       Number(document.body.dataset.frames) > 0);
     if (kind === "dialogue") {
       const box = await page.locator("#screen").boundingBox();
-      const at = (x, y) => [box.x + ((x + 0.5) * box.width) / 640, box.y + ((y + 0.5) * box.height) / 480];
+      const at = (x, y) => [box.x + ((x + 0.5) * box.width) / 640,
+                            box.y + ((y + 0.5) * box.height) / 480];
       await page.mouse.click(...at(225, 20));  // LOAD: its question waits for a key
       await page.mouse.move(box.x + box.width + 20, box.y);  // the pointer off the screen
     }
   }
-  await sleep(1000);
-  const after = await renderers();
-  const pid = [...after.keys()].find((id) => !before.has(id));
+  const renderers = async () => {
+    const { processInfo } = await system.send("SystemInfo.getProcessInfo");
+    return processInfo.filter((p) => p.type === "renderer")
+      .reduce((sum, p) => sum + cpuSeconds(p.id), 0);
+  };
   const cdp = await context.newCDPSession(page);
   await cdp.send("Performance.enable");
-  return { kind, context, page, pid, cdp };
+  return { kind, browser, page, cdp, renderers };
 }
 
 async function taskSeconds(cdp) {
@@ -100,34 +110,30 @@ async function taskSeconds(cdp) {
   return metrics.find((m) => m.name === "TaskDuration").value;
 }
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const results = { blank: [], idle: [], dialogue: [] };
 for (let round = 0; round < rounds; ++round) {
   const pages = [];
   for (const kind of Object.keys(results)) pages.push(await open(kind));
   await sleep(2000);  // past the program's quiet spell
   const start = [];
-  const cpu0 = await renderers();
   for (const p of pages) {
-    start.push({ task: await taskSeconds(p.cdp),
+    start.push({ cpu: await p.renderers(), task: await taskSeconds(p.cdp),
                  wakeups: await p.page.evaluate(() => window.wakeups) });
   }
   const t0 = Date.now();
   await sleep(seconds * 1000);
-  const cpu1 = await renderers();
   const elapsed = (Date.now() - t0) / 1000;
   for (const [i, p] of pages.entries()) {
+    const cpu = (await p.renderers()) - start[i].cpu;
     const task = (await taskSeconds(p.cdp)) - start[i].task;
     const wakeups = (await p.page.evaluate(() => window.wakeups)) - start[i].wakeups;
-    results[p.kind].push({
-      cpu: (100 * ((cpu1.get(p.pid) ?? 0) - (cpu0.get(p.pid) ?? 0))) / elapsed,
-      task: (100 * task) / elapsed,
-      wakeups: wakeups / elapsed,
-    });
-    await p.context.close();
+    results[p.kind].push({ cpu: (100 * cpu) / elapsed, task: (100 * task) / elapsed,
+                           wakeups: wakeups / elapsed });
+    await p.browser.close();
   }
 }
 
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const blank = median(results.blank.map((r) => r.cpu));
 console.log(`Medians of ${rounds} rounds of ${seconds} s (headless Chromium, % of one core):`);
 console.log("page      renderer CPU  above blank  main-thread tasks  wake-ups/s");
@@ -137,5 +143,4 @@ for (const [kind, rows] of Object.entries(results)) {
               ` ${median(rows.map((r) => r.task)).toFixed(2).padStart(16)} %` +
               ` ${median(rows.map((r) => r.wakeups)).toFixed(1).padStart(11)}`);
 }
-await browser.close();
 server.kill();
