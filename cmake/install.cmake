@@ -2,9 +2,10 @@
 #
 # `cmake --install BUILD` puts the program and what a desktop needs around it
 # in the usual XDG places under the prefix: the man page, the .desktop entry,
-# the icons, the MIME type of picture files, the AppStream metainfo and the
-# copyright. `cpack -G DEB` in the build directory turns the same files into a
-# .deb (see the "package" preset and `make package`).
+# the icons, the MIME type of picture files and their thumbnailer, the
+# AppStream metainfo and the copyright. `cpack -G DEB` in the build directory
+# turns the same files into a .deb (see the "package" preset and
+# `make package`).
 include(GNUInstallDirs)
 install(TARGETS kolvex RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
@@ -17,14 +18,25 @@ set(KOLVEX_DATA ${CMAKE_SOURCE_DIR}/data)
 set(KOLVEX_PACKAGING ${CMAKE_BINARY_DIR}/packaging)
 file(MAKE_DIRECTORY ${KOLVEX_PACKAGING})
 
+# The man page: docs/kolvex.1.in with the sections of the usage text (the
+# text --help prints) put in.
+set(KOLVEX_MAN ${KOLVEX_PACKAGING}/kolvex.1)
+add_custom_command(
+  OUTPUT ${KOLVEX_MAN}
+  COMMAND usage_text man ${KOLVEX_USAGE} ${CMAKE_SOURCE_DIR}/docs/kolvex.1.in ${PROJECT_VERSION}
+          ${KOLVEX_MAN}
+  DEPENDS usage_text ${KOLVEX_USAGE} ${CMAKE_SOURCE_DIR}/docs/kolvex.1.in
+  COMMENT "Making the man page from docs/kolvex.1.in and docs/usage.txt"
+  VERBATIM)
+
 # The man page and the Debian changelog are installed gzipped, without a time
 # stamp or name in the gzip header, so that the package builds reproducibly.
 set(KOLVEX_MAN_GZ ${KOLVEX_PACKAGING}/kolvex.1.gz)
 set(KOLVEX_CHANGELOG_GZ ${KOLVEX_PACKAGING}/changelog.Debian.gz)
 add_custom_command(
   OUTPUT ${KOLVEX_MAN_GZ}
-  COMMAND sh -c "${GZIP} -9nc '${CMAKE_SOURCE_DIR}/docs/kolvex.1' > '${KOLVEX_MAN_GZ}'"
-  DEPENDS ${CMAKE_SOURCE_DIR}/docs/kolvex.1
+  COMMAND sh -c "${GZIP} -9nc '${KOLVEX_MAN}' > '${KOLVEX_MAN_GZ}'"
+  DEPENDS ${KOLVEX_MAN}
   COMMENT "Compressing the man page"
   VERBATIM)
 add_custom_command(
@@ -70,6 +82,8 @@ install(FILES ${KOLVEX_DATA}/kolvex.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}
 install(FILES ${KOLVEX_DATA}/icons/kolvex.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/48x48/apps)
 install(FILES ${KOLVEX_DATA}/icons/kolvex.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${KOLVEX_DATA}/kolvex-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME kolvex.xml)
+# File managers show picture files by `kolvex convert --thumbnail`.
+install(FILES ${KOLVEX_DATA}/kolvex.thumbnailer DESTINATION ${CMAKE_INSTALL_DATADIR}/thumbnailers)
 install(FILES ${KOLVEX_DATA}/io.github.kolvex.kolvex.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${KOLVEX_PACKAGING}/copyright ${KOLVEX_CHANGELOG_GZ} ${CMAKE_SOURCE_DIR}/docs/scripting.md
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kolvex)

@@ -144,13 +144,9 @@ bool pictureFile(std::span<const std::uint8_t> input) {
   run.host.type(file.path);
   run.host.push("\r");
   DispatchScratch scratch;
-  try {
-    loadCommand(program, scratch);
-  } catch (const ProgramError&) {
-    return false;  // a bad file must never end the program
-  } catch (const ProgramEnd&) {
-    return false;  // the dialogue asked for more keys than it should
-  }
+  // A bad file must never end the program, and the dialogue must ask for
+  // no more keys than it should.
+  if (!catchStop([&] { loadCommand(program, scratch); }).finished()) return false;
   if (!noChannelOpen(program.machine.files)) return false;
   if (run.host.spareWaits() > 0) {
     // The load failed: everything as before the command.
@@ -241,17 +237,18 @@ bool lineInput(std::span<const std::uint8_t> input) {
   if (input[0] & 0x40) area = InputArea{row <= 14 ? 14 : row, 79};
   screen.locate(row, 10);
   const auto before = screen.snapshot();
-  try {
+  bool answerFits = true;
+  const RunStop stop = catchStop([&] {
     if (input[0] & 0x80) {
-      if (!std::isfinite(inputNumber(*run.machine, "Choice", area))) return false;
-    } else if (inputText(*run.machine, "Enter filename", area).size() > kMaxInputLine) {
-      return false;
+      answerFits = std::isfinite(inputNumber(*run.machine, "Choice", area));
+    } else {
+      answerFits = inputText(*run.machine, "Enter filename", area).size() <= kMaxInputLine;
     }
-  } catch (const ProgramEnd&) {
-    // The keys ran out before an answer was accepted.
-  } catch (const ProgramError&) {
-    return false;  // typing must never end the program
-  }
+  });
+  if (!answerFits) return false;
+  // The keys may run out before an answer is accepted; typing must never
+  // end the program otherwise.
+  if (!stop.finished() && stop.kind != RunStop::Kind::Ended) return false;
   if (area) {
     // Nothing outside the area's cells may have changed.
     const auto after = screen.snapshot();

@@ -21,15 +21,16 @@ using test::at;
 using test::drag;
 using test::move;
 using test::press;
+using test::pressButton;
 using test::run;
 
-// The left-panel labels.
-const std::string kPaint = press(30, 80);
-const std::string kBox = press(30, 120);
-const std::string kCircle = press(30, 160);
-const std::string kFill = press(30, 200);
-const std::string kDraw = press(30, 240);
-const std::string kLine = press(30, 280);
+// The tool buttons of the left panel.
+const std::string kPaint = pressButton("PAINT");
+const std::string kBox = pressButton("BOX");
+const std::string kCircle = pressButton("CIRCLE");
+const std::string kFill = pressButton("FILL");
+const std::string kDraw = pressButton("DRAW");
+const std::string kLine = pressButton("LINE");
 // Filler on through the Fill box's ON cell. The FILE menu's slots 3 and 4
 // (LOAD 200-250, NEW 150-200) stay live under the Fill box, so the press
 // keeps right of x = 250.

@@ -61,6 +61,13 @@ TEST(CommandLineParse, GoodCommandLines) {
   ASSERT_TRUE(cl.convert);
   EXPECT_TRUE(cl.convert->screen);
   EXPECT_EQ(cl.date.value_or(Date{}).year, 2027);
+  EXPECT_FALSE(cl.convert->thumbnail);
+  // As a file manager's thumbnailer entry runs it.
+  cl = parseCommandLine({"convert", "--thumbnail", "128", "/home/u/PIC.QZ1", "/tmp/t.png"});
+  ASSERT_TRUE(cl.convert);
+  EXPECT_EQ(cl.convert->thumbnail.value_or(0), 128);
+  EXPECT_EQ(cl.convert->in, "/home/u/PIC.QZ1");
+  EXPECT_EQ(cl.convert->out, "/tmp/t.png");
   // A picture named like the word needs a path: ./convert.
   EXPECT_EQ(parseCommandLine({"./convert"}).open.value_or(""), "./convert");
 
@@ -84,7 +91,12 @@ TEST(CommandLineParse, BadCommandLines) {
       {{"convert", "a", "b", "c"}, "convert needs an input and an output file"},
       {{"convert", "a", "b", "--frame", "5"}, "--frame needs a frame number from 1 to 4"},
       {{"convert", "a", "b", "--frame", "0"}, "--frame needs a frame number from 1 to 4"},
-      {{"convert", "a", "b", "--screen", "--fit"}, "--screen is for a picture to PNG"},
+      {{"convert", "a", "b", "--screen", "--fit"}, "--screen and --thumbnail are for a picture"},
+      {{"convert", "a", "b", "--thumbnail", "8", "--frame", "1"}, "are for a picture to PNG"},
+      {{"convert", "a", "b", "--thumbnail", "0"}, "--thumbnail needs a size in pixels"},
+      {{"convert", "a", "b", "--thumbnail", "8193"}, "--thumbnail needs a size in pixels"},
+      {{"convert", "a", "b", "--thumbnail", "1e2"}, "--thumbnail needs a size in pixels"},
+      {{"convert", "a", "b", "--thumbnail"}, "--thumbnail needs a value"},
       {{"convert", "a", "b", "--script", "s"}, "convert: unknown option '--script'"},
       {{"convert", "a", "b", "--fit=yes"}, "takes no value"},
       {{"--script"}, "--script needs a value"},
@@ -141,6 +153,10 @@ TEST(CommandLineRun, HelpAndVersionGoToStdout) {
        {"--script FILE", "--shot PNG", "--state JSON", "--date MM-DD-YYYY", "--clock SECONDS",
         "--scale N", "--fullscreen", "EXIT STATUS", "docs/scripting.md"})
     EXPECT_NE(help.out.find(part), std::string::npos) << part;
+
+  // The text is docs/usage.txt, the man page's source too, byte for byte.
+  EXPECT_EQ(help.out, test::readFile(KOLVEX_USAGE_TEXT));
+  EXPECT_EQ(runWith({"convert", "--help"}).out, help.out);
 
   Result version = runWith({"--version"});
   EXPECT_EQ(version.status, 0);

@@ -23,9 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::at;
-using test::drag;
 using test::fileCommand;
-using test::press;
+using test::kDrawing;
 
 std::string load(const std::string& name) {
   return fileCommand(225, {name});
@@ -33,14 +32,6 @@ std::string load(const std::string& name) {
 std::string saveAll(const std::string& base) {
   return fileCommand(285, {"5", base});
 }
-
-// Boxes, a filled circle and lines in several colours over every frame,
-// reaching the canvas's edges.
-const std::string kDrawing = press(30, 120) + drag(100, 80, 500, 380) + press(42, 430) +
-                             press(30, 160) + drag(340, 230, 400, 260) + press(105, 445) +
-                             press(30, 280) + drag(56, 33, 634, 429) + press(17, 370) +
-                             press(30, 120) + drag(58, 35, 633, 428) + press(42, 370) +
-                             press(30, 280) + drag(600, 40, 70, 420);
 
 struct Result {
   int status;
@@ -157,6 +148,78 @@ TEST_F(Convert, PictureToPngAndBackKeepsEveryCanvasPixel) {
   EXPECT_EQ(canvasDifferences(first, second), 0);
   EXPECT_EQ(canvasDifferences(drawn, second), 0);
   EXPECT_EQ(test::readFile(dir / "BACK.QZ1").substr(0, 9), "\"NEW\",2\r\n");
+}
+
+// A thumbnail is the canvas in RGB scaled down to fit SIZE x SIZE with its
+// aspect: a pixel whose part of the canvas is of one colour has that colour,
+// one over an edge lies between the colours there.
+TEST_F(Convert, ThumbnailIsTheCanvasScaledToFit) {
+  // Red left of x = 300, blue right of it, and a white band over rows 100
+  // to 199 of the canvas.
+  const int w = 579, h = 397;
+  auto colourAt = [](int x, int y) { return y >= 100 && y < 200 ? 15 : x < 300 ? 4 : 1; };
+  std::vector<std::uint8_t> rgb;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c : kStandard[static_cast<std::size_t>(colourAt(x, y))])
+        rgb.push_back(static_cast<std::uint8_t>(c));
+  writeTruePng(dir / "regions.png", w, h, 3, rgb);
+  ASSERT_EQ(convert(dir / "regions.png", dir / "PIC.QZ1").status, 0);
+
+  struct Case {
+    int size, width, height;
+  } cases[] = {{128, 128, 88}, {64, 64, 44}, {397, 397, 272}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    const Result r = kolvex({"convert", "--thumbnail", std::to_string(c.size),
+                             (dir / "PIC.QZ1").string(), (dir / "thumb.png").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(test::readFile(dir / "thumb.png")[25], 2);  // colour type 2: RGB
+    RgbImage png;
+    ASSERT_TRUE(readPng((dir / "thumb.png").string(), png));
+    ASSERT_EQ(png.width, c.width);
+    ASSERT_EQ(png.height, c.height);
+    const double sx = double(w) / png.width, sy = double(h) / png.height;
+    int solid = 0, wrong = 0;
+    for (int y = 0; y < png.height; ++y)
+      for (int x = 0; x < png.width; ++x) {
+        // The colours of the canvas pixels this one stands for, one pixel around.
+        std::array<int, 3> low{255, 255, 255}, high{0, 0, 0};
+        std::vector<int> colours;
+        for (int cy = std::max(0, int(y * sy) - 1); cy <= std::min(h - 1, int((y + 1) * sy) + 1);
+             ++cy)
+          for (int cx = std::max(0, int(x * sx) - 1); cx <= std::min(w - 1, int((x + 1) * sx) + 1);
+               ++cx) {
+            const int colour = colourAt(cx, cy);
+            if (std::find(colours.begin(), colours.end(), colour) == colours.end())
+              colours.push_back(colour);
+            for (int k = 0; k < 3; ++k) {
+              low[k] = std::min(low[k], kStandard[colour][k]);
+              high[k] = std::max(high[k], kStandard[colour][k]);
+            }
+          }
+        const std::uint8_t* p = &png.rgb[(static_cast<std::size_t>(y) * png.width + x) * 3];
+        solid += colours.size() == 1;
+        for (int k = 0; k < 3; ++k) wrong += p[k] < low[k] || p[k] > high[k];
+      }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(solid, png.width * png.height * 3 / 4);
+  }
+
+  // A size the canvas fits already: the canvas pixel for pixel, as the
+  // indexed conversion gives it.
+  ASSERT_EQ(kolvex({"convert", "--thumbnail=1024", (dir / "PIC.QZ1").string(),
+                    (dir / "big.png").string()})
+                .status,
+            0);
+  ASSERT_EQ(convert(dir / "PIC.QZ1", dir / "indexed.png").status, 0);
+  RgbImage big, indexed;
+  ASSERT_TRUE(readPng((dir / "big.png").string(), big));
+  ASSERT_TRUE(readPng((dir / "indexed.png").string(), indexed));
+  EXPECT_EQ(big.width, w);
+  EXPECT_EQ(big.height, h);
+  EXPECT_EQ(big.rgb, indexed.rgb);
+  EXPECT_EQ(big.rgb, rgb);
 }
 
 TEST_F(Convert, LegacyPictureKeepsItsColour12) {
@@ -321,6 +384,12 @@ TEST_F(Convert, BadInputGivesAMessageAStatusAndNoOutput) {
       {"text.txt", "out.png", {}, 1, "as a picture file: Input past end of file"},
       {"good.png", "none/out.QZ1", {}, 1, "cannot write"},
       {"good.png", "out.QZ1", {"--screen"}, 2, "--screen is for a picture file to PNG"},
+      {"good.png", "out.png", {"--thumbnail", "64"}, 2, "--thumbnail is for a picture file to PNG"},
+      {"text.txt",
+       "out.png",
+       {"--thumbnail", "64"},
+       1,
+       "as a picture file: Input past end of file"},
       {"text.txt", "out.png", {"--fit"}, 2, "--frame and --fit are for a PNG"},
       // The output is the input itself (also under another name): refused,
       // the input kept.

@@ -53,7 +53,7 @@ TEST(DialogueArea, AMistypedTextStaysInTheMenuStrip) {
   // The Text tool (tool 7), a press on the canvas and a line with a comma:
   // after "Redo from start" and a good line, the screen is the one the good
   // line alone gives.
-  const std::string start = kWhiteBox + "move 30 320\ndown\nup\nmove 200 300\ndown\n";
+  const std::string start = kWhiteBox + test::pressButton("TEXT") + "move 200 300\ndown\n";
   const RunOutcome good = run(start + typed("hello") + "up\npoll 1\n");
   const RunOutcome mistyped =
       run(start + typed("a,b") + typed("c,d") + typed(std::string(30, 'z') + ",") + typed("hello") +

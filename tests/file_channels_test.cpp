@@ -70,20 +70,32 @@ TEST_F(FileChannelsTest, ReadsItemsByTheItemRules) {
       {"1 2,3\r\n4\n5\r6",
        {{'I', "1"}, {'I', "2"}, {'I', "3"}, {'I', "4"}, {'I', "5"}, {'I', "6"}}},
       {"1   ,  2  \r\n  3", {{'I', "1"}, {'I', "2"}, {'I', "3"}, {'E', ""}}},
-      {"\t7\t,\t\"x\"\t\r\n", {{'I', "7"}, {'T', "x"}, {'E', ""}}},
+      {"1 \r\n2\n\n3", {{'I', "1"}, {'I', "2"}, {'I', "0"}, {'I', "3"}, {'E', ""}}},
       {"1 abc,2", {{'I', "1"}, {'T', "abc"}, {'I', "2"}}},
-      // Empty items: between commas, and an empty line before a text. A
-      // number skips empty lines, so numbers may be laid out freely.
+      // A blank is a space: a tab is part of the item it stands in.
+      {"-1\t-1,5", {{'I', "-1"}, {'I', "5"}, {'E', ""}}},
+      {"\t7,8\t", {{'I', "0"}, {'I', "8"}, {'E', ""}}},
+      {"NEW\t,1", {{'T', "NEW\t"}, {'I', "1"}}},
+      {"\t7\t,\t\"x\"\t\r\n", {{'T', "\t7\t"}, {'T', "\t\"x\"\t"}, {'E', ""}}},
+      {"1,\t\r\n2", {{'I', "1"}, {'T', "\t"}, {'I', "2"}}},
+      // Empty items: between commas, between a comma and the line end, and
+      // an empty line or one of blanks, for a number as for a text.
       {"1,,2", {{'I', "1"}, {'I', "0"}, {'I', "2"}}},
       {",x", {{'T', ""}, {'T', "x"}}},
-      {"1\r\n\r\n2\r\n", {{'I', "1"}, {'I', "2"}, {'E', ""}}},
-      {"1\r\n\r\n  \n\r\n-3 ", {{'I', "1"}, {'I', "-3"}, {'E', ""}}},
+      {"1,2,\r\n3,4\r\n", {{'I', "1"}, {'I', "2"}, {'I', "0"}, {'I', "3"}, {'I', "4"}, {'E', ""}}},
+      {"1,\n2", {{'I', "1"}, {'I', "0"}, {'I', "2"}}},
+      {"1\r\n\r\n2\r\n", {{'I', "1"}, {'I', "0"}, {'I', "2"}, {'E', ""}}},
+      {"1\r\n\r\n  \n\r\n-3 ",
+       {{'I', "1"}, {'I', "0"}, {'I', "0"}, {'I', "0"}, {'I', "-3"}, {'E', ""}}},
+      {"1\r\n\r\n2", {{'S', "1"}, {'S', "0"}, {'S', "2"}}},
       {"a\r\n  \r\nb", {{'T', "a"}, {'T', ""}, {'T', "b"}}},
       // Blanks and line ends up to the end of the file hold no item.
       {"", {{'E', ""}}},
-      {" \r\n\t\r\n ", {{'E', ""}}},
+      {" \r\n \r\n ", {{'E', ""}}},
       {"1\r\n\r\n  \r\n", {{'I', "1"}, {'E', ""}}},
       {"x,", {{'T', "x"}, {'E', ""}}},
+      {"1,2,\r\n", {{'I', "1"}, {'I', "2"}, {'E', ""}}},
+      {"\t", {{'T', "\t"}, {'E', ""}}},
       // Number text, rounded halves to even.
       {"-1,+7,2.5,3.5,-2.5,1e3,1.5D2,.5,5.,-0.4",
        {{'I', "-1"},
@@ -211,15 +223,15 @@ TEST_F(FileChannelsTest, NumberRecordsMatchItemRecords) {
 
   // Quick and general items, then an integer past 32 bits.
   std::string mixed = make("mixed", "1, 2 ,3\r4\n\r\n-0,2.5,1e3,x,4294967296,-7");
-  std::vector<std::int32_t> one, all(8);
+  std::vector<std::int32_t> one, all(9);
   {
     FileChannels files;
     files.open(mixed, 1, FileMode::Input);
-    for (int i = 0; i < 8; ++i) one.push_back(files.readInteger(1));
+    for (int i = 0; i < 9; ++i) one.push_back(files.readInteger(1));
     EXPECT_EQ(errorOf([&] { files.readInteger(1); }), kOverflow);
     EXPECT_EQ(files.readInteger(1), -7);
   }
-  EXPECT_EQ(one, (std::vector<std::int32_t>{1, 2, 3, 4, 0, 2, 1000, 0}));
+  EXPECT_EQ(one, (std::vector<std::int32_t>{1, 2, 3, 4, 0, 0, 2, 1000, 0}));
   FileChannels files;
   files.open(mixed, 1, FileMode::Input);
   files.readIntegers(1, all);
@@ -399,6 +411,37 @@ TEST_F(FileChannelsTest, ChannelErrorsAndTwoReadersOfOneFile) {
   EXPECT_FALSE(files.isOpen(1));
   EXPECT_FALSE(files.isOpen(2));
   EXPECT_EQ(test::readFile(path("OUT")), "7\r\n");
+}
+
+// An error end shows the routine that failed: each reader and writer names
+// itself, for a wrong channel and for what it reads.
+TEST_F(FileChannelsTest, EachRoutineNamesItselfInItsErrors) {
+  const std::string input = make("IN", "x\r\n");
+  FileChannels files;
+  files.open(input, 1, FileMode::Input);
+  files.open(path("OUT"), 2, FileMode::Output);
+  std::int32_t numbers[2] = {1, 2};
+  const std::vector<std::pair<std::string, std::function<void()>>> cases = {
+      {"writeRecord", [&] { files.writeRecord(1, {1}); }},
+      {"writeNumbers", [&] { files.writeNumbers(1, numbers); }},
+      {"readText", [&] { files.readText(2); }},
+      {"readInteger", [&] { files.readInteger(2); }},
+      {"readIntegers", [&] { files.readIntegers(2, numbers); }},
+      {"readSingle", [&] { files.readSingle(2); }},
+      // Past the end of the file: the item reader reports for its caller.
+      {"readIntegers", [&] { files.readIntegers(1, numbers); }},
+      {"open", [&] { files.open(input, 2, FileMode::Input); }},
+  };
+  for (const auto& [where, action] : cases) {
+    SCOPED_TRACE(where);
+    try {
+      action();
+      ADD_FAILURE() << "no error";
+    } catch (const ProgramError& e) {
+      EXPECT_EQ(e.where, where);
+    }
+  }
+  files.abandonAll();
 }
 
 }  // namespace

@@ -22,20 +22,16 @@ namespace fs = std::filesystem;
 using test::at;
 using test::drag;
 using test::fileCommand;
+using test::kDrawing;
 using test::press;
+using test::pressButton;
 using test::run;
 using test::sameScreen;
 using test::showsText;
 
-const std::string kRed = press(42, 430);
-const std::string kBlue = press(42, 370);
-const std::string kYellow = press(17, 430);
-
-// A picture with something in every frame and several colours.
-const std::string kDrawing = press(30, 120) + drag(100, 80, 500, 380) +          // white box
-                             kRed + press(30, 160) + drag(340, 230, 400, 260) +  // red circle
-                             press(105, 445) + press(30, 280) + drag(60, 40, 630, 425) +
-                             press(17, 370) + press(30, 120) + drag(58, 35, 633, 428);
+const std::string kRed = pressButton("RED");
+const std::string kBlue = pressButton("BLUE");
+const std::string kYellow = pressButton("YELLOW");
 
 std::string saveAs(const std::string& choice, const std::string& base) {
   return fileCommand(285, {choice, base});
@@ -164,6 +160,9 @@ void expectMessage(const RunOutcome& shown, std::string_view message) {
 }
 
 std::string legacyFile(const std::vector<std::vector<std::int32_t>>& blocks, int r, int g, int b);
+// The same with the levels' line as it stands in the file.
+std::string legacyFile(const std::vector<std::vector<std::int32_t>>& blocks,
+                       const std::string& levels);
 std::vector<std::int32_t> solidBlock(int width, int height, int colour);
 
 TEST_F(FileCommands, FailedLoadsShowTheErrorAndPutEverythingBack) {
@@ -270,6 +269,11 @@ std::vector<std::int32_t> solidBlock(int width, int height, int colour) {
 
 // Three blocks of 9000 items each and three levels, in a free line layout.
 std::string legacyFile(const std::vector<std::vector<std::int32_t>>& blocks, int r, int g, int b) {
+  return legacyFile(blocks, std::to_string(r) + " " + std::to_string(g) + "," + std::to_string(b));
+}
+
+std::string legacyFile(const std::vector<std::vector<std::int32_t>>& blocks,
+                       const std::string& levels) {
   std::string text;
   int item = 0;
   for (const auto& block : blocks)
@@ -277,7 +281,7 @@ std::string legacyFile(const std::vector<std::vector<std::int32_t>>& blocks, int
       text += std::to_string(i < static_cast<int>(block.size()) ? block[i] : 0);
       text += ++item % 7 == 0 ? "\r\n" : item % 3 ? "," : "  ";
     }
-  return text + std::to_string(r) + " " + std::to_string(g) + "," + std::to_string(b) + "\r\n";
+  return text + levels + "\r\n";
 }
 
 TEST_F(FileCommands, LegacyPictureLoadsBlocksLevelsAndErasesTheBar) {
@@ -300,9 +304,38 @@ TEST_F(FileCommands, LegacyPictureLoadsBlocksLevelsAndErasesTheBar) {
   EXPECT_EQ(differences(r, kFrameRects[0], next, 56, 33), 0);
 }
 
+// Colour 12 takes the low byte of each rounded level, whatever its size,
+// and the DAC's six bits of that.
+TEST_F(FileCommands, LegacyColour12LevelsTakeTheLowByteOfTheRoundedValue) {
+  struct Case {
+    const char* text;
+    int level;
+  };
+  const std::array<Case, 3> cases[] = {
+      {{{"10", 10}, {"63", 63}, {"64", 0}}},
+      {{{"70000", 48}, {"3e9", 0}, {"-1", 63}}},  // 3000000000 is 0xB2D05E00
+      {{{"2.5", 2}, {"3.5", 4}, {"65.5", 2}}},
+      {{{"-70000", 16}, {"4294967295", 0}, {"1e38", 0}}},
+      {{{"300", 44}, {"2147483647", 0}, {"-2.5", 62}}},  // 2^31 as a single
+  };
+  const std::string name = (dir / "LEVELS.OLD").string();
+  for (const auto& c : cases) {
+    const std::string levels = std::string(c[0].text) + "," + c[1].text + "," + c[2].text;
+    std::ofstream(name, std::ios::binary)
+        << legacyFile({solidBlock(8, 8, 12), solidBlock(8, 8, 12), solidBlock(8, 8, 12)}, levels);
+    const RunOutcome r = run(load(name));
+    EXPECT_EQ(r.status, 0) << levels;
+    EXPECT_EQ(r.screen.palette[12],
+              (Rgb6{static_cast<std::uint8_t>(c[0].level), static_cast<std::uint8_t>(c[1].level),
+                    static_cast<std::uint8_t>(c[2].level)}))
+        << levels;
+    EXPECT_EQ(r.app.paletteEntry[1], std::stof(c[1].text)) << levels;  // kept as read
+  }
+}
+
 TEST_F(FileCommands, NewBackgroundAndExit) {
   const std::string kNew = press(175, 20);
-  const std::string kBackground = press(75, 20) + press(190, 20);
+  const std::string kBackground = pressButton("EDIT") + press(190, 20);
 
   const RunOutcome cleared = run(kDrawing + kNew);
   EXPECT_EQ(test::countColour(cleared, 56, 33, 634, 429, 0), 579 * 397);
@@ -310,7 +343,7 @@ TEST_F(FileCommands, NewBackgroundAndExit) {
 
   // After NEW the fill covers the whole canvas area and stops at the yellow
   // borders of the top bar, the left panel and the bottom strip.
-  const RunOutcome menu = run(kDrawing + kNew + kBlue + press(75, 20));
+  const RunOutcome menu = run(kDrawing + kNew + kBlue + pressButton("EDIT"));
   const RunOutcome filled = run(kDrawing + kNew + kBlue + kBackground);
   EXPECT_EQ(test::countColour(filled, 56, 33, 634, 429, 1), 579 * 397);
   int outside = 0;
@@ -321,7 +354,7 @@ TEST_F(FileCommands, NewBackgroundAndExit) {
 
   // A yellow circle keeps its inside.
   const RunOutcome ring =
-      run(kNew + kYellow + press(30, 160) + drag(300, 200, 300, 240) + kBlue + kBackground);
+      run(kNew + kYellow + pressButton("CIRCLE") + drag(300, 200, 300, 240) + kBlue + kBackground);
   EXPECT_EQ(at(ring, 300, 200), 0);
   EXPECT_EQ(at(ring, 100, 100), 1);
 

@@ -1,47 +1,51 @@
 #include <gtest/gtest.h>
 
-#include <deque>
+#include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/png_image.h"
 #include "machine/errors.h"
 #include "machine/line_input.h"
 #include "machine/machine.h"
+#include "support/fake_host.h"
+#include "support/test_support.h"
 
 namespace kolvex {
 namespace {
 
-// A host whose keyboard is a queue of keys; waiting on an empty queue ends the run.
-class KeyQueueHost : public Host {
- public:
-  explicit KeyQueueHost(std::vector<std::string> keys) : keys_(keys.begin(), keys.end()) {}
-  void present(const Frame&) override {}
-  PointerSample readPointer() override { return {}; }
-  void warpPointer(int, int) override {}
-  std::string readKey() override { return keys_.empty() ? std::string() : pop(); }
-  std::string waitKey() override {
-    if (keys_.empty()) throw ProgramEnd{};
-    return pop();
-  }
-  void flushKeys() override { keys_.clear(); }
-  double timeOfDay() override { return 0; }
-  Date today() override { return {}; }
-  bool drained() const { return keys_.empty(); }
+using test::FakeHost;
 
- private:
-  std::string pop() {
-    std::string k = keys_.front();
-    keys_.pop_front();
-    return k;
+// The fake host, noting what each present showed of the text cursor and the
+// refusals.
+class KeyQueueHost : public FakeHost {
+ public:
+  explicit KeyQueueHost(const std::vector<std::string>& keys) : FakeHost(keys) {}
+  struct Seen {
+    bool shown;
+    int x, y;
+    std::uint32_t refused;
+  };
+  void present(const Frame& f) override {
+    FakeHost::present(f);
+    seen.push_back({f.textCursorShown, f.textCursorX, f.textCursorY, f.refusedKeys});
   }
-  std::deque<std::string> keys_;
+  bool drained() const { return keys.empty(); }
+  std::vector<Seen> seen;
 };
 
 const std::string kEnter = "\r";
 const std::string kBackspace = "\b";
 const std::string kEsc = "\x1b";
 const std::string kUp = std::string("\0H", 2);
+const std::string kLeft = std::string("\0K", 2);
+const std::string kRight = std::string("\0M", 2);
+const std::string kHome = std::string("\0G", 2);
+const std::string kEnd = std::string("\0O", 2);
+const std::string kDelete = std::string("\0S", 2);
+const std::string kInsert = std::string("\0R", 2);
 
 // One key per character of `text`.
 std::vector<std::string> keysOf(const std::string& text) {
@@ -142,7 +146,7 @@ TEST(LineInputParse, NumberItems) {
 }
 
 TEST(LineInput, EchoesAtTheCursorAndEndsTheLine) {
-  KeyQueueHost host(keysOf("ab") + std::vector{kBackspace} + keysOf("c d") + std::vector{kEnter});
+  FakeHost host(keysOf("ab") + std::vector{kBackspace} + keysOf("c d") + std::vector{kEnter});
   Machine machine(host);
   machine.screen.locate(5, 10);
   EXPECT_EQ(inputText(machine, "Name"), "ac d");
@@ -153,7 +157,7 @@ TEST(LineInput, EchoesAtTheCursorAndEndsTheLine) {
 }
 
 TEST(LineInput, IgnoresExtendedAndControlKeysAndBackspaceOnAnEmptyLine) {
-  KeyQueueHost host({kBackspace, kUp, "\t", "\x01", std::string(1, '\0'), "4", kUp, "2", kEnter});
+  FakeHost host({kBackspace, kUp, "\t", "\x01", std::string(1, '\0'), "4", kUp, "2", kEnter});
   Machine machine(host);
   machine.screen.locate(2, 1);
   EXPECT_EQ(inputNumber(machine, "Choice"), 42.0f);
@@ -162,7 +166,7 @@ TEST(LineInput, IgnoresExtendedAndControlKeysAndBackspaceOnAnEmptyLine) {
 }
 
 TEST(LineInput, EscClearsTheTypedLine) {
-  KeyQueueHost host(keysOf("abcdef") + std::vector{kEsc} + keysOf("xy") + std::vector{kEnter});
+  FakeHost host(keysOf("abcdef") + std::vector{kEsc} + keysOf("xy") + std::vector{kEnter});
   Machine machine(host);
   machine.screen.locate(3, 1);
   EXPECT_EQ(inputText(machine, "Q"), "xy");
@@ -172,7 +176,7 @@ TEST(LineInput, EscClearsTheTypedLine) {
 TEST(LineInput, BackspaceCrossesAWrappedRow) {
   // "Q? " fills columns 70 to 72; ten characters reach column 2 of the next
   // row; three Backspaces leave seven, up to column 79.
-  KeyQueueHost host(keysOf("0123456789") + std::vector{kBackspace, kBackspace, kBackspace, kEnter});
+  FakeHost host(keysOf("0123456789") + std::vector{kBackspace, kBackspace, kBackspace, kEnter});
   Machine machine(host);
   machine.screen.locate(10, 70);
   EXPECT_EQ(inputText(machine, "Q"), "0123456");
@@ -184,7 +188,7 @@ TEST(LineInput, BackspaceCrossesAWrappedRow) {
 TEST(LineInput, WrapsAndScrollsOnTheLastRow) {
   // Twelve characters from column 70 of row 30 wrap: the screen scrolls up
   // one row, and once more at Enter, so the line ends up on rows 28 and 29.
-  KeyQueueHost host(keysOf("abcdefghijkl") + std::vector{kBackspace, kEnter});
+  FakeHost host(keysOf("abcdefghijkl") + std::vector{kBackspace, kEnter});
   Machine machine(host);
   machine.screen.locate(30, 70);
   EXPECT_EQ(inputText(machine, "Q"), "abcdefghijk");
@@ -194,10 +198,10 @@ TEST(LineInput, WrapsAndScrollsOnTheLastRow) {
 }
 
 TEST(LineInput, KeepsAtMostTheLongestLine) {
-  KeyQueueHost host(keysOf(std::string(kMaxInputLine + 20, 'x')) + std::vector{kEnter});
+  FakeHost host(keysOf(std::string(kMaxInputLine + 20, 'x')) + std::vector{kEnter});
   Machine machine(host);
   EXPECT_EQ(inputText(machine, ""), std::string(kMaxInputLine, 'x'));
-  EXPECT_TRUE(host.drained());
+  EXPECT_TRUE(host.keys.empty());
 }
 
 TEST(LineInput, RedoFromStartAsksAgainOnTheNextLine) {
@@ -206,8 +210,7 @@ TEST(LineInput, RedoFromStartAsksAgainOnTheNextLine) {
     std::string firstAnswer;
   } cases[] = {{true, "1x"}, {true, "1,2"}, {false, "a,b"}, {false, "\"a\"b"}};
   for (const auto& c : cases) {
-    KeyQueueHost host(keysOf(c.firstAnswer) + std::vector{kEnter} + keysOf("42") +
-                      std::vector{kEnter});
+    FakeHost host(keysOf(c.firstAnswer) + std::vector{kEnter} + keysOf("42") + std::vector{kEnter});
     Machine machine(host);
     machine.screen.locate(3, 5);
     if (c.number)
@@ -267,7 +270,7 @@ TEST(LineInputArea, EchoAndRedoStayInsideTheArea) {
        {{5, 10, "Redo from start Name? ok"}}},
   };
   for (const auto& c : cases) {
-    KeyQueueHost host(c.keys);
+    FakeHost host(c.keys);
     Machine machine(host);
     machine.screen.fillBox(0, 0, 639, 479, 4);  // what lies around the area
     Screen expected = expectedScreen(c.screen);
@@ -284,8 +287,147 @@ TEST(LineInputArea, EchoAndRedoStayInsideTheArea) {
   }
 }
 
+// Left, Right, Home and End move the typing point, characters go in there,
+// Backspace and Delete take out the one before and at it; the screen shows
+// just the line as it ends up, in the plain echo and inside an area whose
+// rows the line wraps over (an insertion shifts the rest across the row end).
+TEST(LineInputEditing, KeysEditTheLineAtTheTypingPoint) {
+  using Keys = std::vector<std::string>;
+  struct Case {
+    Keys keys;
+    std::string result;
+  } cases[] = {
+      {keysOf("abc") + Keys{kLeft, kLeft} + keysOf("X"), "aXbc"},
+      {keysOf("abc") + Keys{kHome} + keysOf("XY"), "XYabc"},
+      {keysOf("abc") + Keys{kHome, kEnd} + keysOf("d"), "abcd"},
+      {keysOf("abc") + Keys{kHome, kRight, kDelete}, "ac"},
+      {keysOf("abc") + Keys{kLeft, kBackspace}, "ac"},
+      {keysOf("abc") + Keys{kHome, kDelete, kDelete, kDelete} + keysOf("q"), "q"},
+      {keysOf("abc") + Keys{kLeft, kLeft, kEsc} + keysOf("z"), "z"},
+      // At the ends: Left, Backspace at the start and Right, Delete at the
+      // end do nothing; Up and Insert never do.
+      {keysOf("ab") + Keys{kHome, kLeft, kBackspace} + keysOf("x") +
+           Keys{kEnd, kRight, kDelete, kUp, kInsert} + keysOf("y"),
+       "xaby"},
+      // Across the row end of the area (columns 16 to 22 on row 5, then from
+      // column 10): the characters after the typing point move on and back.
+      {keysOf("abcdefghij") + Keys{kHome} + keysOf("12") + Keys{kEnd, kLeft, kBackspace},
+       "12abcdefghj"},
+      {keysOf("abcdefghij") + Keys{kHome, kDelete, kDelete}, "cdefghij"},
+  };
+  for (const auto& c : cases) {
+    for (bool inArea : {false, true}) {
+      SCOPED_TRACE(c.result + (inArea ? " in the area" : " in the plain echo"));
+      KeyQueueHost host(c.keys + std::vector{kEnter});
+      Machine machine(host);
+      machine.screen.locate(5, 10);
+      std::optional<InputArea> area;
+      if (inArea) area = InputArea{8, 22};
+      EXPECT_EQ(inputText(machine, "Name", area), c.result);
+      const std::string shown = "Name? " + c.result;
+      const std::vector<Placed> expected =
+          inArea && shown.size() > 13
+              ? std::vector<Placed>{{5, 10, shown.substr(0, 13)}, {6, 10, shown.substr(13)}}
+              : std::vector<Placed>{{5, 10, shown}};
+      EXPECT_EQ(differingRows(machine.screen, expectedScreen(expected)), std::vector<int>{});
+      EXPECT_FALSE(machine.frame().textCursorShown);  // hidden once the line is in
+    }
+  }
+}
+
+// Editing the plain echo on the last row, where the line scrolls the screen.
+TEST(LineInputEditing, EditsAfterTheScreenScrolled) {
+  KeyQueueHost host(keysOf("abcdefghijkl") + std::vector{kHome, kDelete} + keysOf("XY") +
+                    std::vector{kEnd, kBackspace, kEnter});
+  Machine machine(host);
+  machine.screen.locate(30, 70);
+  EXPECT_EQ(inputText(machine, "Q"), "XYbcdefghijk");
+  Screen expected = expectedScreen({{28, 70, "Q? XYbcdefg"}, {29, 1, "hijk"}});
+  EXPECT_EQ(differingRows(machine.screen, expected), std::vector<int>{});
+}
+
+// While the input waits, the frame carries the typing point: the top-left
+// pixel of the cell the next character goes to.
+TEST(LineInputEditing, TheFrameShowsTheTypingPointWhileItWaits) {
+  KeyQueueHost host(keysOf("abcdefgh") + std::vector{kHome, kRight, kEnd, kLeft, kEnter});
+  Machine machine(host);
+  machine.screen.locate(5, 10);
+  EXPECT_EQ(inputText(machine, "Name", InputArea{8, 22}), "abcdefgh");
+  // "Name? " fills columns 10 to 15: the typing point starts at column 16,
+  // goes on to 22, then to column 10 of row 6.
+  struct At {
+    int row, column;
+  };
+  const std::vector<At> points = {{5, 16}, {5, 17}, {5, 18}, {5, 19}, {5, 20}, {5, 21}, {5, 22},
+                                  {6, 10}, {6, 11}, {5, 16}, {5, 17}, {6, 11}, {6, 10}};
+  ASSERT_EQ(host.seen.size(), points.size());
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    EXPECT_TRUE(host.seen[i].shown) << i;
+    EXPECT_EQ(host.seen[i].x, 8 * (points[i].column - 1)) << i;
+    EXPECT_EQ(host.seen[i].y, 16 * (points[i].row - 1)) << i;
+  }
+  EXPECT_FALSE(machine.frame().textCursorShown);
+}
+
+// A character the area has no cell left for is refused: counted for the
+// host to show, and nothing is written; editing keys still work.
+TEST(LineInputEditing, AFullLineRefusesCharactersVisibly) {
+  // The area's 20 cells: "Name? " and 7 on row 5, 13 on row 6.
+  KeyQueueHost host(keysOf(std::string(22, 'x')) + std::vector{kHome} + keysOf("y") +
+                    std::vector{kDelete} + keysOf("z") + std::vector{kEnter});
+  Machine machine(host);
+  machine.screen.fillBox(0, 0, 639, 479, 4);
+  machine.screen.fillBox(72, 64, 8 * 22 - 1, 16 * 6 - 1, 0);
+  machine.screen.locate(5, 10);
+  EXPECT_EQ(inputText(machine, "Name", InputArea{6, 22}), "z" + std::string(19, 'x'));
+  EXPECT_EQ(machine.frame().refusedKeys, 3u);  // two x and the y
+  Screen expected = expectedScreen({});
+  expected.fillBox(0, 0, 639, 479, 4);
+  expected.fillBox(72, 64, 8 * 22 - 1, 16 * 6 - 1, 0);
+  expected.locate(5, 10);
+  expected.print("Name? z" + std::string(6, 'x'), false);
+  expected.locate(6, 10);
+  expected.print(std::string(13, 'x'), false);
+  EXPECT_EQ(differingRows(machine.screen, expected), std::vector<int>{});
+  // Once full the typing point, at the end, stands just after the last cell.
+  KeyQueueHost::Seen last = host.seen[21];
+  EXPECT_EQ(last.refused, 1u);
+  EXPECT_EQ(last.x, 8 * 22);
+  EXPECT_EQ(last.y, 16 * 5);
+
+  // The plain echo refuses past the longest line.
+  KeyQueueHost plain(keysOf(std::string(kMaxInputLine + 5, 'x')) + std::vector{kEnter});
+  Machine other(plain);
+  EXPECT_EQ(inputText(other, ""), std::string(kMaxInputLine, 'x'));
+  EXPECT_EQ(other.frame().refusedKeys, 5u);
+}
+
+// The text cursor is for the host to draw over the frame: a shot taken
+// while the input waits holds the screen's pixels and nothing else.
+TEST(LineInputEditing, AShotWhileTypingHasNoCursorInIt) {
+  const std::filesystem::path png = test::scratchDir() / "typing.png";
+  // The Text tool, a press on the canvas, "ab" typed at the TYPE prompt
+  // (row 2, columns 15 to 22): the typing point is column 23 of row 2.
+  const RunOutcome r =
+      test::run("move 30 320\ndown\nup\nmove 200 300\ndown\ntype ab\nshot " + png.string() + "\n");
+  RgbImage shot;
+  ASSERT_TRUE(readPng(png.string(), shot));
+  ASSERT_EQ(shot.width, kScreenWidth);
+  ASSERT_EQ(shot.height, kScreenHeight);
+  int differing = 0, blackInTheCell = 0;
+  for (int y = 0; y < kScreenHeight; ++y)
+    for (int x = 0; x < kScreenWidth; ++x) {
+      const Rgb6 c = r.screen.palette[test::at(r, x, y)];
+      const std::uint8_t* p = &shot.rgb[(static_cast<std::size_t>(y) * kScreenWidth + x) * 3];
+      differing += p[0] != dacTo8(c.r) || p[1] != dacTo8(c.g) || p[2] != dacTo8(c.b);
+      if (x >= 176 && x < 184 && y >= 16 && y < 32) blackInTheCell += p[0] + p[1] + p[2] == 0;
+    }
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(blackInTheCell, 8 * 16);
+}
+
 TEST(LineInput, EndOfInputWhileWaitingEndsTheRun) {
-  KeyQueueHost host(keysOf("12"));
+  FakeHost host(keysOf("12"));
   Machine machine(host);
   EXPECT_THROW(inputNumber(machine, "N"), ProgramEnd);
 }

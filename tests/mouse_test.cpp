@@ -1,43 +1,19 @@
 // The mouse routine's code area, the gateway and the mouse commands.
 #include <gtest/gtest.h>
 
-#include <deque>
-
 #include "core/start_up.h"
 #include "machine/errors.h"
 #include "mouse/mouse_commands.h"
 #include "mouse/mouse_gateway.h"
 #include "program/program.h"
+#include "support/fake_host.h"
 #include "support/test_support.h"
 
 namespace kolvex {
 namespace {
 
-// A host whose pointer readings come from a queue.
-class QueueHost : public Host {
- public:
-  void present(const Frame&) override {}
-  PointerSample readPointer() override {
-    ++reads;
-    if (samples.empty()) return {};
-    PointerSample s = samples.front();
-    samples.pop_front();
-    return s;
-  }
-  void warpPointer(int x, int y) override { warped = {x, y, 0}; }
-  std::string readKey() override { return {}; }
-  std::string waitKey() override { throw ProgramEnd{0}; }
-  void flushKeys() override {}
-  double timeOfDay() override { return 0; }
-  Date today() override { return {}; }
-
-  std::deque<PointerSample> samples;
-  PointerSample warped{-1, -1, 0};
-  int reads = 0;
-};
-
 struct MouseFixture : ::testing::Test {
-  QueueHost host;
+  test::FakeHost host;
   Machine machine{host};
   Program program{machine};
 };
@@ -65,7 +41,7 @@ TEST_F(MouseFixture, CallWithoutRoutineStops) {
   } catch (const MouseStop& stop) {
     EXPECT_EQ(stop.message, "Mouse error, program stopped");
   }
-  EXPECT_EQ(host.reads, 0);
+  EXPECT_EQ(host.pointerReads, 0);
 }
 
 TEST_F(MouseFixture, WrongCommandStopsWithoutReachingTheDriver) {
@@ -89,7 +65,7 @@ TEST(MouseStop, EndsTheRunWithStatusOneOnTheTextScreen) {
   } cases[] = {{false, "show", "Mouse error, program stopped"},
                {true, "Get", "Error - Wrong mouse command"}};
   for (const Case& c : cases) {
-    QueueHost host;
+    test::FakeHost host;
     Machine machine(host);
     Program program(machine);
     const int status = runProgram(program, [&](Program& p) {
@@ -146,9 +122,11 @@ TEST_F(MouseFixture, ShowHideCountLikeTheDriver) {
 TEST_F(MouseFixture, PositionAndAreaReachTheDriver) {
   loadMouseRoutine(program);
   std::int16_t x = 300, y = 200, z = 0, w = 0;
+  const int warps = host.warps;
   mouseCommand(program, "position", x, y, z, w);
-  EXPECT_EQ(host.warped.x, 300);
-  EXPECT_EQ(host.warped.y, 200);
+  EXPECT_EQ(host.warps, warps + 1);
+  EXPECT_EQ(host.pointer.x, 300);
+  EXPECT_EQ(host.pointer.y, 200);
   std::int16_t x1 = 500, x2 = 100, y1 = 50, y2 = 60;  // reversed x: the driver swaps
   mouseCommand(program, "area", x1, x2, y1, y2);
   EXPECT_EQ(x1, 500);  // the registers come back as the driver left them

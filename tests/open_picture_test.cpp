@@ -21,14 +21,12 @@ namespace {
 namespace fs = std::filesystem;
 using test::at;
 using test::drag;
-using test::press;
+using test::kDrawing;
+using test::pressButton;
 using test::run;
 using test::showsText;
 
-const std::string kDrawing = press(30, 120) + drag(100, 80, 500, 380) + press(42, 430) +
-                             press(30, 160) + drag(340, 230, 400, 260) + press(17, 370) +
-                             press(30, 280) + drag(56, 33, 634, 429);
-const std::string kRedBox = press(42, 430) + press(30, 120) + drag(150, 150, 250, 200);
+const std::string kRedBox = pressButton("RED") + pressButton("BOX") + drag(150, 150, 250, 200);
 
 TEST(OpenPicture, AGoodFileIsOnTheCanvasBeforeTheFirstPass) {
   const fs::path dir = test::scratchDir();

@@ -11,23 +11,11 @@
 #include "files/file_commands.h"
 #include "files/picture_file.h"
 #include "machine/errors.h"
+#include "support/fake_host.h"
 #include "support/test_support.h"
 
 namespace kolvex {
 namespace {
-
-// A host that is never asked for input: the routines under test read none.
-class QuietHost : public Host {
- public:
-  void present(const Frame&) override {}
-  PointerSample readPointer() override { throw ProgramEnd{0}; }
-  void warpPointer(int, int) override {}
-  std::string readKey() override { return ""; }
-  std::string waitKey() override { throw ProgramEnd{0}; }
-  void flushKeys() override {}
-  double timeOfDay() override { return 0; }
-  Date today() override { return {}; }
-};
 
 class PictureFile : public ::testing::Test {
  protected:
@@ -37,6 +25,8 @@ class PictureFile : public ::testing::Test {
     program.screen.fillBox(0, 0, 639, 479, 14);
     newCommand(program);
   }
+  // The routines under test never read the pointer.
+  void TearDown() override { EXPECT_EQ(host.pointerReads, 0); }
 
   std::string path(const std::string& name) const { return (dir / name).string(); }
 
@@ -49,7 +39,7 @@ class PictureFile : public ::testing::Test {
     return 0;
   }
 
-  QuietHost host;
+  test::FakeHost host;
   Machine machine{host};
   Program program{machine};
   std::filesystem::path dir = test::scratchDir();

@@ -15,6 +15,7 @@
 #include "machine/errors.h"
 #include "machine/machine.h"
 #include "program/program.h"
+#include "support/script_text.h"
 #include "support/test_support.h"
 
 namespace kolvex {
@@ -63,21 +64,20 @@ TEST(Recording, ReadingsBecomeOneStateEachAndKeysFollowTheirRead) {
 TEST(Recording, AWholeSessionReplaysToTheSameScreen) {
   const fs::path dir = test::scratchDir();
   const std::string base = (dir / "REC").string();
-  const auto click = [](int x, int y) {
-    return "move " + std::to_string(x) + " " + std::to_string(y) + "\ndown\nup\n";
-  };
   // A box; a spray held on the canvas while the clock moves; a moving press
   // and release in single readings; text; a save; a failed load whose
   // message waits for a key; Esc.
   const std::string session =
-      click(42, 430) + click(30, 120) + "move 100 100\ndown\npoll 1\nmove 200 180\nup\n" +
-      click(30, 80) + "move 200 20\ndown\nup\n" + "state 300 300 1\nclock 100\npoll 3\n" +
-      "clock 100.5\nmove 320 310\nclock 101.25\npoll 2\nstate 330 330 0\n" + click(17, 370) +
-      click(30, 120) + "state 400 250 1\npoll 1\nstate 450 300 0\n" + click(30, 320) +
-      click(200, 400) + "type Hello there\nkey Enter\n" + click(27, 20) +
+      test::pressButton("RED") + test::pressButton("BOX") +
+      "move 100 100\ndown\npoll 1\nmove 200 180\nup\n" + test::pressButton("PAINT") +
+      "move 200 20\ndown\nup\n" + "state 300 300 1\nclock 100\npoll 3\n" +
+      "clock 100.5\nmove 320 310\nclock 101.25\npoll 2\nstate 330 330 0\n" +
+      test::pressButton("ORANGE") + test::pressButton("BOX") +
+      "state 400 250 1\npoll 1\nstate 450 300 0\n" + test::pressButton("TEXT") +
+      test::press(200, 400) + "type Hello there\nkey Enter\n" + test::pressButton("FILE") +
       "move 285 20\ndown\ntype 5\nkey Enter\ntype " + base + "\nkey Enter\nup\n" +
-      "move 225 20\ndown\ntype NONE.QZ1\nkey Enter\nup\npoll 1\nkey x\n" + click(42, 370) +
-      "poll 4\nkey Esc\n";
+      "move 225 20\ndown\ntype NONE.QZ1\nkey Enter\nup\npoll 1\nkey x\n" +
+      test::pressButton("BLUE") + "poll 4\nkey Esc\n";
 
   HeadlessHost inner(parseScript(session), HeadlessOptions{Date{2027, 1, 2}, 43200.0, {}});
   std::ostringstream recorded;

@@ -30,9 +30,8 @@ using kolvex::test::showsText;
 
 namespace {
 
-// A drawing over all four frames in three colours, then the FILE menu opened.
-const std::string kDrawing = kolvex::test::kWhiteBox + kolvex::test::kRedCircle +
-                             kolvex::test::kBlueLine + kolvex::test::kOpenFileMenu;
+// The tests' picture, then the FILE menu opened.
+const std::string kDrawnMenuOpen = kolvex::test::kDrawing + kolvex::test::kOpenFileMenu;
 // The last lines of every script: the run got to its end when the pointer
 // stands here.
 const std::string kEnd = "move 613 457\npoll 1\n";
@@ -46,7 +45,7 @@ bool reachedEnd(const RunOutcome& r) {
 }
 // The drawing as it stands before any file command.
 const RunOutcome& reference() {
-  static const RunOutcome r = run(kDrawing + kEnd);
+  static const RunOutcome r = run(kDrawnMenuOpen + kEnd);
   return r;
 }
 
@@ -54,12 +53,12 @@ const RunOutcome& reference() {
 // stopped at the "Hit any key" wait, to see the message, and once to the end.
 void expectFailure(const std::string& command, int error, const std::string& what) {
   SCOPED_TRACE(what);
-  const RunOutcome waiting = run(kDrawing + command);
+  const RunOutcome waiting = run(kDrawnMenuOpen + command);
   EXPECT_EQ(waiting.status, 0);
   EXPECT_TRUE(showsText(waiting, 5, 10, kolvex::errorMessage(error), 12))
       << "expected \"" << kolvex::errorMessage(error) << "\"";
   EXPECT_TRUE(showsText(waiting, 6, 10, "Hit any key to continue", 12));
-  const RunOutcome after = run(kDrawing + command + "poll 1\nkey Space\n" + kEnd);
+  const RunOutcome after = run(kDrawnMenuOpen + command + "poll 1\nkey Space\n" + kEnd);
   EXPECT_TRUE(reachedEnd(after)) << "status " << after.status;
   EXPECT_TRUE(sameScreen(after, reference())) << "the screen is not as it was";
 }
@@ -94,7 +93,7 @@ bool becomeNobody() {
 const std::string& goodPictureFile() {
   static const std::string bytes = [] {
     const fs::path dir = kolvex::test::scratchDir();
-    run(kDrawing + saveAsFromMenu("5", (dir / "good").string()) + kEnd);
+    run(kDrawnMenuOpen + saveAsFromMenu("5", (dir / "good").string()) + kEnd);
     return kolvex::test::readFile(dir / "good.QZ1");
   }();
   return bytes;
@@ -199,7 +198,7 @@ TEST(ReliabilityFaults, LoadOfATruncatedFileKeepsThePictureAtEveryCut) {
   const fs::path dir = kolvex::test::scratchDir();
   const std::string& good = goodPictureFile();
   ASSERT_GT(good.size(), 100000u);
-  std::string script = kDrawing;
+  std::string script = kDrawnMenuOpen;
   int cuts = 0;
   // A cut in the last two bytes leaves every number whole: not a short file.
   for (std::size_t at = 997; at + 2 < good.size(); at += 997, ++cuts) {

@@ -270,7 +270,8 @@ void prepareScratch(const fs::path& dir) {
   std::mt19937 rng(7);
   for (int block = 0; block < 3; ++block) {
     legacy << (64 | (40 << 16)) << "\r\n";  // a 64 x 40 block
-    for (int i = 1; i < 9000; ++i) legacy << static_cast<std::int32_t>(rng()) << ",";
+    for (int i = 1; i < 9000; ++i)
+      legacy << static_cast<std::int32_t>(rng()) << (i < 8999 ? "," : "");
     legacy << "\r\n";
   }
   legacy << "63,0,63\r\n";

@@ -5,6 +5,7 @@
 #include "core/start_up.h"
 #include "hosts/headless/headless_host.h"
 #include "machine/errors.h"
+#include "support/script_text.h"
 #include "support/test_support.h"
 
 namespace kolvex {
@@ -79,15 +80,17 @@ TEST(MainLoop, EveryColourButtonSetsItsColourAndTheSwatch) {
 }
 
 TEST(MainLoop, EscEndsThePassBeforeItsMouseRead) {
-  RunOutcome r = run("move 42 430\ndown\nkey Esc\nmove 42 370\nup\n");
+  RunOutcome r =
+      run(test::moveToButton("RED") + "down\nkey Esc\n" + test::moveToButton("BLUE") + "up\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.app.colour, 4);  // RED fired on the pass that read the press
-  EXPECT_EQ(r.app.mouse.x, 42);
-  EXPECT_EQ(r.app.mouse.y, 430);  // the move after Esc was never read
+  const test::Point red = test::buttonCentre("RED");
+  EXPECT_EQ(r.app.mouse.x, red.x);
+  EXPECT_EQ(r.app.mouse.y, red.y);  // the move after Esc was never read
 }
 
 TEST(MainLoop, OtherKeysAreDropped) {
-  RunOutcome r = run("key a\nkey F1\nkey Enter\nmove 42 430\ndown\nup\n");
+  RunOutcome r = run("key a\nkey F1\nkey Enter\n" + test::pressButton("RED"));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.app.colour, 4);
 }
@@ -95,7 +98,7 @@ TEST(MainLoop, OtherKeysAreDropped) {
 TEST(MainLoop, HeldButtonRepeatsItsCommandEveryPass) {
   // Eight reads with the button held on BLUE: the swatch is refilled each
   // pass; the colour ends at 1 and nothing else changes.
-  RunOutcome r = run("move 42 370\ndown\npoll 7\nup\n");
+  RunOutcome r = run(test::moveToButton("BLUE") + "down\npoll 7\nup\n");
   EXPECT_EQ(r.app.colour, 1);
   EXPECT_EQ(r.app.tool, 0);
 }
@@ -103,7 +106,7 @@ TEST(MainLoop, HeldButtonRepeatsItsCommandEveryPass) {
 TEST(MainLoop, FileSlotsAreLiveUnderTheWelcomeLine) {
   // EXIT's slot is (320,7)-(365,32): the press ends the run at once, so the
   // later press on RED is never read.
-  RunOutcome r = run(press(340, 20) + press(42, 430));
+  RunOutcome r = run(press(340, 20) + test::pressButton("RED"));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.app.colour, 15);
 }

@@ -2,6 +2,7 @@
 // and the thickness setting of the Paint box.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 #include "support/script_text.h"
@@ -13,13 +14,14 @@ namespace {
 using test::at;
 using test::countColour;
 using test::press;
+using test::pressButton;
 using test::run;
 
 // Picks Text from the left panel, then presses on the canvas at (x, y) and
 // answers the prompt with `text` and Enter.
 std::string placeText(int x, int y, const std::string& text) {
   std::string typed = text.empty() ? "" : "type " + text + "\n";
-  return press(30, 320) + "move " + std::to_string(x) + " " + std::to_string(y) + "\ndown\n" +
+  return pressButton("TEXT") + "move " + std::to_string(x) + " " + std::to_string(y) + "\ndown\n" +
          typed + "key Enter\nup\n";
 }
 
@@ -41,7 +43,7 @@ int textMismatches(const RunOutcome& r, int row, int column, const std::string& 
 }
 
 TEST(TextTool, PanelPressSelectsTextAndShowsItsTitle) {
-  RunOutcome r = run(press(30, 320));
+  RunOutcome r = run(pressButton("TEXT"));
   EXPECT_EQ(r.app.tool, 7);
   EXPECT_EQ(textMismatches(r, 2, 15, " Text tool...", 15, 8), 0);
   // The FILE menu's slots stay bound under the title.
@@ -49,7 +51,7 @@ TEST(TextTool, PanelPressSelectsTextAndShowsItsTitle) {
 }
 
 TEST(TextTool, PromptIsShownOnTheBlackStripWhileItWaits) {
-  RunOutcome r = run(press(30, 320) + "move 300 200\ndown\ntype ab\n");
+  RunOutcome r = run(pressButton("TEXT") + "move 300 200\ndown\ntype ab\n");
   EXPECT_EQ(textMismatches(r, 2, 15, "TYPE? ab", 7, 0), 0);
   EXPECT_EQ(countColour(r, 101, 8, 111, 31, 0), 11 * 24);
   EXPECT_EQ(countColour(r, 176, 8, 634, 31, 0), 459 * 24);
@@ -99,7 +101,7 @@ TEST(TextTool, EnterAlonePlacesNothingAndRedrawsTheTitle) {
 TEST(TextTool, CellsOverwriteThePictureWhole) {
   // A white dab at (200,190) first (the start-up tool acts as Paint), then
   // black text at the same press: row 12, column 25, the cell (192,176)-(199,191).
-  RunOutcome r = run(press(200, 190) + press(65, 445) + placeText(200, 190, "A"));
+  RunOutcome r = run(press(200, 190) + pressButton("BLACK") + placeText(200, 190, "A"));
   EXPECT_EQ(r.app.colour, 0);
   EXPECT_EQ(countColour(r, 192, 176, 199, 191, 0), 8 * 16);
   EXPECT_EQ(at(r, 200, 190), 15);  // the dab beside the cell is kept
@@ -116,17 +118,54 @@ TEST(TextToolThickness, AnswersSetTheRadiusOnlyWithinOneToTwentyFive) {
                {"0", 5},   {"-4", 5}, {"26", 5},  {"25.5", 5}, {"", 5},    {"1e1", 10}};
   for (const Case& c : cases) {
     std::string typed = *c.answer ? std::string("type ") + c.answer + "\n" : "";
-    RunOutcome r = run(press(30, 80) + "move 300 20\ndown\n" + typed + "key Enter\nup\n");
+    RunOutcome r = run(pressButton("PAINT") + "move 300 20\ndown\n" + typed + "key Enter\nup\n");
     EXPECT_EQ(r.app.brushRadius, c.radius) << "'" << c.answer << "'";
-    // The Paint box is open again, with its slots.
+    // The Paint box is back, with its slots.
     EXPECT_EQ(r.app.tool, 1) << c.answer;
     EXPECT_EQ(r.app.optionSlots[2].command, "THICKNESS") << c.answer;
     EXPECT_EQ(textMismatches(r, 2, 34, "Set Thickness", 15, 8), 0) << c.answer;
   }
 }
 
+// The prompt borrows the strip and gives it back: the tool, the option
+// slots and whatever the strip showed stay as they were. Slot 3 stays bound
+// to THICKNESS under the Fill box, so a press on ON or OFF asks too.
+TEST(TextToolThickness, KeepsTheToolTheStripAndTheSlots) {
+  const std::string paintBox = press(30, 80), spray = press(200, 20), fillBox = press(30, 200);
+  struct Case {
+    const char* what;
+    std::string setUp;
+    int x;  // of the press that fires THICKNESS
+    float tool, filler;
+  } cases[] = {
+      {"the Paint box, Paint chosen", paintBox, 300, 1, 0},
+      {"the Paint box, Spray chosen", paintBox + spray, 300, 8, 0},
+      {"the Fill box after Spray, through OFF", paintBox + spray + fillBox, 280, 8, 0},
+      {"the Fill box after Paint, through ON", paintBox + fillBox, 250, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RunOutcome before = run(c.setUp);
+    const RunOutcome after =
+        run(c.setUp + "move " + std::to_string(c.x) + " 20\ndown\ntype 9\nkey Enter\nup\n");
+    EXPECT_EQ(after.app.brushRadius, 9);
+    EXPECT_EQ(after.app.tool, c.tool);
+    EXPECT_EQ(before.app.tool, c.tool);
+    EXPECT_EQ(after.app.filler, c.filler);
+    EXPECT_TRUE(test::sameScreen(after, before));
+    for (std::size_t i = 0; i < 4; ++i) {
+      const OptionSlot &was = before.app.optionSlots[i], &is = after.app.optionSlots[i];
+      EXPECT_EQ(is.command, was.command) << "slot " << i + 1;
+      EXPECT_EQ((std::array{is.x1, is.y1, is.x2, is.y2}),
+                (std::array{was.x1, was.y1, was.x2, was.y2}))
+          << "slot " << i + 1;
+    }
+    EXPECT_EQ(after.app.optionSlots[2].command, "THICKNESS");
+  }
+}
+
 TEST(TextToolThickness, PromptIsShownOnTheBlackStrip) {
-  RunOutcome r = run(press(30, 80) + "move 300 20\ndown\ntype 12\n");
+  RunOutcome r = run(pressButton("PAINT") + "move 300 20\ndown\ntype 12\n");
   EXPECT_EQ(textMismatches(r, 2, 15, "Thickness 1-25? 12", 7, 0), 0);
   EXPECT_EQ(countColour(r, 101, 8, 111, 31, 0), 11 * 24);
   EXPECT_EQ(countColour(r, 256, 8, 634, 31, 0), 379 * 24);
@@ -136,8 +175,8 @@ TEST(TextToolThickness, PromptIsShownOnTheBlackStrip) {
 // The next dab on the canvas has the new radius.
 TEST(TextToolThickness, NextDabUsesTheNewRadius) {
   for (int radius : {5, 12}) {
-    std::string setRadius = radius == 5 ? press(30, 80)
-                                        : press(30, 80) + "move 300 20\ndown\ntype " +
+    std::string setRadius = radius == 5 ? pressButton("PAINT")
+                                        : pressButton("PAINT") + "move 300 20\ndown\ntype " +
                                               std::to_string(radius) + "\nkey Enter\nup\n";
     RunOutcome r = run(setRadius + press(300, 200));
     SCOPED_TRACE(radius);

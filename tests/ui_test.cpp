@@ -22,6 +22,7 @@ namespace {
 using test::at;
 using test::countColour;
 using test::press;
+using test::pressButton;
 using test::run;
 
 // How many pixels of `text`, printed from (row, column), differ from its
@@ -286,7 +287,7 @@ TEST(UiMenu, UnknownNamesEndWithCaseElse) {
 TEST(UiMenu, EditMenuBindsOneSlotAndEmptiesTheOthers) {
   // EDIT, then a press where FILE's EXIT was: nothing ends, the run goes on
   // to pick blue.
-  RunOutcome r = run(press(75, 20) + press(340, 20) + press(42, 370));
+  RunOutcome r = run(pressButton("EDIT") + press(340, 20) + pressButton("BLUE"));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.app.colour, 1);
   expectSlot(r.app.optionSlots[0], {"BACKGROUND", 140, 7, 245, 32});
@@ -302,7 +303,7 @@ TEST(UiMenu, EditMenuBindsOneSlotAndEmptiesTheOthers) {
 }
 
 TEST(UiMenu, FileMenuRedrawsTheStripAndRebindsItsSlots) {
-  RunOutcome r = run(press(75, 20) + press(25, 20));
+  RunOutcome r = run(pressButton("EDIT") + pressButton("FILE"));
   expectFileSlots(r.app);
   struct Word {
     int column;
@@ -340,7 +341,7 @@ TEST(UiMenu, ShowPrintsTheTitleVerbatimAndLeavesTheSlots) {
 // ------------------------------------------------------------- option boxes
 
 TEST(UiOptionBox, PaintBoxDrawsThreeCellsAndBindsFourSlots) {
-  RunOutcome r = run(press(30, 80));
+  RunOutcome r = run(pressButton("PAINT"));
   EXPECT_EQ(r.app.tool, 1);
   EXPECT_EQ(paintBoxTitleMismatches(r), 0);
   for (int x : {100, 165, 235, 370})
@@ -357,7 +358,7 @@ TEST(UiOptionBox, PaintBoxDrawsThreeCellsAndBindsFourSlots) {
 }
 
 TEST(UiOptionBox, FillBoxBindsTwoSlotsAndKeepsTheOthers) {
-  RunOutcome r = run(press(30, 200));
+  RunOutcome r = run(pressButton("FILL"));
   EXPECT_EQ(r.app.tool, 0);
   EXPECT_EQ(textMismatches(r, 2, 15, "Set filler :-  ON   OFF", 15, 8, 224), 0);
   EXPECT_EQ(textMismatches(r, 2, 30, "ON", 15, 8), 0);
@@ -378,21 +379,21 @@ TEST(UiOptionBox, PaintCellsStayLiveUnderALaterTitle) {
     float tool;
   } cases[] = {{120, 1}, {200, 8}, {165, 2}, {100, 2}, {235, 2}};
   for (Case c : cases) {
-    RunOutcome r = run(press(30, 80) + press(30, 120) + press(c.x, 20));
+    RunOutcome r = run(pressButton("PAINT") + pressButton("BOX") + press(c.x, 20));
     EXPECT_EQ(r.app.tool, c.tool) << "x " << c.x;
     if (c.tool == 2) {
       EXPECT_EQ(textMismatches(r, 2, 15, " Box...", 15, 8), 0) << "x " << c.x;
     }
   }
   // PAINT from slot 1 reopens the Paint box over the Box title.
-  RunOutcome r = run(press(30, 80) + press(30, 120) + press(120, 20));
+  RunOutcome r = run(pressButton("PAINT") + pressButton("BOX") + press(120, 20));
   EXPECT_EQ(paintBoxTitleMismatches(r), 0);
 }
 
 // After Paint, the Fill box rebinds slots 1 and 2 only: a press on OFF fires
 // slot 2 and, in the same pass, slot 3's THICKNESS, which asks for a number.
 TEST(UiOptionBox, FillAfterPaintFiresOffAndThicknessInOnePass) {
-  const std::string setUp = press(30, 80) + press(30, 200) + press(230, 20);
+  const std::string setUp = pressButton("PAINT") + pressButton("FILL") + press(230, 20);
   RunOutcome on = run(setUp);
   EXPECT_EQ(on.app.filler, 1);
 
@@ -406,7 +407,9 @@ TEST(UiOptionBox, FillAfterPaintFiresOffAndThicknessInOnePass) {
   EXPECT_EQ(answered.app.brushRadius, 9);
   EXPECT_EQ(answered.app.tool, 1);
   EXPECT_EQ(answered.app.optionSlots[2].command, "THICKNESS");
-  EXPECT_EQ(paintBoxTitleMismatches(answered), 0);
+  // The Fill box is back as the prompt found it.
+  EXPECT_TRUE(test::sameScreen(answered, run(setUp)));
+  EXPECT_EQ(answered.app.optionSlots[0].command, "FILLON");
 }
 
 TEST(UiOptionBox, TitleBoxShowsTheTitleThenSetsTheTool) {

@@ -14,7 +14,7 @@ const kolvexPage = (() => {
   const MOVE = 1;
   const BUTTONS = 2;
   const TEXT = 3;
-  const KEY_CODE = 4;
+  const KEY_NAME = 4;
   const REQUEST = 5;
   // Host requests (the first value of a REQUEST event).
   const UNDO = 1;
@@ -184,8 +184,15 @@ const kolvexPage = (() => {
       document.title = newTitle;
       document.body.dataset.pictureKept = String(kept);
     },
-    atMainLoop(colours, width, height, rgb) {
-      picture = { colours, width, height, rgb };
+    // The picture as a pass of the main loop left it (no dialogue over it).
+    picture(pixels, rgb, kept) {
+      const colours = new Uint8Array(CANVAS.width * CANVAS.height);
+      for (let y = 0; y < CANVAS.height; ++y) {
+        const from = (CANVAS.y + y) * WIDTH + CANVAS.x;
+        colours.set(pixels.subarray(from, from + CANVAS.width), y * CANVAS.width);
+      }
+      picture = { colours, width: CANVAS.width, height: CANVAS.height, rgb };
+      pictureKept = kept;
     },
     started() {},
   };
@@ -215,7 +222,7 @@ const kolvexPage = (() => {
     const last = queue[queue.length - 1];
     if (event.kind === MOVE && last && last.kind === MOVE) queue[queue.length - 1] = event;
     else queue.push(event);
-    if (event.kind === TEXT || event.kind === KEY_CODE) {
+    if (event.kind === TEXT || event.kind === KEY_NAME) {
       document.body.dataset.keysQueued = String(Number(document.body.dataset.keysQueued || 0) + 1);
     }
     // Wake a parked read once this handler's events are all queued.
@@ -297,28 +304,24 @@ const kolvexPage = (() => {
 
   // --- Keys -----------------------------------------------------------------
 
-  // Keys that are not characters: their code page 437 codes, or 0 and the
-  // scan code for the extended keys.
-  const KEY_CODES = {
-    Enter: [13],
-    Backspace: [8],
-    Escape: [27],
-    ArrowUp: [0, 72],
-    ArrowDown: [0, 80],
-    ArrowLeft: [0, 75],
-    ArrowRight: [0, 77],
-    Home: [0, 71],
-    End: [0, 79],
-    Insert: [0, 82],
-    Delete: [0, 83],
-    PageUp: [0, 73],
-    PageDown: [0, 81],
+  // Keys that are not characters, by the names the program gives them (its
+  // key table, text/keys.h, holds their codes).
+  const KEY_NAMES = {
+    Enter: "Enter",
+    Backspace: "Backspace",
+    Escape: "Esc",
+    ArrowUp: "Up",
+    ArrowDown: "Down",
+    ArrowLeft: "Left",
+    ArrowRight: "Right",
+    Home: "Home",
+    End: "End",
+    Insert: "Insert",
+    Delete: "Delete",
+    PageUp: "PgUp",
+    PageDown: "PgDn",
   };
-  for (let n = 1; n <= 10; ++n) KEY_CODES[`F${n}`] = [0, 58 + n];
-
-  function queueKeyCodes(codes) {
-    push({ kind: KEY_CODE, a: codes[0], b: codes.length > 1 ? codes[1] : -1 });
-  }
+  for (let n = 1; n <= 10; ++n) KEY_NAMES[`F${n}`] = `F${n}`;
 
   // Undo and redo are the page's: they never reach the program's keys.
   function undoRedo(event) {
@@ -349,9 +352,9 @@ const kolvexPage = (() => {
     // Tab moves the focus; other shortcuts stay the browser's.
     if (event.key === "Tab") return;
     if (!altGraph && (event.ctrlKey || event.metaKey || event.altKey)) return;
-    const codes = KEY_CODES[event.key];
-    if (codes) {
-      queueKeyCodes(codes);
+    const keyName = KEY_NAMES[event.key];
+    if (keyName) {
+      push({ kind: KEY_NAME, text: keyName });
     } else if ([...event.key].length === 1) {
       push({ kind: TEXT, text: event.key });  // the host turns it into code page 437
     } else {
@@ -684,7 +687,7 @@ const kolvexPage = (() => {
   typeNameButton.addEventListener("click", () => {
     if (pendingName === null || !textCursor.shown) return;
     for (const ch of pendingName) push({ kind: TEXT, text: ch });
-    queueKeyCodes([13]);
+    push({ kind: KEY_NAME, text: "Enter" });
     pendingName = null;
     loadNote.textContent = "";
     updateTypeName();

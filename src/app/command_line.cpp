@@ -10,11 +10,17 @@
 #include <memory>
 #include <sstream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "app/convert.h"
 #include "app/headless_run.h"
 #include "app/png_image.h"
 #include "app/state_json.h"
+#include "app/unsaved.h"
+#include "core/session.h"
 #include "core/start_up.h"
+#include "hosts/common/end_signals.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/recording_host.h"
 #include "machine/machine.h"
@@ -74,6 +80,17 @@ void writeOutputs(const std::uint8_t* pixels, const Rgb6* palette, const std::st
   }
 }
 
+// The run ended with the picture not kept: it goes to the unsaved folder.
+void keepPicture(const PictureImage& picture, std::ostream& err) {
+  const std::optional<std::filesystem::path> folder = unsavedFolder();
+  if (!folder) {
+    err << "kolvex: the picture was not saved, and cannot be kept: neither XDG_STATE_HOME nor "
+           "HOME is set\n";
+    return;
+  }
+  keepUnsaved(picture, *folder, err);
+}
+
 int runHeadless(const CommandLine& cl, std::ostream& err) {
   const std::string& file = *cl.script;
   std::string text;
@@ -91,6 +108,7 @@ int runHeadless(const CommandLine& cl, std::ostream& err) {
     }
     text = buffer.str();
   }
+  catchEndSignals();
   RunOutcome outcome;
   try {
     outcome = runScript(text, HeadlessOptions{cl.date, cl.clock, {}}, cl.open);
@@ -100,9 +118,31 @@ int runHeadless(const CommandLine& cl, std::ostream& err) {
   }
   for (const std::string& e : outcome.shotErrors)
     err << "kolvex: cannot write the screenshot " << e << "\n";
+  if (cl.keepUnsaved && outcome.unsavedPicture) keepPicture(*outcome.unsavedPicture, err);
   writeOutputs(outcome.screen.pixels.data(), outcome.screen.palette.data(), outcome.stateJson, cl,
                err);
   return outcome.status;
+}
+
+// Starts the recording that will replace `target`. A link is followed to the
+// file it names, and that file is replaced; a target that is there but is no
+// plain file (a folder, a device) or may not be written is refused, as
+// saves refuse it. "", or why it cannot be written.
+[[maybe_unused]] std::string startRecording(AtomicFileStream& file, const std::string& target) {
+  std::string path = target;
+  if (char* real = ::realpath(target.c_str(), nullptr)) {
+    path = real;
+    std::free(real);
+  }
+  mode_t mode = newFileMode();
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? errorText(EISDIR) : "not a plain file";
+    if (::access(path.c_str(), W_OK) != 0) return errorText(errno);
+    mode = st.st_mode & 07777;
+  }
+  const int e = file.open(path, mode);
+  return e == 0 ? std::string() : errorText(e);
 }
 
 int runDesktop(const CommandLine& cl, std::ostream& err) {
@@ -113,6 +153,7 @@ int runDesktop(const CommandLine& cl, std::ostream& err) {
   options.date = cl.date;
   options.clock = cl.clock;
   std::unique_ptr<Host> host;
+  catchEndSignals();
   try {
     host = makeDesktopHost(options);
   } catch (const std::exception& e) {
@@ -120,14 +161,13 @@ int runDesktop(const CommandLine& cl, std::ostream& err) {
         << "kolvex: use --script FILE to run without a display\n";
     return kBadCommandLine;
   }
-  // --record: the session's input goes to the script file as it comes.
-  std::ofstream recordFile;
+  // --record: the session's input goes to the script file's temporary as it
+  // comes; the file takes its place when the run ends.
+  AtomicFileStream recordFile;
   std::unique_ptr<RecordingHost> recorder;
   if (cl.record) {
-    recordFile.open(*cl.record, std::ios::binary | std::ios::trunc);
-    if (!recordFile) {
-      err << "kolvex: cannot write the recording " << *cl.record << ": " << std::strerror(errno)
-          << "\n";
+    if (const std::string why = startRecording(recordFile, *cl.record); !why.empty()) {
+      err << "kolvex: cannot write the recording " << *cl.record << ": " << why << "\n";
       return kBadCommandLine;
     }
     recorder = std::make_unique<RecordingHost>(*host, recordFile);
@@ -136,12 +176,17 @@ int runDesktop(const CommandLine& cl, std::ostream& err) {
   }
   Machine machine(recorder ? static_cast<Host&>(*recorder) : *host);
   auto program = std::make_unique<Program>(machine);
-  const int status = runProgramOpening(*program, cl.open);
+  Session session(*program);
+  const int status = runProgramOpening(*program, session, cl.open);
   machine.files.abandonAll();  // a save cut short never replaces a file
+  if (!session.pictureKept()) keepPicture(session.picture(), err);
   if (recorder) {
     recorder->finish();
+    const int e = recordFile.commit();
     if (recorder->failed())
       err << "kolvex: the recording " << *cl.record << " could not be written whole\n";
+    else if (e != 0)
+      err << "kolvex: cannot write the recording " << *cl.record << ": " << errorText(e) << "\n";
   }
   writeOutputs(machine.screen.pixels(), machine.screen.palette(), stateJson(*program), cl, err);
   return status;
@@ -190,7 +235,16 @@ int parseFrame(const std::string& text) {
   return text[0] - '0';
 }
 
-// `convert IN OUT [--screen] [--frame N] [--fit] [--date MM-DD-YYYY]`.
+int parseThumbnailSize(const std::string& text) {
+  int value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value < 1 || value > kMaxPngSide)
+    throw CommandLineError("--thumbnail needs a size in pixels from 1 to " +
+                           std::to_string(kMaxPngSide) + ", not '" + text + "'");
+  return value;
+}
+
+// `convert IN OUT [--screen] [--thumbnail SIZE] [--frame N] [--fit] [--date MM-DD-YYYY]`.
 CommandLine parseConvert(const std::vector<std::string>& args) {
   CommandLine cl;
   ConvertRequest request;
@@ -215,6 +269,8 @@ CommandLine parseConvert(const std::vector<std::string>& args) {
     } else if (name == "--screen") {
       noValue();
       request.screen = true;
+    } else if (name == "--thumbnail") {
+      request.thumbnail = parseThumbnailSize(value());
     } else if (name == "--fit") {
       noValue();
       request.fit = true;
@@ -224,15 +280,16 @@ CommandLine parseConvert(const std::vector<std::string>& args) {
       cl.date = parseDate(value());
     } else {
       throw CommandLineError("convert: unknown option '" + name +
-                             "' (--screen, --frame N, --fit, --date)");
+                             "' (--screen, --thumbnail SIZE, --frame N, --fit, --date)");
     }
   }
   if (files.size() != 2) throw CommandLineError("convert needs an input and an output file");
   if (files[0].empty() || files[1].empty())
     throw CommandLineError("convert needs non-empty file names");
-  if (request.screen && (request.frame || request.fit))
+  if ((request.screen || request.thumbnail) && (request.frame || request.fit))
     throw CommandLineError(
-        "convert: --screen is for a picture to PNG, --frame and --fit for a PNG to a picture");
+        "convert: --screen and --thumbnail are for a picture to PNG, --frame and --fit for a PNG "
+        "to a picture");
   request.in = files[0];
   request.out = files[1];
   cl.convert = request;
@@ -275,6 +332,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     } else if (name == "--record") {
       cl.record = value();
       if (cl.record->empty()) throw CommandLineError("--record needs a file name");
+    } else if (name == "--recover") {
+      noValue();
+      cl.recover = true;
+    } else if (name == "--keep-unsaved") {
+      noValue();
+      cl.keepUnsaved = true;
     } else if (name.starts_with("-")) {
       throw CommandLineError("unknown option '" + name + "'");
     } else if (!cl.open) {
@@ -290,114 +353,18 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
   if (cl.script && (cl.scale != 0 || cl.fullscreen))
     throw CommandLineError(
         "--scale and --fullscreen are for the window; --script runs without one");
+  if (cl.recover && cl.open)
+    throw CommandLineError("--recover opens the newest unsaved picture; give no picture with it");
   if (cl.script && cl.record)
     throw CommandLineError("--record is for the window; --script already replays a script");
   return cl;
 }
 
 std::string usageText() {
-  return R"(NAME
-    kolvex - a mouse-driven 16-colour paint program
-
-SYNOPSIS
-    kolvex [--scale N] [--fullscreen] [--record SCRIPT] [PICTURE]
-                                                   desktop window
-    kolvex --script FILE [--shot PNG] [--state JSON] [PICTURE]
-                                                   headless, input from FILE
-    kolvex convert IN OUT [--screen] [--frame N] [--fit]
-                                                   picture file <-> PNG
-    common: [--date MM-DD-YYYY] [--clock SECONDS] [--help] [--version]
-
-DESCRIPTION
-    Kolvex 2.0 paints on a 640 x 480 screen of 16 colours: a menu bar with
-    FILE and EDIT, a tool panel (Paint, Box, Circle, Fill, Draw, Line, Text),
-    a colour grid and a canvas. Pictures are saved as text files of numbers.
-    Esc or FILE > EXIT ends the program.
-
-    Without --script the program opens a window. With --script it runs
-    without a window or display, taking its mouse and keyboard input from
-    FILE, a script of lines such as "move 100 200", "down", "up",
-    "key Enter" and "type hello"; see docs/scripting.md.
-
-    PICTURE, when given, is loaded right after start-up exactly as FILE >
-    LOAD would load it with that name typed (a picture file or a legacy
-    picture file). A file that cannot be loaded is reported as a failed
-    Load is, and the program goes on with the empty canvas.
-
-OPTIONS
-    --scale N
-        Show each screen pixel as N x N window pixels (1 to 64). Without it
-        the window takes the largest whole factor that fits the desktop.
-    --fullscreen
-        Start in full screen. Alt+Enter switches between window and full
-        screen while the program runs.
-    --script FILE
-        Run headless, with the input read from FILE.
-    --shot PNG
-        When the run ends, however it ends, write the screen to PNG as an
-        indexed-colour image: each pixel's value is its colour number 0 to
-        15, and the palette holds the 16 colour registers.
-    --state JSON
-        When the run ends, write the program's state record to JSON.
-    --date MM-DD-YYYY
-        Take this date instead of today's at start-up.
-    --clock SECONDS
-        Fix the time of day that the program reads, in seconds after
-        midnight (0 to below 86400; fractions allowed).
-    --record SCRIPT
-        Write the session's input (pointer readings, keys, clock readings
-        and the date) to SCRIPT as it goes, so that
-        kolvex --script SCRIPT --shot X.png replays it to the same screen.
-        Window only.
-    --help
-        Print this text and exit.
-    --version
-        Print the version and exit.
-
-CONVERT
-    kolvex convert IN OUT [--screen] [--frame N] [--fit] [--date MM-DD-YYYY]
-    converts without a window. What IN holds decides the direction.
-
-    A picture file (kind 1 or 2) or a legacy picture file becomes an
-    indexed PNG of the 16 palette colours (a legacy file's colour 12 as the
-    file sets it): the canvas as LOAD leaves it, (56,33)-(634,429), 579 x
-    397 pixels, or with --screen the whole 640 x 480 screen.
-
-    A PNG (any colour type and bit depth; 16-bit samples scaled to 8 bits,
-    alpha composited over black, no gamma applied) becomes a four-frame
-    picture file (kind 2): the image goes to the canvas's top-left corner
-    (56,33) on a black canvas, so LOAD shows it unchanged. Each pixel
-    becomes the standard colour nearest to it by squared Euclidean distance
-    of the 8-bit red, green and blue levels (the palette's levels 0, 85,
-    170, 255; brown is 170, 85, 0); a tie goes to the lower colour number.
-    Dark grey (85, 85, 85) is colour 8, which the program shows in its
-    slate menu-bar tint. The image may be at most 579 x 397; a larger one is refused unless
-    --fit scales it down to fit, keeping its aspect (a box filter: each
-    pixel the rounded mean of the pixels it covers).
-    --frame N (1 to 4) writes a single-frame file (kind 1) instead: the
-    image must fit frame N (1: 290 x 199, 2: 289 x 199, 3: 290 x 198,
-    4: 289 x 198) and goes to that frame's top-left corner. LOAD always
-    puts a single-frame file at (56,33).
-
-    Status 0 on success; 2 for a bad command line; 1 when IN cannot be read
-    or converted or OUT cannot be written. No partial output file is left.
-
-EXIT STATUS
-    0   the program ended by Esc, EXIT, a closed window or the end of the
-        script
-    1   a mouse error stopped the program
-    2   a bad command line, an unreadable or bad script (the line is named),
-        or no window could be opened
-    N   the program's error end: N is the error number (5 Illegal function
-        call, 7 Out of memory, 39 CASE ELSE expected, 53 File not found,
-        62 Input past end of file, and the other file errors)
-
-    A screenshot or state file that cannot be written is reported on
-    standard error and leaves the exit status as it is.
-
-SEE ALSO
-    docs/scripting.md: the script format, with examples.
-)";
+  // docs/usage.txt, made into string literals at build time (tools/usage_text.cpp).
+  return
+#include "usage_text.inc"
+      ;
 }
 
 int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -418,6 +385,19 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     return 0;
   }
   if (cl.convert) return runConvert(*cl.convert, cl.date, err);
+  if (cl.recover) {
+    const std::optional<std::filesystem::path> folder = unsavedFolder();
+    const std::optional<std::filesystem::path> newest =
+        folder ? newestUnsaved(*folder) : std::nullopt;
+    if (!newest) {
+      err << "kolvex: --recover: no unsaved picture is kept"
+          << (folder ? " in " + folder->string()
+                     : std::string(" (neither XDG_STATE_HOME nor HOME is set)"))
+          << "\n";
+      return 1;
+    }
+    cl.open = newest->string();
+  }
   return cl.script ? runHeadless(cl, err) : runDesktop(cl, err);
 }
 

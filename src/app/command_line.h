@@ -11,12 +11,13 @@
 
 namespace kolvex {
 
-// `kolvex convert IN OUT [--screen] [--frame N] [--fit]`.
+// `kolvex convert IN OUT [--screen] [--thumbnail SIZE] [--frame N] [--fit]`.
 struct ConvertRequest {
   std::string in, out;
-  bool screen = false;       // --screen: the whole screen, not only the canvas
-  std::optional<int> frame;  // --frame N (1 to 4): a single-frame file
-  bool fit = false;          // --fit: scale a larger PNG down
+  bool screen = false;           // --screen: the whole screen, not only the canvas
+  std::optional<int> thumbnail;  // --thumbnail SIZE: an RGB PNG fitting SIZE x SIZE
+  std::optional<int> frame;      // --frame N (1 to 4): a single-frame file
+  bool fit = false;              // --fit: scale a larger PNG down
 };
 
 // What the arguments ask for.
@@ -32,6 +33,8 @@ struct CommandLine {
   std::optional<double> clock;        // --clock SECONDS after midnight
   std::optional<std::string> open;    // FILE: loaded as Load would, right after start-up
   std::optional<std::string> record;  // --record FILE (desktop): the session's input as a script
+  bool recover = false;               // --recover: open the newest kept unsaved picture
+  bool keepUnsaved = false;           // --keep-unsaved: a headless run keeps an unsaved picture too
   std::optional<ConvertRequest> convert;  // convert IN OUT ...: no window
 };
 

@@ -17,16 +17,12 @@
 #include "machine/errors.h"
 #include "machine/machine.h"
 #include "machine/screen.h"
+#include "program/layout.h"
 #include "program/program.h"
 
 namespace kolvex {
 
 namespace {
-
-// The canvas area: what Load clears and fills.
-constexpr int kCanvasX1 = 56, kCanvasY1 = 33, kCanvasX2 = 634, kCanvasY2 = 429;
-constexpr int kCanvasWidth = kCanvasX2 - kCanvasX1 + 1;   // 579
-constexpr int kCanvasHeight = kCanvasY2 - kCanvasY1 + 1;  // 397
 
 // A started program on a quiet host, as the window would show it after
 // start-up.
@@ -41,38 +37,64 @@ struct QuietRun {
   std::unique_ptr<Program> program;
 };
 
-std::string failureText(const ProgramError& e) {
-  return std::string(errorMessage(e.number)) + " (error " + std::to_string(e.number) + ")";
+// Reports a run that stopped before it was done: `failed` leads an error's
+// message, `doing` says what the run was at when it ended. Always 1.
+int reportStop(QuietRun* run, const RunStop& stop, const std::string& failed,
+               const std::string& doing, std::ostream& err) {
+  if (run) run->machine.files.abandonAll();  // never a partial file
+  err << "kolvex: convert: ";
+  switch (stop.kind) {
+    case RunStop::Kind::Error:
+      err << failed << ": " << stop.message << " (error " << stop.status << ")";
+      break;
+    case RunStop::Kind::Mouse:
+      err << stop.message;
+      break;
+    default:
+      err << "the program ended while " << doing;
+      break;
+  }
+  err << "\n";
+  return 1;
 }
 
 int pictureToPng(const ConvertRequest& request, Date date, std::ostream& err) {
   std::unique_ptr<QuietRun> run;
-  try {
+  const RunStop stop = catchStop([&] {
     run = std::make_unique<QuietRun>(date);
     // Exactly what Load does with the name typed.
-    run->program->screen.fillBox(kCanvasX1, kCanvasY1, kCanvasX2, kCanvasY2, 0);
+    run->program->screen.fillBox(kCanvas.x1, kCanvas.y1, kCanvas.x2, kCanvas.y2, 0);
     loadPicture(*run->program, request.in);
-  } catch (const ProgramError& e) {
-    if (run) run->machine.files.abandonAll();
-    err << "kolvex: convert: cannot load " << request.in << " as a picture file: " << failureText(e)
-        << "\n";
-    return 1;
-  } catch (const MouseStop& stop) {
-    err << "kolvex: convert: " << stop.message << "\n";
-    return 1;
-  } catch (const ProgramEnd&) {
-    err << "kolvex: convert: the program ended while loading " << request.in << "\n";
-    return 1;
-  }
+  });
+  if (!stop.finished())
+    return reportStop(run.get(), stop, "cannot load " + request.in + " as a picture file",
+                      "loading " + request.in, err);
   const Screen& screen = run->program->screen;
-  const int x1 = request.screen ? 0 : kCanvasX1, y1 = request.screen ? 0 : kCanvasY1;
-  const int width = request.screen ? kScreenWidth : kCanvasWidth;
-  const int height = request.screen ? kScreenHeight : kCanvasHeight;
+  const int x1 = request.screen ? 0 : kCanvas.x1, y1 = request.screen ? 0 : kCanvas.y1;
+  const int width = request.screen ? kScreenWidth : kCanvas.width();
+  const int height = request.screen ? kScreenHeight : kCanvas.height();
   std::vector<std::uint8_t> cut(static_cast<std::size_t>(width) * height);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
       cut[static_cast<std::size_t>(y) * width + x] = screen.pixel(x1 + x, y1 + y);
   std::string error;
+  if (request.thumbnail) {
+    // The colours as the palette shows them, scaled down with the box filter.
+    RgbImage image;
+    image.width = width;
+    image.height = height;
+    image.rgb.reserve(cut.size() * 3);
+    for (std::uint8_t colour : cut) {
+      const Rgb6 c = screen.dac(colour);
+      image.rgb.insert(image.rgb.end(), {dacTo8(c.r), dacTo8(c.g), dacTo8(c.b)});
+    }
+    if (!writeRgbPng(request.out, fitImage(image, *request.thumbnail, *request.thumbnail),
+                     &error)) {
+      err << "kolvex: convert: cannot write " << request.out << ": " << error << "\n";
+      return 1;
+    }
+    return 0;
+  }
   if (!writeIndexedPng(request.out, cut.data(), width, height, screen.palette(), &error)) {
     err << "kolvex: convert: cannot write " << request.out << ": " << error << "\n";
     return 1;
@@ -88,7 +110,7 @@ int pngToPicture(const ConvertRequest& request, Date date, std::ostream& err) {
     return 1;
   }
   // Where the picture goes: the canvas, or one frame of it.
-  int x1 = kCanvasX1, y1 = kCanvasY1, width = kCanvasWidth, height = kCanvasHeight;
+  int x1 = kCanvas.x1, y1 = kCanvas.y1, width = kCanvas.width(), height = kCanvas.height();
   std::string frameName = "FULL";
   if (request.frame) {
     const FrameRect& f = kFrames[static_cast<std::size_t>(*request.frame - 1)];
@@ -110,30 +132,22 @@ int pngToPicture(const ConvertRequest& request, Date date, std::ostream& err) {
   }
 
   std::unique_ptr<QuietRun> run;
-  try {
+  const RunStop stop = catchStop([&] {
     run = std::make_unique<QuietRun>(date);
     Screen& screen = run->program->screen;
     // A black canvas, as Load leaves it before it puts the frames back, so
     // that loading the file shows exactly these pixels.
-    screen.fillBox(kCanvasX1, kCanvasY1, kCanvasX2, kCanvasY2, 0);
+    screen.fillBox(kCanvas.x1, kCanvas.y1, kCanvas.x2, kCanvas.y2, 0);
     for (int y = 0; y < image.height; ++y)
       for (int x = 0; x < image.width; ++x) {
         const std::uint8_t* p = &image.rgb[(static_cast<std::size_t>(y) * image.width + x) * 3];
         screen.pset(x1 + x, y1 + y, nearestStandardColour(p[0], p[1], p[2]));
       }
     saveFrames(*run->program, request.out, frameName);
-  } catch (const ProgramError& e) {
-    if (run) run->machine.files.abandonAll();  // never a partial file
-    err << "kolvex: convert: cannot write " << request.out << ": " << failureText(e) << "\n";
-    return 1;
-  } catch (const MouseStop& stop) {
-    err << "kolvex: convert: " << stop.message << "\n";
-    return 1;
-  } catch (const ProgramEnd&) {
-    if (run) run->machine.files.abandonAll();
-    err << "kolvex: convert: the program ended while writing " << request.out << "\n";
-    return 1;
-  }
+  });
+  if (!stop.finished())
+    return reportStop(run.get(), stop, "cannot write " + request.out, "writing " + request.out,
+                      err);
   return 0;
 }
 
@@ -164,6 +178,22 @@ int nearestStandardColour(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     }
   }
   return best;
+}
+
+std::optional<CanvasImage> readPngForCanvas(const std::string& path) {
+  if (!looksLikePng(path)) return std::nullopt;
+  RgbImage image;
+  if (!readPng(path, image)) return std::nullopt;
+  image = fitImage(image, kCanvasWidth, kCanvasHeight);
+  CanvasImage out;
+  out.width = image.width;
+  out.height = image.height;
+  out.colours.resize(static_cast<std::size_t>(image.width) * image.height);
+  for (std::size_t i = 0; i < out.colours.size(); ++i) {
+    const std::uint8_t* p = &image.rgb[i * 3];
+    out.colours[i] = static_cast<std::uint8_t>(nearestStandardColour(p[0], p[1], p[2]));
+  }
+  return out;
 }
 
 RgbImage fitImage(const RgbImage& image, int width, int height) {
@@ -211,9 +241,9 @@ int runConvert(const ConvertRequest& request, const std::optional<Date>& date, s
   }
   // The input's content decides the direction.
   const bool fromPng = looksLikePng(request.in);
-  if (fromPng && request.screen) {
-    err << "kolvex: convert: --screen is for a picture file to PNG; " << request.in
-        << " is a PNG\n";
+  if (fromPng && (request.screen || request.thumbnail)) {
+    err << "kolvex: convert: " << (request.screen ? "--screen" : "--thumbnail")
+        << " is for a picture file to PNG; " << request.in << " is a PNG\n";
     return 2;
   }
   if (!fromPng && (request.frame || request.fit)) {

@@ -9,6 +9,7 @@
 
 #include "app/command_line.h"
 #include "app/png_image.h"
+#include "core/session.h"
 #include "machine/host.h"
 
 namespace kolvex {
@@ -31,5 +32,10 @@ int nearestStandardColour(std::uint8_t r, std::uint8_t g, std::uint8_t b);
 // block of old pixels it covers (a box filter). An image that fits already
 // is returned as it is.
 RgbImage fitImage(const RgbImage& image, int width, int height);
+
+// Reads a PNG for the canvas as convert reads it (nearest of the 16 colours,
+// scaled down to fit when larger): the image reader `kolvex FILE` and a
+// dropped file use. nullopt for a file that is no PNG or cannot be read.
+std::optional<CanvasImage> readPngForCanvas(const std::string& path);
 
 }  // namespace kolvex

@@ -1,4 +1,6 @@
 #include "app/headless_run.h"
+
+#include "app/convert.h"
 #include "app/png_image.h"
 
 #include <memory>
@@ -11,13 +13,10 @@
 
 namespace kolvex {
 
-int runProgramOpening(Program& program, const std::optional<std::string>& openFile) {
-  if (!openFile) return runProgram(program);
-  return runProgram(program, [&](Program& p) {
-    startUp(p);
-    openPicture(p, *openFile);
-    mainLoop(p);
-  });
+int runProgramOpening(Program& program, Session& session,
+                      const std::optional<std::string>& openFile) {
+  session.setImageReader(readPngForCanvas);
+  return runProgram(program, session, openFile);
 }
 
 RunOutcome runScript(std::string_view scriptText, const HeadlessOptions& options,
@@ -29,7 +28,8 @@ RunOutcome runScript(std::string_view scriptText, const HeadlessOptions& options
   auto owned = std::make_unique<Program>(machine);
   Program& program = *owned;
   RunOutcome out;
-  out.status = runProgramOpening(program, openFile);
+  Session session(program);
+  out.status = runProgramOpening(program, session, openFile);
   machine.files.abandonAll();  // a save cut short never replaces a file
   // The screen as the program left it goes to the shots still waiting.
   machine.present();
@@ -41,6 +41,11 @@ RunOutcome runScript(std::string_view scriptText, const HeadlessOptions& options
   out.cursorRow = machine.screen.cursorRow();
   out.cursorColumn = machine.screen.cursorColumn();
   out.stateJson = stateJson(program);
+  out.pictureStatus = session.status();
+  out.undoSteps = session.history().steps();
+  out.undoBytes = session.history().bytes();
+  if (session.begun() && !session.pictureKept())
+    out.unsavedPicture = std::make_shared<PictureImage>(session.picture());
   return out;
 }
 

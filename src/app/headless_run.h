@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/session.h"
 #include "hosts/headless/headless_host.h"
 #include "machine/screen.h"
 #include "program/app_state.h"
@@ -22,6 +23,12 @@ struct RunOutcome {
   int textColour = 0, cursorRow = 1, cursorColumn = 1;
   std::string stateJson;                // what --state writes
   std::vector<std::string> shotErrors;  // the script's shots that could not be written
+  PictureStatus pictureStatus;          // the title's status at the end
+  std::size_t undoSteps = 0;            // the steps the history held at the end
+  std::size_t undoBytes = 0;            // and the memory they took
+  // The picture as the run left it, when it was not kept (changed since it
+  // was last saved or loaded whole); null when kept.
+  std::shared_ptr<const PictureImage> unsavedPicture;
 };
 
 // Parses `scriptText` (throws ScriptError on a bad line) and runs it; with
@@ -29,8 +36,10 @@ struct RunOutcome {
 RunOutcome runScript(std::string_view scriptText, const HeadlessOptions& options = {},
                      const std::optional<std::string>& openFile = std::nullopt);
 
-// runProgram() with start-up, then the picture `openFile` (if any) loaded as
-// Load would with that name typed, then the main loop. Returns the status.
-int runProgramOpening(Program& program, const std::optional<std::string>& openFile);
+// runProgram() with start-up, then `openFile` (if any) opened as Load would
+// open it with that name typed (a PNG read as convert reads it), then the
+// main loop. The session has the PNG reader installed. Returns the status.
+int runProgramOpening(Program& program, Session& session,
+                      const std::optional<std::string>& openFile);
 
 }  // namespace kolvex

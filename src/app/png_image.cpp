@@ -37,8 +37,9 @@ void onPngError(png_structp png, png_const_charp text) {
 
 void onPngWarning(png_structp, png_const_charp) {}
 
-// Makes the PNG in context->bytes. Plain C data only between setjmp and
-// longjmp: libpng reports its errors by jumping back here.
+// Makes the PNG in context->bytes: with `colours`, a 16-colour palette image
+// of one byte per pixel; without, 8-bit RGB. Plain C data only between
+// setjmp and longjmp: libpng reports its errors by jumping back here.
 bool writePng(png_bytep* rows, int width, int height, const png_color* colours,
               WriteContext* context) {
   png_structp png =
@@ -58,13 +59,20 @@ bool writePng(png_bytep* rows, int width, int height, const png_color* colours,
     return false;
   }
   png_set_write_fn(png, context, appendPngBytes, flushPngBytes);
-  // Colour numbers 0-15 fit four bits; libpng packs our one-byte pixels.
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 4,
-               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_set_PLTE(png, info, colours, 16);
-  png_write_info(png, info);
-  png_set_packing(png);
+  if (colours) {
+    // Colour numbers 0-15 fit four bits; libpng packs our one-byte pixels.
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 4,
+                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, colours, 16);
+    png_write_info(png, info);
+    png_set_packing(png);
+  } else {
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+  }
   png_write_image(png, rows);
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
@@ -202,6 +210,28 @@ bool writeIndexedPng(const std::string& path, const std::uint8_t* pixels, int wi
   WriteContext context;
   context.bytes = &bytes;
   if (!writePng(rows.data(), width, height, colours, &context))
+    return fail(context.message[0] ? context.message : "the PNG could not be made");
+  if (int err = replaceFile(path, bytes)) return fail(errorText(err));
+  return true;
+}
+
+bool writeRgbPng(const std::string& path, const RgbImage& image, std::string* error) {
+  const auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  const std::size_t rowBytes = static_cast<std::size_t>(image.width) * 3;
+  if (image.width <= 0 || image.height <= 0 || image.rgb.size() != rowBytes * image.height)
+    return fail("no image to write");
+  std::vector<std::uint8_t> samples(image.rgb);  // libpng takes rows it may write to
+  std::vector<png_bytep> rows(static_cast<std::size_t>(image.height));
+  for (int y = 0; y < image.height; ++y)
+    rows[static_cast<std::size_t>(y)] = samples.data() + static_cast<std::size_t>(y) * rowBytes;
+
+  std::string bytes;
+  WriteContext context;
+  context.bytes = &bytes;
+  if (!writePng(rows.data(), image.width, image.height, nullptr, &context))
     return fail(context.message[0] ? context.message : "the PNG could not be made");
   if (int err = replaceFile(path, bytes)) return fail(errorText(err));
   return true;

@@ -23,6 +23,10 @@ struct RgbImage {
   std::vector<std::uint8_t> rgb;  // 3 * width * height
 };
 
+// Writes `image` as an 8-bit RGB PNG (colour type 2). Returns false (with
+// `error` set) when the file cannot be written.
+bool writeRgbPng(const std::string& path, const RgbImage& image, std::string* error = nullptr);
+
 // The largest width and height readPng takes.
 constexpr int kMaxPngSide = 8192;
 

@@ -1,22 +1,34 @@
 #include "core/dispatch.h"
 
 #include <array>
+#include <string_view>
 
 #include "files/file_commands.h"
 #include "machine/errors.h"
+#include "program/layout.h"
 #include "tools/canvas_tools.h"
-#include "tools/text_tool.h"
+#include "tools/filler.h"
+#include "tools/thickness.h"
+#include "tools/tool_registry.h"
 #include "ui/menus.h"
 
 namespace kolvex {
 
 namespace {
 
-// One entry of the command list: the name and what carries it out.
+// One entry of the command list: the name and what carries it out, a
+// command of its own or a tool's routine.
 struct Command {
   const char* name;
   void (*run)(Program&, DispatchScratch&);
+  void (*tool)(Program&) = nullptr;
 };
+
+// A tool's command, from the tool registry.
+constexpr Command toolCommand(ToolCode code) {
+  const ToolRow& row = toolRow(code);
+  return {row.command, nullptr, row.run};
+}
 
 template <int Colour>
 void colourCommand(Program& p, DispatchScratch&) {
@@ -37,13 +49,13 @@ void editMenu(Program& p, DispatchScratch&) {
 
 // The command list in the order names are compared.
 constexpr std::array<Command, 32> kCommands = {{
-    {"PAINT", plain<paintAction>},
-    {"BOX", plain<boxAction>},
-    {"CIRCLE", plain<circleAction>},
+    toolCommand(kToolPaint),
+    toolCommand(kToolBox),
+    toolCommand(kToolCircle),
     {"FILL", plain<fillCommand>},
-    {"DRAW", plain<drawAction>},
-    {"LINE", plain<lineAction>},
-    {"TEXT", plain<textAction>},
+    toolCommand(kToolDraw),
+    toolCommand(kToolLine),
+    toolCommand(kToolText),
     {"BLUE", colourCommand<1>},
     {"GREEN", colourCommand<2>},
     {"LBLUE", colourCommand<3>},
@@ -67,9 +79,25 @@ constexpr std::array<Command, 32> kCommands = {{
     {"FILLON", plain<fillOnCommand>},
     {"FILLOFF", plain<fillOffCommand>},
     {"BACKGROUND", plain<backgroundCommand>},
-    {"SPRAY", plain<sprayAction>},
+    toolCommand(kToolSpray),
     {"THICKNESS", plain<thicknessCommand>},
 }};
+
+constexpr bool sameName(const char* a, const char* b) {
+  return std::string_view(a) == std::string_view(b);
+}
+
+// Every tool that a command selects has its place in the list.
+constexpr bool everyToolListed() {
+  for (const ToolRow& row : kTools) {
+    if (!row.command) continue;
+    bool listed = false;
+    for (const Command& c : kCommands) listed = listed || sameName(c.name, row.command);
+    if (!listed) return false;
+  }
+  return true;
+}
+static_assert(everyToolListed(), "a tool's command is missing from the dispatcher's list");
 
 }  // namespace
 
@@ -78,7 +106,10 @@ void dispatchCommand(Program& program, const std::string& command) {
   DispatchScratch scratch;           // released whenever we return
   for (const Command& c : kCommands) {
     if (name == c.name) {
-      c.run(program, scratch);
+      if (c.tool)
+        c.tool(program);
+      else
+        c.run(program, scratch);
       return;
     }
   }
@@ -87,7 +118,8 @@ void dispatchCommand(Program& program, const std::string& command) {
 
 void selectColour(Program& program, float colour) {
   program.app.colour = colour;
-  program.screen.fillBox(6, 341, 54, 359, colour);
+  const ScreenRect& swatch = kColourSwatch;
+  program.screen.fillBox(swatch.x1, swatch.y1, swatch.x2, swatch.y2, colour);
 }
 
 }  // namespace kolvex

@@ -10,7 +10,7 @@ namespace kolvex {
 // Runs the command named `command` to its end. An unknown name: error 39.
 void dispatchCommand(Program& program, const std::string& command);
 
-// Sets the current colour and fills the colour swatch (6,341)-(54,359).
+// Sets the current colour and fills the colour swatch (kColourSwatch).
 void selectColour(Program& program, float colour);
 
 }  // namespace kolvex

@@ -4,9 +4,12 @@
 #include <iostream>
 
 #include "core/dispatch.h"
+#include "core/session.h"
 #include "machine/errors.h"
 #include "mouse/mouse_commands.h"
 #include "mouse/mouse_gateway.h"
+#include "program/layout.h"
+#include "text/keys.h"
 #include "ui/menus.h"
 #include "ui/panels.h"
 
@@ -39,9 +42,9 @@ void startUp(Program& program) {
   drawPanel(program, "LEFT");
   drawPanel(program, "DOWN");
   drawPanel(program, "TOP");
-  s.box(56, 33, 635, 429, 14);
-  s.fillBox(6, 8, 634, 31, 8);
-  s.copyOut(6, 8, 634, 31, app.topBarImage);
+  s.box(kCanvasFrame.x1, kCanvasFrame.y1, kCanvasFrame.x2, kCanvasFrame.y2, 14);
+  s.fillBox(kTopBar.x1, kTopBar.y1, kTopBar.x2, kTopBar.y2, 8);
+  s.copyOut(kTopBar.x1, kTopBar.y1, kTopBar.x2, kTopBar.y2, app.topBarImage);
   drawMenu(program, "DEFAULT", "");
   drawMenu(program, "FILE", "");
   drawMenu(program, "SHOW", "      Welcome to Kolvex 2.0 - Quorvel Danti");
@@ -60,7 +63,7 @@ void hitButton(Program& program, const std::string& command, float x1, float y1,
 
 void mainLoopPass(Program& program) {
   std::string key = program.machine.readKey();
-  if (key.size() == 1 && key[0] == 27) throw ProgramEnd{0};
+  if (key.size() == 1 && key[0] == keys::kEsc) throw ProgramEnd{0};
   mouseCommand(program, "get");
   for (const Button& b : buttonTable) hitButton(program, b.command, b.x1, b.y1, b.x2, b.y2, b.code);
   for (std::size_t i = 0; i < program.app.optionSlots.size(); ++i) {
@@ -74,43 +77,83 @@ void mainLoop(Program& program) {
   for (;;) mainLoopPass(program);
 }
 
-int runProgram(Program& program) {
-  return runProgram(program, [](Program& p) {
-    startUp(p);
-    mainLoop(p);
+void mainLoop(Program& program, Session& session) {
+  for (;;) {
+    mainLoopPass(program);
+    session.afterPass();
+  }
+}
+
+namespace {
+
+// The error end: the message on the screen, then a key to end the run.
+void showErrorEnd(Program& program, const RunStop& stop) {
+  Screen& s = program.screen;
+  std::cerr << "kolvex: " << stop.message << "\n";
+  s.newLineIfNeeded();
+  s.print(stop.message + " in module KOLVEX2  at address " + stop.where, true);
+  s.print("Hit any key to return to system", true);
+  program.machine.flushKeys();
+  try {
+    program.machine.waitKey();
+  } catch (const ProgramEnd&) {
+    // The window closed or the script ran out while we waited: the run
+    // still ends with the error's number.
+  }
+}
+
+// A mouse stop: the text screen with an empty line and the stop's message.
+void showMouseStop(Program& program, const RunStop& stop) {
+  Screen& s = program.screen;
+  std::cerr << "kolvex: " << stop.message << "\n";
+  s.setMode(0);
+  s.print("", true);
+  s.print(stop.message, true);
+  program.machine.present();
+}
+
+// runProgram's body and its one catch; `ended` is called first whenever the
+// body ends by an exception, before any stop is shown.
+int runGuarded(Program& program, const std::function<void(Program&)>& body,
+               const std::function<void()>& ended) {
+  const RunStop stop = catchStop([&] {
+    try {
+      body(program);
+    } catch (...) {
+      if (ended) ended();
+      throw;
+    }
   });
+  try {
+    if (stop.kind == RunStop::Kind::Error) showErrorEnd(program, stop);
+    if (stop.kind == RunStop::Kind::Mouse) showMouseStop(program, stop);
+  } catch (const ProgramEnd& end) {
+    return end.status;  // the run ended while the stop was being shown
+  }
+  return stop.status;  // 0 for a body that returns: the run ended normally
+}
+
+}  // namespace
+
+int runProgram(Program& program) {
+  Session session(program);
+  return runProgram(program, session);
+}
+
+int runProgram(Program& program, Session& session, const std::optional<std::string>& openFile) {
+  return runGuarded(
+      program,
+      [&](Program& p) {
+        startUp(p);
+        session.begin();
+        if (openFile) session.open(*openFile);
+        mainLoop(p, session);
+      },
+      [&] { session.end(); });
 }
 
 int runProgram(Program& program, const std::function<void(Program&)>& body) {
-  Screen& s = program.screen;
-  try {
-    try {
-      body(program);
-    } catch (const ProgramError& e) {
-      std::cerr << "kolvex: " << e.what() << "\n";
-      s.newLineIfNeeded();
-      s.print(std::string(e.what()) + " in module KOLVEX2  at address " + e.where, true);
-      s.print("Hit any key to return to system", true);
-      program.machine.flushKeys();
-      try {
-        program.machine.waitKey();
-      } catch (const ProgramEnd&) {
-        // The window closed or the script ran out while we waited: the
-        // run still ends with the error's number.
-      }
-      return e.number;
-    } catch (const MouseStop& stop) {
-      std::cerr << "kolvex: " << stop.message << "\n";
-      s.setMode(0);
-      s.print("", true);
-      s.print(stop.message, true);
-      program.machine.present();
-      return 1;
-    }
-  } catch (const ProgramEnd& end) {
-    return end.status;
-  }
-  return 0;  // a body that returns: the run ended normally
+  return runGuarded(program, body, {});
 }
 
 }  // namespace kolvex

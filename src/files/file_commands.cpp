@@ -11,43 +11,51 @@
 #include "machine/line_input.h"
 #include "machine/numbers.h"
 #include "mouse/mouse_commands.h"
+#include "program/layout.h"
 
 namespace kolvex {
 
 namespace {
 
-// The file dialogue box over the top half of the canvas.
-constexpr int kBoxX1 = 56, kBoxY1 = 33, kBoxX2 = 634, kBoxY2 = 231;
 constexpr int kScratchElements = 15001;
 
 // Where a failed file command reports its error inside the dialogue box.
 constexpr int kFailureRow = 5, kFailureColumn = 10, kFailureColour = 12;
 
 void clearBox(Program& program) {
-  program.screen.fillBox(kBoxX1, kBoxY1, kBoxX2, kBoxY2, 0);
+  const ScreenRect& box = kFileDialogue;
+  program.screen.fillBox(box.x1, box.y1, box.x2, box.y2, 0);
 }
+
+// The box's two halves are the canvas's first two frames.
+constexpr const FrameRect& kBoxLeft = kFrames[0];
+constexpr const FrameRect& kBoxRight = kFrames[1];
 
 // Copies what lies under the dialogue box into the two scratch arrays.
 void backUpBox(Program& program, DispatchScratch& scratch) {
   scratch.left.assign(kScratchElements, 0);
   scratch.right.assign(kScratchElements, 0);
-  program.screen.copyOut(56, 33, 345, 231, std::span<std::int16_t>(scratch.left));
-  program.screen.copyOut(346, 33, 634, 231, std::span<std::int16_t>(scratch.right));
+  program.screen.copyOut(kBoxLeft.x1, kBoxLeft.y1, kBoxLeft.x2, kBoxLeft.y2,
+                         std::span<std::int16_t>(scratch.left));
+  program.screen.copyOut(kBoxRight.x1, kBoxRight.y1, kBoxRight.x2, kBoxRight.y2,
+                         std::span<std::int16_t>(scratch.right));
 }
 
 // Clears the box and puts the backup back; XOR on black gives the canvas
 // exactly. The backups are released.
 void restoreBox(Program& program, DispatchScratch& scratch) {
   clearBox(program);
-  program.screen.put(56, 33, std::span<const std::int16_t>(scratch.left), PutAction::Xor);
-  program.screen.put(346, 33, std::span<const std::int16_t>(scratch.right), PutAction::Xor);
+  program.screen.put(kBoxLeft.x1, kBoxLeft.y1, std::span<const std::int16_t>(scratch.left),
+                     PutAction::Xor);
+  program.screen.put(kBoxRight.x1, kBoxRight.y1, std::span<const std::int16_t>(scratch.right),
+                     PutAction::Xor);
   std::vector<std::int16_t>().swap(scratch.left);
   std::vector<std::int16_t>().swap(scratch.right);
 }
 
 // Shows a file error in the dialogue box and waits for a key; the caller
 // puts the screen back afterwards.
-// The answers stay inside the dialogue box (56,33)-(634,231): text rows to
+// The answers stay inside the dialogue box (kFileDialogue): text rows to
 // 14 and columns to 79 are the cells wholly inside it, so a mistyped answer
 // never writes over the picture below the box or scrolls the screen.
 constexpr InputArea kDialogueArea{14, 79};
@@ -123,20 +131,23 @@ void saveAsCommand(Program& program, DispatchScratch& scratch) {
     } catch (const ProgramError& error) {
       // The canvas is already back: show the error over it, then put it
       // back again. Files written before this one stay.
+      if (i > 0) program.notePictureFile(base + row.extensions[0], false);
       auto before = std::make_unique<Screen::Snapshot>(s.snapshot());
       reportFailure(program, error);
       s.restore(*before);
       return;
     }
   }
+  program.notePictureFile(base + row.extensions[0], choice >= 5);
 }
 
 void loadNamedPicture(Program& program, const std::string& name, const Screen::Snapshot& before,
                       const std::array<float, 3>& paletteBefore) {
   Screen& s = program.screen;
-  s.fillBox(56, 33, 634, 429, 0);
+  s.fillBox(kCanvas.x1, kCanvas.y1, kCanvas.x2, kCanvas.y2, 0);
   try {
     loadPicture(program, name);
+    program.notePictureFile(name, true);
   } catch (const ProgramError& error) {
     program.machine.files.abandonAll();
     // A legacy file may have retinted colour 12 before it failed: the
@@ -176,13 +187,14 @@ void loadCommand(Program& program, DispatchScratch& scratch) {
 }
 
 void newCommand(Program& program) {
-  program.screen.fillBox(56, 33, 634, 429, 0);
+  program.screen.fillBox(kCanvas.x1, kCanvas.y1, kCanvas.x2, kCanvas.y2, 0);
 }
 
 void backgroundCommand(Program& program) {
-  mouseCommand(program, "hide");
-  program.screen.floodFill(57, 34, roundToInt(program.app.colour), 14);
-  mouseCommand(program, "show");
+  withPointerHidden(program, [&] {
+    program.screen.floodFill(kBackgroundSeedX, kBackgroundSeedY, roundToInt(program.app.colour),
+                             14);
+  });
 }
 
 void exitCommand(Program&) {

@@ -10,11 +10,6 @@
 
 namespace kolvex {
 
-const std::array<FrameRect, 4> kFrames = {{{"FRAME1", 56, 33, 345, 231},
-                                           {"FRAME2", 346, 33, 634, 231},
-                                           {"FRAME3", 56, 232, 345, 429},
-                                           {"FRAME4", 346, 232, 634, 429}}};
-
 namespace {
 
 using FrameBuffer = std::vector<std::int32_t>;
@@ -88,7 +83,7 @@ void loadPicture(Program& program, const std::string& fileName) {
   const std::string tag = files.readText(1);
   if (tag != "NEW") {
     FrameBuffer().swap(buffer);
-    loadLegacyPicture(program, fileName, 56, 33);
+    loadLegacyPicture(program, fileName, kCanvas.x1, kCanvas.y1);
     files.close(1);  // already closed by the legacy reader
     return;
   }
@@ -99,16 +94,14 @@ void loadPicture(Program& program, const std::string& fileName) {
   const float kind = files.readSingle(2);
   if (kind == 1) {
     readFrame(files, 2, buffer);
-    putBlock(program, 56, 33, buffer, PutAction::Xor);
+    putBlock(program, kFrames[0].x1, kFrames[0].y1, buffer, PutAction::Xor);
   } else if (kind == 2) {
-    readFrame(files, 2, buffer);
-    putBlock(program, 56, 33, buffer, PutAction::Xor);
-    readFrame(files, 2, buffer);
-    putBlock(program, 346, 33, buffer, PutAction::Or);
-    readFrame(files, 2, buffer);
-    putBlock(program, 56, 232, buffer, PutAction::Or);
-    readFrame(files, 2, buffer);
-    putBlock(program, 346, 232, buffer, PutAction::Or);
+    // The first frame over the cleared canvas, the others OR-ed beside it.
+    for (std::size_t f = 0; f < kFrames.size(); ++f) {
+      readFrame(files, 2, buffer);
+      putBlock(program, kFrames[f].x1, kFrames[f].y1, buffer,
+               f == 0 ? PutAction::Xor : PutAction::Or);
+    }
   } else {
     raiseError(kCaseElseExpected, "loadPicture");
   }

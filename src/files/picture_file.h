@@ -6,16 +6,10 @@
 #include <cstdint>
 #include <string>
 
+#include "program/layout.h"
 #include "program/program.h"
 
 namespace kolvex {
-
-// A frame: a quarter of the canvas, corners inclusive.
-struct FrameRect {
-  const char* name;
-  int x1, y1, x2, y2;
-};
-extern const std::array<FrameRect, 4> kFrames;  // "FRAME1" .. "FRAME4"
 
 constexpr int kFrameBufferElements = 15001;  // elements 0..15000; 0..14999 are stored
 constexpr int kStoredElements = 15000;

@@ -55,6 +55,12 @@ bool isLineEnd(char c) {
   return c == '\r' || c == '\n';
 }
 
+// A blank between items is a space; a tab is a character of an item like
+// any other.
+bool isSpace(char c) {
+  return c == ' ';
+}
+
 int outputError(int err) {
   switch (err) {
     case ENOSPC:
@@ -122,10 +128,87 @@ bool FileChannels::isOpen(int channel) const {
   return channels_.count(channel) != 0;
 }
 
+namespace {
+
+constexpr const char* kOpen = "open";
+
+// Reads the whole file into the channel. Every refusal but a denied access
+// reads as a missing file; a folder or a device is no file to read either.
+void openInput(FileChannels::Channel& ch, bool badName) {
+  if (badName) raiseError(kFileNotFound, kOpen);
+  int fd = ::open(ch.name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    raiseError(errno == EACCES || errno == EPERM ? kPathFileAccessError : kFileNotFound, kOpen);
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    raiseError(kFileNotFound, kOpen);
+  }
+  if (static_cast<std::size_t>(st.st_size) > kMaxInputFile) {
+    ::close(fd);
+    raiseError(kOutOfMemory, kOpen);
+  }
+  ch.identity = std::make_pair(st.st_dev, st.st_ino);
+  ch.data.reserve(static_cast<std::size_t>(st.st_size));
+  char buffer[kWriteChunk];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      raiseError(kPathFileAccessError, kOpen);
+    }
+    if (n == 0) break;
+    ch.data.append(buffer, static_cast<std::size_t>(n));
+    if (ch.data.size() > kMaxInputFile) {
+      ::close(fd);
+      raiseError(kOutOfMemory, kOpen);
+    }
+  }
+  ::close(fd);
+  ch.contentEnd = ch.data.size();
+  while (ch.contentEnd > 0 &&
+         (isSpace(ch.data[ch.contentEnd - 1]) || isLineEnd(ch.data[ch.contentEnd - 1])))
+    --ch.contentEnd;
+}
+
+// Starts the file that will replace the target. The name is kept as given;
+// only a link is followed to the file it names, so that the file and not the
+// link is replaced.
+void openOutput(FileChannels::Channel& ch, bool badName) {
+  fs::path target(ch.name);
+  if (badName || !target.has_filename() || target.filename() == "." || target.filename() == "..")
+    raiseError(kBadFileName, kOpen);
+  if (target.filename().native().size() > NAME_MAX) raiseError(kBadFileName, kOpen);
+  struct stat st;
+  if (::lstat(ch.name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    char* real = ::realpath(ch.name.c_str(), nullptr);
+    if (real) {
+      target = real;
+      std::free(real);
+    }
+  }
+  const std::string targetName = target.native();
+  mode_t fileMode = newFileMode();
+  if (::stat(targetName.c_str(), &st) == 0) {
+    // Only a plain file we may write is replaced: never a folder, a device
+    // or a read-only file.
+    if (!S_ISREG(st.st_mode) || ::access(targetName.c_str(), W_OK) != 0)
+      raiseError(kPathFileAccessError, kOpen);
+    fileMode = st.st_mode & 07777;
+  } else if (errno == ENOTDIR) {
+    raiseError(kPathNotFound, kOpen);
+  }
+
+  if (int err = ch.out.open(targetName, fileMode)) raiseError(outputError(err), kOpen);
+  ch.pending.reserve(kWriteChunk + 4096);
+}
+
+}  // namespace
+
 void FileChannels::open(std::string_view name, int channel, FileMode mode) {
-  const char* where = "open";
-  if (channel < kFirstChannel || channel > kLastChannel) raiseError(kBadFileNameOrNumber, where);
-  if (isOpen(channel)) raiseError(kFileAlreadyOpen, where);
+  if (channel < kFirstChannel || channel > kLastChannel) raiseError(kBadFileNameOrNumber, kOpen);
+  if (isOpen(channel)) raiseError(kFileAlreadyOpen, kOpen);
 
   auto ch = std::make_unique<Channel>();
   ch->mode = mode;
@@ -141,80 +224,20 @@ void FileChannels::open(std::string_view name, int channel, FileMode mode) {
     if (mode == FileMode::Input && other->mode == FileMode::Input) continue;
     bool same = other->absolute == ch->absolute ||
                 (ch->identity && other->identity && *ch->identity == *other->identity);
-    if (same) raiseError(kFileAlreadyOpen, where);
+    if (same) raiseError(kFileAlreadyOpen, kOpen);
   }
 
-  if (mode == FileMode::Input) {
-    // Every refusal but a denied access reads as a missing file; a folder or
-    // a device is no file to read either.
-    if (badName) raiseError(kFileNotFound, where);
-    int fd = ::open(ch->name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-      raiseError(errno == EACCES || errno == EPERM ? kPathFileAccessError : kFileNotFound, where);
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      ::close(fd);
-      raiseError(kFileNotFound, where);
-    }
-    if (static_cast<std::size_t>(st.st_size) > kMaxInputFile) {
-      ::close(fd);
-      raiseError(kOutOfMemory, where);
-    }
-    ch->identity = std::make_pair(st.st_dev, st.st_ino);
-    ch->data.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[kWriteChunk];
-    for (;;) {
-      ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        ::close(fd);
-        raiseError(kPathFileAccessError, where);
-      }
-      if (n == 0) break;
-      ch->data.append(buffer, static_cast<std::size_t>(n));
-      if (ch->data.size() > kMaxInputFile) {
-        ::close(fd);
-        raiseError(kOutOfMemory, where);
-      }
-    }
-    ::close(fd);
-    ch->contentEnd = ch->data.size();
-    while (ch->contentEnd > 0 &&
-           (isBlank(ch->data[ch->contentEnd - 1]) || isLineEnd(ch->data[ch->contentEnd - 1])))
-      --ch->contentEnd;
-    channels_[channel] = std::move(ch);
-    return;
-  }
-
-  // Output. The name is kept as given; only a link is followed to the file it
-  // names, so that the file and not the link is replaced.
-  fs::path target(ch->name);
-  if (badName || !target.has_filename() || target.filename() == "." || target.filename() == "..")
-    raiseError(kBadFileName, where);
-  if (target.filename().native().size() > NAME_MAX) raiseError(kBadFileName, where);
-  struct stat st;
-  if (::lstat(ch->name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    char* real = ::realpath(ch->name.c_str(), nullptr);
-    if (real) {
-      target = real;
-      std::free(real);
-    }
-  }
-  const std::string targetName = target.native();
-  mode_t fileMode = newFileMode();
-  if (::stat(targetName.c_str(), &st) == 0) {
-    // Only a plain file we may write is replaced: never a folder, a device
-    // or a read-only file.
-    if (!S_ISREG(st.st_mode) || ::access(targetName.c_str(), W_OK) != 0)
-      raiseError(kPathFileAccessError, where);
-    fileMode = st.st_mode & 07777;
-  } else if (errno == ENOTDIR) {
-    raiseError(kPathNotFound, where);
-  }
-
-  if (int err = ch->out.open(targetName, fileMode)) raiseError(outputError(err), where);
-  ch->pending.reserve(kWriteChunk + 4096);
+  if (mode == FileMode::Input)
+    openInput(*ch, badName);
+  else
+    openOutput(*ch, badName);
   channels_[channel] = std::move(ch);
+}
+
+FileChannels::Channel& FileChannels::channelFor(int channel, FileMode mode, const char* where) {
+  auto it = channels_.find(channel);
+  if (it == channels_.end() || it->second->mode != mode) raiseError(kBadFileNameOrNumber, where);
+  return *it->second;
 }
 
 namespace {
@@ -230,10 +253,7 @@ void appendNumber(std::string& out, std::int32_t value) {
 // double quote would read back as more than one item (the program writes
 // none).
 void FileChannels::writeRecord(int channel, const std::vector<RecordItem>& items) {
-  auto it = channels_.find(channel);
-  if (it == channels_.end() || it->second->mode != FileMode::Output)
-    raiseError(kBadFileNameOrNumber, "writeRecord");
-  Channel& ch = *it->second;
+  Channel& ch = channelFor(channel, FileMode::Output, "writeRecord");
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i > 0) ch.pending.push_back(',');
     if (const auto* text = std::get_if<std::string>(&items[i])) {
@@ -251,10 +271,8 @@ void FileChannels::writeRecord(int channel, const std::vector<RecordItem>& items
 
 void FileChannels::writeNumbers(int channel, std::span<const std::int32_t> numbers,
                                 std::size_t perRecord) {
-  auto it = channels_.find(channel);
-  if (it == channels_.end() || it->second->mode != FileMode::Output)
-    raiseError(kBadFileNameOrNumber, "writeRecord");
-  Channel& ch = *it->second;
+  const char* where = "writeNumbers";
+  Channel& ch = channelFor(channel, FileMode::Output, where);
   // The text is put together on the stack, a few kilobytes at a time.
   char buffer[4096];
   char* out = buffer;
@@ -279,23 +297,21 @@ void FileChannels::writeNumbers(int channel, std::span<const std::int32_t> numbe
     *out++ = '\n';
   }
   spill();
-  if (ch.error != 0) raiseError(ch.error, "writeRecord");
+  if (ch.error != 0) raiseError(ch.error, where);
 }
 
 namespace {
 
-// Finds the next item and consumes it with what ends it. A line end before
-// any item (an empty line) is an empty item, read as "" or 0; blanks and line
-// ends up to the end of the file are no item at all. The item's text is
-// given as a view into the channel's data.
+// Finds the next item and consumes it with what ends it. Only blanks are
+// skipped before an item: at a line end the item is empty (read as "" or 0),
+// so an empty line is one empty item, and so is what stands between a comma
+// and the line end. Blanks and line ends up to the end of the file hold no
+// item at all. The item's text is given as a view into the channel's data.
 std::string_view readRaw(FileChannels::Channel& ch, bool number, const char* where) {
   const std::string& d = ch.data;
   std::size_t& p = ch.pos;
   const std::size_t end = d.size();
-  // A number skips line ends before it as well as blanks, so numbers may be
-  // laid out freely over lines (blank lines included); a text item at an
-  // empty line reads as "".
-  while (p < end && (isBlank(d[p]) || (number && isLineEnd(d[p])))) ++p;
+  while (p < end && isSpace(d[p])) ++p;
   if (p >= ch.contentEnd) raiseError(kInputPastEndOfFile, where);
 
   std::string_view item;
@@ -308,13 +324,13 @@ std::string_view readRaw(FileChannels::Channel& ch, bool number, const char* whe
     p = close < end ? close + 1 : end;
   } else {
     std::size_t start = p;
-    while (p < end && d[p] != ',' && !isLineEnd(d[p]) && !(number && isBlank(d[p]))) ++p;
+    while (p < end && d[p] != ',' && !isLineEnd(d[p]) && !(number && isSpace(d[p]))) ++p;
     std::size_t stop = p;
-    while (stop > start && isBlank(d[stop - 1])) --stop;
+    while (stop > start && isSpace(d[stop - 1])) --stop;
     item = std::string_view(d).substr(start, stop - start);
   }
 
-  while (p < end && isBlank(d[p])) ++p;
+  while (p < end && isSpace(d[p])) ++p;
   if (p < end) {
     if (d[p] == ',') {
       ++p;
@@ -331,10 +347,8 @@ std::string_view readRaw(FileChannels::Channel& ch, bool number, const char* whe
 }  // namespace
 
 std::string FileChannels::readText(int channel) {
-  auto it = channels_.find(channel);
-  if (it == channels_.end() || it->second->mode != FileMode::Input)
-    raiseError(kBadFileNameOrNumber, "readText");
-  return std::string(readRaw(*it->second, false, "readText"));
+  const char* where = "readText";
+  return std::string(readRaw(channelFor(channel, FileMode::Input, where), false, where));
 }
 
 // Number items are rounded to the nearest integer, halves to even; a value
@@ -349,7 +363,7 @@ bool quickInteger(FileChannels::Channel& ch, std::int32_t& out) {
   const char* d = ch.data.data();
   const std::size_t end = ch.data.size();
   std::size_t p = ch.pos;
-  while (p < end && (isBlank(d[p]) || isLineEnd(d[p]))) ++p;
+  while (p < end && isSpace(d[p])) ++p;
   if (p >= ch.contentEnd) return false;
   const bool negative = d[p] == '-';
   const std::size_t digits = negative ? p + 1 : p;
@@ -369,39 +383,34 @@ bool quickInteger(FileChannels::Channel& ch, std::int32_t& out) {
   return true;
 }
 
-std::int32_t generalInteger(FileChannels::Channel& ch) {
-  double value = numberFromText(readRaw(ch, true, "readInteger"));
+std::int32_t generalInteger(FileChannels::Channel& ch, const char* where) {
+  double value = numberFromText(readRaw(ch, true, where));
   double rounded = std::nearbyint(value);
-  if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) raiseError(kOverflow, "readInteger");
+  if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) raiseError(kOverflow, where);
   return static_cast<std::int32_t>(rounded);
 }
 
 }  // namespace
 
 std::int32_t FileChannels::readInteger(int channel) {
-  auto it = channels_.find(channel);
-  if (it == channels_.end() || it->second->mode != FileMode::Input)
-    raiseError(kBadFileNameOrNumber, "readInteger");
+  const char* where = "readInteger";
+  Channel& ch = channelFor(channel, FileMode::Input, where);
   std::int32_t value;
-  return quickInteger(*it->second, value) ? value : generalInteger(*it->second);
+  return quickInteger(ch, value) ? value : generalInteger(ch, where);
 }
 
 void FileChannels::readIntegers(int channel, std::span<std::int32_t> out) {
-  auto it = channels_.find(channel);
-  if (it == channels_.end() || it->second->mode != FileMode::Input)
-    raiseError(kBadFileNameOrNumber, "readInteger");
-  Channel& ch = *it->second;
+  const char* where = "readIntegers";
+  Channel& ch = channelFor(channel, FileMode::Input, where);
   for (std::int32_t& v : out)
-    if (!quickInteger(ch, v)) v = generalInteger(ch);
+    if (!quickInteger(ch, v)) v = generalInteger(ch, where);
 }
 
 // A value beyond single precision is an overflow (error 6); one too small
 // for it reads as 0.
 float FileChannels::readSingle(int channel) {
-  auto it = channels_.find(channel);
-  if (it == channels_.end() || it->second->mode != FileMode::Input)
-    raiseError(kBadFileNameOrNumber, "readSingle");
-  const std::string_view text = readRaw(*it->second, true, "readSingle");
+  const char* where = "readSingle";
+  const std::string_view text = readRaw(channelFor(channel, FileMode::Input, where), true, where);
   std::size_t length = numberTextLength(text);
   if (length == 0) return 0.0f;
   auto value = numberTextToFloat(text.substr(0, length));

@@ -40,10 +40,13 @@ class FileChannels {
   // them in one record when it is 0.
   void writeNumbers(int channel, std::span<const std::int32_t> numbers, std::size_t perRecord = 0);
 
-  // Reads the next item. Blanks before it are skipped. A quoted text ends at
-  // its closing quote; an unquoted text at a comma or line end, less trailing
-  // blanks; a number at a blank, comma or line end. Then blanks and one comma
-  // or one line end are consumed. No item left: error 62.
+  // Reads the next item. Blanks (spaces; a tab is part of an item) before it
+  // are skipped, line ends are not: at a line end the item is empty and reads
+  // as "" or 0. A quoted text ends at its closing quote; an unquoted text at a
+  // comma or line end, less trailing blanks; a number at a blank, comma or
+  // line end. Then blanks and one comma or one line end (CR LF, or a CR or
+  // LF alone) are consumed. No item left (only blanks and line ends up to the
+  // end of the file): error 62.
   std::string readText(int channel);
   std::int32_t readInteger(int channel);
   // readInteger for each element of `out` in turn.
@@ -63,6 +66,9 @@ class FileChannels {
   struct Channel;
 
  private:
+  // The open channel `channel` in `mode`; error 52 (from `where`) otherwise.
+  Channel& channelFor(int channel, FileMode mode, const char* where);
+
   std::map<int, std::unique_ptr<Channel>> channels_;
 };
 

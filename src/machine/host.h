@@ -1,6 +1,6 @@
 // The one interface between the program and the host it runs on.
 //
-// A host (the desktop window, the headless script runner, later the web page)
+// A host (the desktop window, the web page, the headless script runner)
 // implements Host. The program never knows which host runs it: it draws
 // into its own Screen, hands frames over here at every input read, and takes
 // pointer readings, keys, the time of day and the date from here.

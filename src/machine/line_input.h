@@ -1,5 +1,8 @@
-// Keyboard line input with a prompt: the prompt, "? ", the echoed line with
-// Backspace editing; Enter moves to the next line. A line that is not
+// Keyboard line input with a prompt: the prompt, "? ", the echoed line, which
+// Left, Right, Home, End, Backspace, Delete and Esc edit; Enter moves to the
+// next line. While it waits, the typing point is shown to the host as a text
+// cursor (Machine::showTextCursor), and a key the line has no room for is
+// refused (Machine::refuseKey); neither touches the screen. A line that is not
 // exactly one item, or not a number where a number is asked, is answered
 // with "Redo from start" on the next line and the question again.
 #pragma once
@@ -12,7 +15,7 @@ namespace kolvex {
 
 class Machine;
 
-// The longest line the input accepts; further keys are ignored.
+// The longest line the input accepts; further characters are refused.
 constexpr std::size_t kMaxInputLine = 255;
 
 // Parses a typed line as one text item: leading and trailing blanks are
@@ -28,7 +31,7 @@ std::optional<float> parseNumberItem(std::string_view line);
 // The part of the screen a dialogue's question may use: from where the
 // question starts (the cursor's row and column) down to `lastRow` and across
 // to `lastColumn`. The echo goes on at the question's column of the next row
-// instead of column 1, and keys beyond the area's last cell are ignored.
+// instead of column 1, and characters beyond the area's last cell are refused.
 // "Redo from start" and the question again go below the answer at the
 // question's column; when they would not fit above `lastRow`, the area is
 // cleared to colour 0 and they start again at its first row (on one row,

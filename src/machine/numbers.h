@@ -21,6 +21,16 @@ inline long roundHalfEven(double value) {
   return static_cast<long>(r);
 }
 
+// The low byte of the value rounded as roundHalfEven rounds it, whatever its
+// size: what an 8-bit port takes (70000 gives 112; 3e9, 0xB2D05E00, gives 0;
+// -1 gives 255). NaN and infinities give 0.
+inline int roundedLowByte(double value) {
+  const double rounded = std::nearbyint(value);
+  if (!std::isfinite(rounded)) return 0;
+  const double low = std::fmod(rounded, 256.0);
+  return static_cast<int>(low < 0 ? low + 256.0 : low);
+}
+
 inline int roundToInt(double value) {
   return static_cast<int>(roundHalfEven(value));
 }

@@ -16,4 +16,14 @@ void mouseCommand(Program& program, const std::string& command, std::int16_t& fi
 // The common call: `command` with four variables holding 0.
 void mouseCommand(Program& program, const std::string& command);
 
+// Hides the pointer, runs `draw`, and shows the pointer again. Only a
+// normal return shows it: an error end or a stop inside `draw` leaves the
+// screen as it then is.
+template <typename Draw>
+void withPointerHidden(Program& program, Draw&& draw) {
+  mouseCommand(program, "hide");
+  draw();
+  mouseCommand(program, "show");
+}
+
 }  // namespace kolvex

@@ -99,6 +99,40 @@ void AtomicFile::discard() {
   temporary_.clear();
 }
 
+AtomicFileStream::Buffer::Buffer(AtomicFile& file) : file_(file) {
+  setp(bytes_.data(), bytes_.data() + bytes_.size());
+}
+
+AtomicFileStream::Buffer::int_type AtomicFileStream::Buffer::overflow(int_type ch) {
+  if (sync() != 0) return traits_type::eof();
+  if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
+  *pptr() = traits_type::to_char_type(ch);
+  pbump(1);
+  return ch;
+}
+
+int AtomicFileStream::Buffer::sync() {
+  const std::string_view held(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+  setp(bytes_.data(), bytes_.data() + bytes_.size());
+  return file_.write(held) == 0 ? 0 : -1;
+}
+
+AtomicFileStream::AtomicFileStream() : std::ostream(nullptr), buffer_(file_) {
+  rdbuf(&buffer_);
+}
+
+AtomicFileStream::~AtomicFileStream() = default;
+
+int AtomicFileStream::open(const std::string& target, mode_t mode) {
+  clear();
+  return file_.open(target, mode);
+}
+
+int AtomicFileStream::commit() {
+  flush();
+  return file_.commit();
+}
+
 int replaceFile(const std::string& path, std::string_view bytes) {
   AtomicFile file;
   struct stat st;

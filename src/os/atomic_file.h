@@ -10,6 +10,9 @@
 // recordings, state records.
 #pragma once
 
+#include <array>
+#include <ostream>
+#include <streambuf>
 #include <string>
 #include <string_view>
 
@@ -51,6 +54,38 @@ class AtomicFile {
   mode_t mode_ = 0644;
   Step failedStep_ = Step::None;
   std::string target_, temporary_;
+};
+
+// An output stream onto an AtomicFile, for a file that is written a piece at
+// a time while the program runs (a recording): each flush hands what the
+// stream holds to the temporary, and commit() puts the file in place of its
+// target. A failed write sets the stream's badbit; commit() reports it.
+class AtomicFileStream : public std::ostream {
+ public:
+  AtomicFileStream();
+  ~AtomicFileStream() override;  // a file not committed is discarded
+
+  // AtomicFile::open.
+  int open(const std::string& target, mode_t mode);
+  // Flushes, then AtomicFile::commit. 0, or the errno of the first failure.
+  int commit();
+
+ private:
+  class Buffer : public std::streambuf {
+   public:
+    explicit Buffer(AtomicFile& file);
+
+   protected:
+    int_type overflow(int_type ch) override;
+    int sync() override;
+
+   private:
+    AtomicFile& file_;
+    std::array<char, 4096> bytes_{};
+  };
+
+  AtomicFile file_;
+  Buffer buffer_;
 };
 
 // Replaces `path` with `bytes` whole, through AtomicFile. 0, or the errno.

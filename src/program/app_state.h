@@ -41,7 +41,7 @@ struct AppState {
   std::array<OptionSlot, 4> optionSlots{};
   MouseState mouse;
   std::string dateText;
-  // The empty top bar, (6,8)-(634,31) in colour 8: a 629 x 24 image block.
+  // The empty top bar (kTopBar) in colour 8: a 629 x 24 image block.
   std::array<std::int32_t, 3001> topBarImage{};
   // Red, green, blue of colour 12 as the last legacy load read them.
   std::array<float, 3> paletteEntry{};

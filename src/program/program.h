@@ -4,11 +4,20 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "machine/machine.h"
 #include "program/app_state.h"
 
 namespace kolvex {
+
+// The last picture file loaded or saved, for what runs around the program
+// (the title, keeping an unsaved picture); the program never reads it.
+struct PictureFileNote {
+  std::uint64_t count = 0;   // loads and saves so far
+  std::string name;          // the file's name as it was given
+  bool wholeCanvas = false;  // the whole canvas was loaded or saved
+};
 
 struct Program {
   explicit Program(Machine& machine) : machine(machine), screen(machine.screen) {}
@@ -17,6 +26,13 @@ struct Program {
   Screen& screen;
   AppState app;
   std::array<std::uint8_t, 53> mouseCodeArea{};
+  PictureFileNote lastPictureFile;
+
+  void notePictureFile(const std::string& name, bool wholeCanvas) {
+    ++lastPictureFile.count;
+    lastPictureFile.name = name;
+    lastPictureFile.wholeCanvas = wholeCanvas;
+  }
 };
 
 }  // namespace kolvex

@@ -1,5 +1,6 @@
-// Blanks and number text as the keyboard line input, the file reader and the
-// script reader take them. Number text is an
+// Blanks and number text as the keyboard line input and the script reader
+// take them (the file reader's blank is a space alone), and number text as
+// the file reader takes it too. Number text is an
 // optional sign, digits with an optional fraction (".5", "5." and "2.25" are
 // all numbers), and an optional exponent: E or D (either case), an optional
 // sign and digits.

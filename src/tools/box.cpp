@@ -1,5 +1,6 @@
 // The Box tool: drag, then an outline (and a filled box with the filler on).
 #include "mouse/mouse_commands.h"
+#include "program/layout.h"
 #include "tools/canvas_tools.h"
 #include "tools/option_boxes.h"
 
@@ -7,7 +8,7 @@ namespace kolvex {
 
 void boxAction(Program& program) {
   AppState& app = program.app;
-  if (app.mouse.x < 56) {
+  if (leftOfCanvas(app.mouse.x)) {
     openTitleBox(program, " Box...", kToolBox);
     return;
   }
@@ -15,11 +16,11 @@ void boxAction(Program& program) {
   dragPoll(program, anchorX, anchorY);
   const float x = app.mouse.x;
   const float y = app.mouse.y;
-  mouseCommand(program, "hide");
-  program.screen.box(anchorX, anchorY, x, y, app.colour);
-  if (app.filler == 1) program.screen.fillBox(anchorX, anchorY, x, y, app.colour);
-  mouseCommand(program, "show");
-  if (x <= 55) openTitleBox(program, " Box...", kToolBox);  // released over the left panel
+  withPointerHidden(program, [&] {
+    program.screen.box(anchorX, anchorY, x, y, app.colour);
+    if (app.filler == 1) program.screen.fillBox(anchorX, anchorY, x, y, app.colour);
+  });
+  if (leftOfCanvas(x)) openTitleBox(program, " Box...", kToolBox);  // released over the left panel
 }
 
 }  // namespace kolvex

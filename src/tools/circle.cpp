@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "mouse/mouse_commands.h"
+#include "program/layout.h"
 #include "tools/canvas_tools.h"
 #include "tools/option_boxes.h"
 
@@ -10,7 +11,7 @@ namespace kolvex {
 
 void circleAction(Program& program) {
   AppState& app = program.app;
-  if (app.mouse.x < 56) {
+  if (leftOfCanvas(app.mouse.x)) {
     openTitleBox(program, " Circle...", kToolCircle);
     return;
   }
@@ -19,12 +20,12 @@ void circleAction(Program& program) {
   const float x = app.mouse.x;
   const float y = app.mouse.y;
   const float radius = std::fabs(anchorY - y);
-  mouseCommand(program, "hide");
-  program.screen.circle(anchorX, anchorY, radius, app.colour);
-  // The fill stops at the outline and at anything inside already in the colour.
-  if (app.filler == 1) program.screen.floodFill(anchorX, anchorY, app.colour, app.colour);
-  mouseCommand(program, "show");
-  if (x <= 55) openTitleBox(program, " Circle...", kToolCircle);
+  withPointerHidden(program, [&] {
+    program.screen.circle(anchorX, anchorY, radius, app.colour);
+    // The fill stops at the outline and at anything inside already in the colour.
+    if (app.filler == 1) program.screen.floodFill(anchorX, anchorY, app.colour, app.colour);
+  });
+  if (leftOfCanvas(x)) openTitleBox(program, " Circle...", kToolCircle);
 }
 
 }  // namespace kolvex

@@ -16,7 +16,6 @@ void dragPoll(Program& program, float& anchorX, float& anchorY) {
       anchorY = mouse.y;
     }
   }
-  counter = 0;
   // The release point is what the last poll left in the mouse state.
 }
 

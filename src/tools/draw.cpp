@@ -1,6 +1,7 @@
 // The Draw tool: a freehand stroke of joined segments while the button is
-// held and the pointer stays over the canvas band.
+// held and the pointer stays over the canvas.
 #include "mouse/mouse_commands.h"
+#include "program/layout.h"
 #include "tools/canvas_tools.h"
 #include "tools/option_boxes.h"
 
@@ -9,7 +10,7 @@ namespace kolvex {
 void drawAction(Program& program) {
   AppState& app = program.app;
   MouseState& mouse = app.mouse;
-  if (mouse.x < 56) {
+  if (leftOfCanvas(mouse.x)) {
     openTitleBox(program, " Draw...", kToolDraw);
     return;
   }
@@ -17,22 +18,22 @@ void drawAction(Program& program) {
   float previousX = 0, previousY = 0;
   // Tested on the state from before each poll, so the segment to the first
   // point outside the band (or to the release point) is still drawn.
-  while (mouse.buttons == 1 && mouse.x > 55 && mouse.x < 635 && mouse.y > 32 && mouse.y < 430) {
+  while (mouse.buttons == 1 && kCanvas.contains(mouse.x, mouse.y)) {
     mouseCommand(program, "get");
-    mouseCommand(program, "hide");
-    counter += 1;
-    const float x = mouse.x;
-    const float y = mouse.y;
-    if (counter == 1) {  // the first segment is a single pixel
+    withPointerHidden(program, [&] {
+      counter += 1;
+      const float x = mouse.x;
+      const float y = mouse.y;
+      if (counter == 1) {  // the first segment is a single pixel
+        previousX = x;
+        previousY = y;
+      }
+      program.screen.line(previousX, previousY, x, y, app.colour);
       previousX = x;
       previousY = y;
-    }
-    program.screen.line(previousX, previousY, x, y, app.colour);
-    previousX = x;
-    previousY = y;
-    mouseCommand(program, "show");
+    });
   }
-  if (mouse.x <= 55) openTitleBox(program, " Draw...", kToolDraw);
+  if (leftOfCanvas(mouse.x)) openTitleBox(program, " Draw...", kToolDraw);
 }
 
 }  // namespace kolvex

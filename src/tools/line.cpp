@@ -1,6 +1,7 @@
 // The Line tool: drag, then a straight line to the release point, which is
 // first pulled back to the canvas's frame.
 #include "mouse/mouse_commands.h"
+#include "program/layout.h"
 #include "tools/canvas_tools.h"
 #include "tools/option_boxes.h"
 
@@ -9,7 +10,7 @@ namespace kolvex {
 void lineAction(Program& program) {
   AppState& app = program.app;
   MouseState& mouse = app.mouse;
-  if (mouse.x < 56) {
+  if (leftOfCanvas(mouse.x)) {
     openTitleBox(program, " Line...", kToolLine);
     return;
   }
@@ -17,13 +18,13 @@ void lineAction(Program& program) {
   dragPoll(program, anchorX, anchorY);
   // The clamp is written into the mouse state itself, and the main loop goes
   // on with it. The anchor is left as it was polled.
-  if (mouse.x > 635) mouse.x = 635;
-  if (mouse.x < 56) mouse.x = 56;
-  if (mouse.y < 32) mouse.y = 32;
-  if (mouse.y > 429) mouse.y = 429;
-  mouseCommand(program, "hide");
-  program.screen.line(anchorX, anchorY, mouse.x, mouse.y, app.colour);
-  mouseCommand(program, "show");
+  const ScreenRect& clamp = kLineClamp;
+  if (mouse.x > clamp.x2) mouse.x = clamp.x2;
+  if (mouse.x < clamp.x1) mouse.x = clamp.x1;
+  if (mouse.y < clamp.y1) mouse.y = clamp.y1;
+  if (mouse.y > clamp.y2) mouse.y = clamp.y2;
+  withPointerHidden(program,
+                    [&] { program.screen.line(anchorX, anchorY, mouse.x, mouse.y, app.colour); });
 }
 
 }  // namespace kolvex

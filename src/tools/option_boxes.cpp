@@ -1,8 +1,15 @@
 #include "tools/option_boxes.h"
 
+#include "program/layout.h"
 #include "ui/menus.h"
 
 namespace kolvex {
+
+void promptInStrip(Program& program) {
+  const ScreenRect& strip = kMenuStrip;
+  program.screen.fillBox(strip.x1, strip.y1, strip.x2, strip.y2, 0);
+  program.screen.locate(2, 15);
+}
 
 void openPaintBox(Program& program) {
   Screen& s = program.screen;

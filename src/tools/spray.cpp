@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "program/layout.h"
 #include "tools/canvas_tools.h"
 
 namespace kolvex {
@@ -34,10 +35,14 @@ class SprayRandom {
   std::uint64_t state_;
 };
 
+// The time-of-day clock's ticks a second: the timer's 1193180 Hz divided
+// by 65536, about 18.2 (exact in a double: 65536 is a power of two).
+constexpr double kTicksPerSecond = 1193180.0 / 65536.0;
+
 // The time-of-day tick count for `seconds` after midnight.
 std::uint64_t clockTicks(double seconds) {
   if (!std::isfinite(seconds) || seconds < 0) return 0;
-  return static_cast<std::uint64_t>(std::floor(seconds * 1193180.0 / 65536.0));
+  return static_cast<std::uint64_t>(std::floor(seconds * kTicksPerSecond));
 }
 
 // A whole number from base - 100 to base, 101 values.
@@ -52,7 +57,7 @@ void sprayAction(Program& program) {
   // From its option slot (y below 32) the spray is only selected. On the
   // canvas the dot uses the position the main loop read: no "get", and the
   // pointer stays shown.
-  if (app.mouse.y >= 32) {
+  if (!inMenuBar(app.mouse.y)) {
     SprayRandom random(clockTicks(program.machine.timeOfDay()));
     const float x = pick(app.mouse.x, random.next());
     const float y = pick(app.mouse.y, random.next());

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "machine/errors.h"
+#include "program/layout.h"
 #include "ui/widgets.h"
 
 namespace kolvex {
@@ -12,16 +13,17 @@ namespace {
 // Lays the empty top bar back over the bar's inside: black turns colour 8,
 // every other colour c turns c OR 8.
 void putTopBar(Program& program) {
-  program.screen.put(6, 8, program.app.topBarImage, PutAction::Or);
+  program.screen.put(kTopBar.x1, kTopBar.y1, program.app.topBarImage, PutAction::Or);
 }
 
 // Clears the strip right of the two titles.
 void clearStrip(Program& program) {
-  program.screen.fillBox(101, 8, 634, 31, 0);
+  const ScreenRect& strip = kMenuStrip;
+  program.screen.fillBox(strip.x1, strip.y1, strip.x2, strip.y2, 0);
 }
 
 void divider(Program& program, float x) {
-  program.screen.line(x, 7, x, 32, 14);
+  program.screen.line(x, kMenuBarFrame.y1, x, kMenuBarFrame.y2, 14);
 }
 
 void bindSlots(Program& program, const std::array<OptionSlot, 4>& slots) {
@@ -33,7 +35,7 @@ void bindSlots(Program& program, const std::array<OptionSlot, 4>& slots) {
 void drawMenu(Program& program, const std::string& name, const std::string& title) {
   Screen& s = program.screen;
   if (name == "DEFAULT") {
-    s.box(5, 7, 635, 32, 14);
+    s.box(kMenuBarFrame.x1, kMenuBarFrame.y1, kMenuBarFrame.x2, kMenuBarFrame.y2, 14);
     setDacColour(program, 8, 20, 25, 35);
     s.locate(2, 2);
     s.print("FILE", true);

@@ -15,10 +15,10 @@ void setDacColour(Program& program, float index, float red, float green, float b
   // Only the low byte of each rounded value reaches the DAC ports. The
   // screen keeps the 16 registers the 16-colour mode shows and the DAC takes
   // 6 bits per level, so the index is taken modulo 16 and each level modulo
-  // 64. The program's callers stay within 0-15 and 0-63.
-  auto lowByte = [](float value) { return static_cast<int>(roundHalfEven(value) & 0xFF); };
-  program.screen.setDac(lowByte(index) & 15, lowByte(red) & 63, lowByte(green) & 63,
-                        lowByte(blue) & 63);
+  // 64. The program's callers stay within 0-15 and 0-63; a legacy picture
+  // file's levels may be anything a single-precision number holds.
+  program.screen.setDac(roundedLowByte(index) & 15, roundedLowByte(red) & 63,
+                        roundedLowByte(green) & 63, roundedLowByte(blue) & 63);
 }
 
 }  // namespace kolvex

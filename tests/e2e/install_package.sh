@@ -2,8 +2,9 @@
 # Installs the build that holds the given program into a scratch DESTDIR and
 # checks that everything a desktop needs lands in its XDG place under /usr:
 # the program, the man page (which must name every option that --help
-# names), the .desktop entry, both icons, the MIME type, the AppStream
-# metainfo and the copyright. The validators run where they are installed.
+# names), the .desktop entry, both icons, the MIME type and the thumbnailer
+# entry (run as a file manager runs it), the AppStream metainfo and the
+# copyright. The validators run where they are installed.
 # Where CPack's Debian tools are there (dpkg-deb, dpkg-shlibdeps, file), the
 # same build is packed into a .deb whose files and computed dependencies are
 # checked too.
@@ -32,6 +33,7 @@ files=(
   share/icons/hicolor/48x48/apps/kolvex.png
   share/icons/hicolor/scalable/apps/kolvex.svg
   share/mime/packages/kolvex.xml
+  share/thumbnailers/kolvex.thumbnailer
   share/metainfo/io.github.kolvex.kolvex.metainfo.xml
   share/doc/kolvex/copyright
 )
@@ -90,6 +92,38 @@ if command -v update-mime-database >/dev/null; then
 else
   echo "$name: update-mime-database not installed (shared-mime-info): skipped"
 fi
+
+# The thumbnailer entry: our picture files' MIME type, and an Exec that,
+# with %s, %i and %o filled in as a file manager fills them, gives a PNG of
+# at most %s x %s pixels. The picture is made by the installed program from
+# a headless screenshot.
+thumbnailer=$root/usr/share/thumbnailers/kolvex.thumbnailer
+grep -qx '\[Thumbnailer Entry\]' "$thumbnailer" || fail "the thumbnailer entry has no [Thumbnailer Entry] group"
+for line in 'TryExec=kolvex' 'Exec=kolvex convert --thumbnail %s %i %o' \
+  'MimeType=application/x-kolvex-picture;'; do
+  grep -qxF "$line" "$thumbnailer" || fail "the thumbnailer entry has no line $line"
+done
+mime_type=$(grep -o 'mime-type type="[^"]*"' "$root/usr/share/mime/packages/kolvex.xml" | cut -d'"' -f2)
+[ "$mime_type" = application/x-kolvex-picture ] ||
+  fail "the MIME type is $mime_type, the thumbnailer's is application/x-kolvex-picture"
+: >"$work/empty.txt"
+"$root/usr/bin/kolvex" --script "$work/empty.txt" --shot "$work/screen.png" ||
+  fail "kolvex --script --shot failed"
+"$root/usr/bin/kolvex" convert "$work/screen.png" "$work/PIC.QZ1" --fit >"$work/convert.log" 2>&1 ||
+  fail "kolvex convert to a picture file failed: $(cat "$work/convert.log")"
+exec_line=$(sed -n 's/^Exec=//p' "$thumbnailer")
+exec_line=${exec_line//%s/128}
+exec_line=${exec_line//%i/$work/PIC.QZ1}
+exec_line=${exec_line//%o/$work/thumbnail.png}
+# shellcheck disable=SC2086  # the entry's words, as the file manager splits them
+PATH=$root/usr/bin:$PATH $exec_line >"$work/thumbnail.log" 2>&1 ||
+  fail "the thumbnailer's Exec failed: $(cat "$work/thumbnail.log")"
+thumb_head=$(od -An -tx1 -N24 "$work/thumbnail.png" | tr -d ' \n')
+[ "${thumb_head:0:16}" = 89504e470d0a1a0a ] || fail "the thumbnailer wrote no PNG"
+thumb_width=$((16#${thumb_head:32:8}))
+thumb_height=$((16#${thumb_head:40:8}))
+[ "$thumb_width" -le 128 ] && [ "$thumb_height" -le 128 ] && [ "$thumb_width" -eq 128 ] ||
+  fail "the thumbnail is $thumb_width x $thumb_height pixels, not 128 wide and at most 128 high"
 
 if command -v appstreamcli >/dev/null; then
   out=$(appstreamcli validate --no-net "$root/usr/share/metainfo/io.github.kolvex.kolvex.metainfo.xml" 2>&1) ||

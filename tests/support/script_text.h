@@ -2,8 +2,12 @@
 // fuzz seed maker, put together into whole runs.
 #pragma once
 
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "core/start_up.h"
 
 namespace kolvex::test {
 
@@ -34,22 +38,53 @@ inline std::string fileCommand(int x, const std::vector<std::string>& answers) {
   return s + "up\n";
 }
 
-// A drawing in three colours, a piece for each tool: a white box over most of the
-// canvas, a red circle in the middle and a blue line from corner to corner.
+// A point on the screen.
+struct Point {
+  int x, y;
+};
+
+// The middle of the fixed button `command` ("BOX", "RED", "FILE", ...), as
+// buttonTable places it.
+inline Point buttonCentre(std::string_view command) {
+  for (const Button& b : buttonTable)
+    if (command == b.command)
+      return {static_cast<int>(b.x1 + b.x2) / 2, static_cast<int>(b.y1 + b.y2) / 2};
+  throw std::invalid_argument("no fixed button " + std::string(command));
+}
+
+// The pointer moved onto the fixed button `command`, no button changed.
+inline std::string moveToButton(std::string_view command) {
+  const Point p = buttonCentre(command);
+  return move(p.x, p.y);
+}
+
+// A press of the left button on the fixed button `command`.
+inline std::string pressButton(std::string_view command) {
+  const Point p = buttonCentre(command);
+  return press(p.x, p.y);
+}
+
+// The pictures the tests draw, a piece for each tool and colour: a white box
+// over most of the canvas, a red circle in the middle (the Circle tool takes
+// its radius from the drag's vertical distance) and a blue line from corner
+// to corner.
 inline const std::string kWhiteBox =
-    "move 30 120\ndown\nup\n"  // Box
-    "move 15 390\ndown\nup\n"  // WHITE
-    "move 100 60\ndown\npoll 1\nmove 500 400\nup\n";
+    pressButton("BOX") + pressButton("WHITE") + drag(100, 60, 500, 400);
 inline const std::string kRedCircle =
-    "move 30 160\ndown\nup\n"  // Circle
-    "move 40 430\ndown\nup\n"  // RED
-    "move 330 230\ndown\npoll 1\nmove 420 230\nup\n";
+    pressButton("CIRCLE") + pressButton("RED") + drag(330, 230, 330, 320);
 inline const std::string kBlueLine =
-    "move 30 280\ndown\nup\n"  // Line
-    "move 40 370\ndown\nup\n"  // BLUE
-    "move 60 420\ndown\npoll 1\nmove 630 40\nup\n";
+    pressButton("LINE") + pressButton("BLUE") + drag(60, 420, 630, 40);
+// An orange box just inside the canvas's edges and a bright blue line from the
+// canvas's first pixel to its last.
+inline const std::string kCanvasEdges = pressButton("BOX") + pressButton("ORANGE") +
+                                        drag(58, 35, 633, 428) + pressButton("LINE") +
+                                        pressButton("BRBLUE") + drag(56, 33, 634, 429);
+// The tests' picture: boxes, a circle and lines in five colours, something
+// in each of the four frames, reaching the canvas's edges.
+inline const std::string kDrawing = kWhiteBox + kRedCircle + kBlueLine + kCanvasEdges;
+
 // The FILE menu opened by a press and release on its title.
-inline const std::string kOpenFileMenu = "move 20 20\ndown\nup\n";
+inline const std::string kOpenFileMenu = pressButton("FILE");
 
 // With the FILE menu open: SAVEAS answered with `choice` and `base`.
 inline std::string saveAsFromMenu(const std::string& choice, const std::string& base) {

@@ -14,12 +14,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <ctime>
 #include <deque>
 #include <stdexcept>
 #include <string_view>
 
+#include "hosts/common/end_signals.h"
 #include "hosts/common/host_support.h"
 #include "hosts/common/pointer_arrow.h"
 #include "hosts/desktop/sdl_keys.h"
@@ -138,6 +140,8 @@ class DesktopHost final : public Host {
   void flushKeys() override { keys_.clear(); }
   double timeOfDay() override;
   Date today() override;
+  HostRequest takeRequest() override;
+  void showPictureStatus(const PictureStatus& status) override;
 
  private:
   static int chooseScale(int requested);
@@ -152,11 +156,16 @@ class DesktopHost final : public Host {
   void handleButton(const SDL_MouseButtonEvent& event, bool pressed);
   void handleKey(const SDL_KeyboardEvent& event);
   void toggleFullscreen();
+  // Ctrl+Z, Ctrl+Y, Ctrl+Shift+Z: the request, or None for any other key.
+  static HostRequest::Kind editKey(const SDL_Keysym& key);
+  // A request the user made, unless a dialogue waits for typing or a key.
+  void request(HostRequest request);
   // The common start of readPointer and readKey.
   void beginRead();
   // Handles the waiting events and notes whether there were any.
   void lookAtEvents();
-  void throwIfClosed() const {
+  void throwIfClosed() {
+    if (endSignalled()) closed_ = true;
     if (closed_) throw ProgramEnd{0};
   }
   // Shows the newest frame if it differs from what the window shows and a
@@ -183,6 +192,8 @@ class DesktopHost final : public Host {
 
   PointerQueue pointer_;
   KeyBuffer keys_;
+  std::deque<HostRequest> requests_;
+  bool waitingForKey_ = false;
   bool closed_ = false;
   PresentTrace trace_;
   std::int64_t lookBeforeNs_ = 0, lookNs_ = 0;  // for the trace: the last two looks
@@ -333,6 +344,12 @@ void DesktopHost::handleEvent(const SDL_Event& event) {
     case SDL_TEXTINPUT:
       keys_.pushEach(desktop::textKeys(event.text.text));
       break;
+    case SDL_DROPFILE:
+      if (event.drop.file) {
+        request(HostRequest{HostRequest::Kind::Open, event.drop.file});
+        SDL_free(event.drop.file);
+      }
+      break;
     default:
       break;
   }
@@ -351,8 +368,48 @@ void DesktopHost::handleKey(const SDL_KeyboardEvent& event) {
     if (event.repeat == 0) toggleFullscreen();
     return;  // never the program's
   }
+  if (const HostRequest::Kind kind = editKey(event.keysym); kind != HostRequest::Kind::None) {
+    request(HostRequest{kind, {}});
+    return;  // never the program's
+  }
   std::string code = desktop::keyPressCode(event.keysym);
   if (!code.empty()) keys_.push(std::move(code));
+}
+
+HostRequest::Kind DesktopHost::editKey(const SDL_Keysym& key) {
+  const bool ctrl = (key.mod & KMOD_CTRL) != 0, shift = (key.mod & KMOD_SHIFT) != 0;
+  if (!ctrl || (key.mod & (KMOD_ALT | KMOD_GUI)) != 0) return HostRequest::Kind::None;
+  if (key.sym == SDLK_z) return shift ? HostRequest::Kind::Redo : HostRequest::Kind::Undo;
+  if (key.sym == SDLK_y && !shift) return HostRequest::Kind::Redo;
+  return HostRequest::Kind::None;
+}
+
+void DesktopHost::request(HostRequest request) {
+  if (waitingForKey_ || latest_.frame().textCursorShown) return;
+  requests_.push_back(std::move(request));
+}
+
+// The events are handled at the reads: a request waits here for the main
+// loop's next look between passes.
+HostRequest DesktopHost::takeRequest() {
+  if (requests_.empty()) return {};
+  HostRequest request = std::move(requests_.front());
+  requests_.pop_front();
+  return request;
+}
+
+void DesktopHost::showPictureStatus(const PictureStatus& status) {
+  // Xlib makes the window's UTF-8 name (what desktops show) in the C
+  // library's character locale; in the "C" locale that fails for the dash
+  // and the old name stays. A UTF-8 one is taken for the call alone.
+  const std::string title = windowTitle(status);
+  const bool ascii = std::all_of(title.begin(), title.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 128; });
+  const char* now = std::setlocale(LC_CTYPE, nullptr);
+  const std::string saved = now ? now : "C";
+  if (!ascii) std::setlocale(LC_CTYPE, "C.UTF-8");
+  SDL_SetWindowTitle(window_.get(), title.c_str());
+  if (!ascii) std::setlocale(LC_CTYPE, saved.c_str());
 }
 
 void DesktopHost::toggleFullscreen() {
@@ -427,6 +484,11 @@ std::string DesktopHost::readKey() {
 
 std::string DesktopHost::waitKey() {
   PointerQueue::KeyWait waiting(pointer_);
+  struct Waiting {
+    bool& flag;
+    explicit Waiting(bool& f) : flag(f) { flag = true; }
+    ~Waiting() { flag = false; }
+  } waitingForKey(waitingForKey_);
   for (;;) {
     pumpEvents();
     throwIfClosed();

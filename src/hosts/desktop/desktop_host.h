@@ -1,11 +1,18 @@
 // The desktop host: an SDL2 window showing the screen.
 //
-// The window is titled "Kolvex 2.0" and shows the 640 x 480 screen scaled by
-// a whole factor, nearest-neighbour, centred with black bars when the window
-// has another shape; Alt+Enter switches between window and full screen. The
-// driver's pointer is drawn over the screen as an arrow; the desktop's own
-// cursor is hidden over the window. Closing the window ends the run as EXIT
-// does (ProgramEnd with status 0 from the next read).
+// The window is titled "Kolvex 2.0", then as showPictureStatus says, and
+// shows the 640 x 480 screen scaled by a whole factor, nearest-neighbour,
+// centred with black bars when the window has another shape; Alt+Enter
+// switches between window and full screen. The driver's pointer is drawn
+// over the screen as an arrow; the desktop's own cursor is hidden over the
+// window. Closing the window ends the run as EXIT does (ProgramEnd with
+// status 0 from the next read); so do SIGINT, SIGTERM and SIGHUP once
+// catchEndSignals() is in place.
+//
+// Ctrl+Z (undo), Ctrl+Y and Ctrl+Shift+Z (redo) and a file dropped on the
+// window (open) are the host's own: they never reach the program's keyboard
+// buffer, and become requests for the main loop (takeRequest). While a
+// dialogue waits for typing or a key they do nothing.
 #pragma once
 
 #include <memory>

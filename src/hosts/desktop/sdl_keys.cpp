@@ -4,68 +4,66 @@
 #include <string_view>
 
 #include "text/cp437.h"
+#include "text/keys.h"
 
 namespace kolvex::desktop {
 
 namespace {
 
-std::string extended(int scanCode) {
-  return std::string(1, '\0') + static_cast<char>(scanCode);
-}
-
-// Scan codes of the extended keys, as the PC keyboard gives them.
+// The scan code of an extended key; 0 for any other key.
 int extendedScanCode(SDL_Scancode code, bool numLock) {
   switch (code) {
     case SDL_SCANCODE_UP:
-      return 72;
+      return keys::kUp;
     case SDL_SCANCODE_DOWN:
-      return 80;
+      return keys::kDown;
     case SDL_SCANCODE_LEFT:
-      return 75;
+      return keys::kLeft;
     case SDL_SCANCODE_RIGHT:
-      return 77;
+      return keys::kRight;
     case SDL_SCANCODE_HOME:
-      return 71;
+      return keys::kHome;
     case SDL_SCANCODE_END:
-      return 79;
+      return keys::kEnd;
     case SDL_SCANCODE_INSERT:
-      return 82;
+      return keys::kInsert;
     case SDL_SCANCODE_DELETE:
-      return 83;
+      return keys::kDelete;
     case SDL_SCANCODE_PAGEUP:
-      return 73;
+      return keys::kPgUp;
     case SDL_SCANCODE_PAGEDOWN:
-      return 81;
+      return keys::kPgDn;
     case SDL_SCANCODE_F11:
-      return 133;
+      return keys::kF11;
     case SDL_SCANCODE_F12:
-      return 134;
+      return keys::kF12;
     default:
       break;
   }
-  if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F10) return 59 + (code - SDL_SCANCODE_F1);
+  if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F10)
+    return keys::kF1 + (code - SDL_SCANCODE_F1);
   if (numLock) return 0;  // the keypad types digits (as text)
   switch (code) {
     case SDL_SCANCODE_KP_8:
-      return 72;
+      return keys::kUp;
     case SDL_SCANCODE_KP_2:
-      return 80;
+      return keys::kDown;
     case SDL_SCANCODE_KP_4:
-      return 75;
+      return keys::kLeft;
     case SDL_SCANCODE_KP_6:
-      return 77;
+      return keys::kRight;
     case SDL_SCANCODE_KP_7:
-      return 71;
+      return keys::kHome;
     case SDL_SCANCODE_KP_1:
-      return 79;
+      return keys::kEnd;
     case SDL_SCANCODE_KP_0:
-      return 82;
+      return keys::kInsert;
     case SDL_SCANCODE_KP_PERIOD:
-      return 83;
+      return keys::kDelete;
     case SDL_SCANCODE_KP_9:
-      return 73;
+      return keys::kPgUp;
     case SDL_SCANCODE_KP_3:
-      return 81;
+      return keys::kPgDn;
     default:
       return 0;
   }
@@ -84,19 +82,19 @@ std::size_t sequenceLength(unsigned char lead) {
 std::string keyPressCode(const SDL_Keysym& key) {
   switch (key.scancode) {
     case SDL_SCANCODE_ESCAPE:
-      return "\x1b";
+      return keys::plainKey(keys::kEsc);
     case SDL_SCANCODE_RETURN:
     case SDL_SCANCODE_KP_ENTER:
-      return "\r";
+      return keys::plainKey(keys::kEnter);
     case SDL_SCANCODE_BACKSPACE:
-      return "\b";
+      return keys::plainKey(keys::kBackspace);
     case SDL_SCANCODE_TAB:
-      return "\t";
+      return keys::plainKey(keys::kTab);
     default:
       break;
   }
   int scan = extendedScanCode(key.scancode, (key.mod & KMOD_NUM) != 0);
-  return scan != 0 ? extended(scan) : std::string();
+  return scan != 0 ? keys::extendedKey(scan) : std::string();
 }
 
 std::string textKeys(const char* utf8) {

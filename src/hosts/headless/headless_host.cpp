@@ -4,6 +4,7 @@
 #include <ctime>
 #include <utility>
 
+#include "hosts/common/end_signals.h"
 #include "machine/errors.h"
 
 namespace kolvex {
@@ -73,6 +74,16 @@ void HeadlessHost::processReached(bool beforeTaking) {
         else
           pendingShots_.push_back({line.text, keys_.size()});
         break;
+      case ScriptLine::Kind::Undo:
+      case ScriptLine::Kind::Redo:
+      case ScriptLine::Kind::Open:
+        if (waiting_ || (presented_ && lastFrame_.textCursorShown)) break;
+        requests_.push_back(
+            HostRequest{line.kind == ScriptLine::Kind::Undo   ? HostRequest::Kind::Undo
+                        : line.kind == ScriptLine::Kind::Redo ? HostRequest::Kind::Redo
+                                                              : HostRequest::Kind::Open,
+                        line.kind == ScriptLine::Kind::Open ? line.text : ""});
+        break;
       default:  // poll 0, date
         break;
     }
@@ -121,6 +132,7 @@ void HeadlessHost::present(const Frame& frame) {
 }
 
 PointerSample HeadlessHost::readPointer() {
+  if (endSignalled()) throw ProgramEnd{0};
   processReached(true);
   if (remaining_ == 0) {
     if (next_ >= script_.size()) endOfScript();
@@ -138,12 +150,26 @@ void HeadlessHost::warpPointer(int x, int y) {
 }
 
 std::string HeadlessHost::readKey() {
+  if (endSignalled()) throw ProgramEnd{0};
   processReached(true);
   if (keys_.empty()) return {};
   return takeKey();
 }
 
+HostRequest HeadlessHost::takeRequest() {
+  if (requests_.empty()) return {};
+  HostRequest request = std::move(requests_.front());
+  requests_.pop_front();
+  return request;
+}
+
 std::string HeadlessHost::waitKey() {
+  struct Waiting {
+    bool& flag;
+    explicit Waiting(bool& f) : flag(f) { flag = true; }
+    ~Waiting() { flag = false; }
+  } waiting(waiting_);
+  if (endSignalled()) throw ProgramEnd{0};
   processReached(true);
   while (keys_.empty()) {
     // Nobody reads the mouse while the program waits for a key: the states

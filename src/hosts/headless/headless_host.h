@@ -18,6 +18,11 @@
 //   still waiting when the run ends go out in finish().
 // - waitKey() with an empty buffer reads on past mouse lines (they change
 //   the current state without a read) to the next key.
+// - `undo`, `redo` and `open FILE` become requests of the host (takeRequest)
+//   when the reading reaches them, served by the main loop after the pass
+//   that read them; reached while a dialogue waits for typing or a key
+//   (the frame shows the text cursor, or in waitKey()), they are dropped,
+//   as the window drops Ctrl+Z then.
 // - A `date` line gives today() for the whole run unless --date is given.
 // - readPointer() past the last state, and waitKey() with an empty buffer
 //   and nothing left to read, end the run: ProgramEnd{0}.
@@ -57,6 +62,11 @@ class HeadlessHost : public Host {
   void flushKeys() override;
   double timeOfDay() override;
   Date today() override;
+  HostRequest takeRequest() override;
+  void showPictureStatus(const PictureStatus& status) override { status_ = status; }
+
+  // The status the program last showed (what a window's title would say).
+  const PictureStatus& pictureStatus() const { return status_; }
 
   // Ends the run's output: writes the shots still waiting (a `shot` line
   // whose keys the program never took) with the last presented frame. Call
@@ -90,6 +100,9 @@ class HeadlessHost : public Host {
   std::vector<PendingShot> pendingShots_;
   Frame lastFrame_;
   bool presented_ = false;
+  bool waiting_ = false;  // in waitKey()
+  std::deque<HostRequest> requests_;
+  PictureStatus status_;
 };
 
 }  // namespace kolvex

@@ -1,9 +1,10 @@
 #include "hosts/headless/recording_host.h"
 
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <utility>
+
+#include "text/keys.h"
 
 namespace kolvex {
 
@@ -23,38 +24,14 @@ const char* buttonName(int bit) {
 }  // namespace
 
 std::string scriptKeyName(const std::string& key) {
-  if (key.size() == 1) {
-    const auto c = static_cast<unsigned char>(key[0]);
-    switch (c) {
-      case 27:
-        return "Esc";
-      case 13:
-        return "Enter";
-      case 8:
-        return "Backspace";
-      case 9:
-        return "Tab";
-      case 32:
-        return "Space";
-      default:
-        break;
-    }
-    if (c > 32 && c < 127) return key;
-    return "code:" + std::to_string(c);
-  }
-  if (key.size() == 2 && key[0] == '\0') {
-    static const std::array<std::pair<int, const char*>, 22> names = {{
-        {72, "Up"},     {80, "Down"},   {75, "Left"}, {77, "Right"}, {71, "Home"}, {79, "End"},
-        {82, "Insert"}, {83, "Delete"}, {73, "PgUp"}, {81, "PgDn"},  {59, "F1"},   {60, "F2"},
-        {61, "F3"},     {62, "F4"},     {63, "F5"},   {64, "F6"},    {65, "F7"},   {66, "F8"},
-        {67, "F9"},     {68, "F10"},    {133, "F11"}, {134, "F12"},
-    }};
-    const int scan = static_cast<unsigned char>(key[1]);
-    for (const auto& [code, name] : names)
-      if (code == scan) return name;
-    return "scan:" + std::to_string(scan);
-  }
-  return {};
+  const bool plain = key.size() == 1;
+  const bool extended = key.size() == 2 && key[0] == '\0';
+  if (!plain && !extended) return {};
+  if (const char* name = keys::nameOfKey(key)) return name;
+  if (extended) return "scan:" + std::to_string(static_cast<unsigned char>(key[1]));
+  const auto c = static_cast<unsigned char>(key[0]);
+  if (c > 32 && c < 127) return key;
+  return "code:" + std::to_string(c);
 }
 
 RecordingHost::RecordingHost(Host& inner, std::ostream& out) : inner_(inner), out_(out) {}
@@ -160,6 +137,31 @@ double RecordingHost::timeOfDay() {
     }
   }
   return t;
+}
+
+HostRequest RecordingHost::takeRequest() {
+  HostRequest request = inner_.takeRequest();
+  switch (request.kind) {
+    case HostRequest::Kind::None:
+      return request;
+    case HostRequest::Kind::Undo:
+      writePolls();
+      writeLine("undo");
+      break;
+    case HostRequest::Kind::Redo:
+      writePolls();
+      writeLine("redo");
+      break;
+    case HostRequest::Kind::Open:
+      writePolls();
+      // A script line ends at the line end; a name with one cannot be given.
+      if (request.path.find_first_of("\r\n") != std::string::npos || request.path.empty())
+        writeLine("# a file opened that a script cannot name");
+      else
+        writeLine("open " + request.path);
+      break;
+  }
+  return request;
 }
 
 Date RecordingHost::today() {

@@ -3,8 +3,9 @@
 // same screen.
 //
 // Every call goes to the wrapped host; what it hands the program is
-// written as script lines, each flushed at once so that a session cut short
-// keeps what came before:
+// written as script lines, each flushed at once (the command line writes
+// them to the recording's temporary file, which takes the recording's name
+// when the run ends):
 // - a pointer reading that differs from the state before it: `move X Y`
 //   (position only), `down B` / `up B` (one button only) or `state X Y B`
 //   (anything else), so that each reading is one state on replay; readings
@@ -15,7 +16,9 @@
 //   that reading has been taken, in the same order;
 // - a time of day different from the last one written: `clock S` (17
 //   significant digits, which read back to the same double);
-// - the date: a `date MM-DD-YYYY` line.
+// - the date: a `date MM-DD-YYYY` line;
+// - every request the main loop takes (takeRequest): `undo`, `redo` or
+//   `open FILE`, right after the pointer reading of the pass it followed.
 // After flushKeys(), a key the program waits for is preceded by `poll 1`:
 // replay's wait passes over it, and the key is not put in the buffer before
 // the flush empties it.
@@ -48,6 +51,8 @@ class RecordingHost : public Host {
   void flushKeys() override;
   double timeOfDay() override;
   Date today() override;
+  HostRequest takeRequest() override;
+  void showPictureStatus(const PictureStatus& status) override { inner_.showPictureStatus(status); }
 
   // Writes a comment line ("# text").
   void comment(const std::string& text);

@@ -1,13 +1,13 @@
 // Reading the script of a headless run.
 #include "hosts/headless/script.h"
 
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <optional>
 #include <utility>
 
 #include "text/cp437.h"
+#include "text/keys.h"
 #include "text/number_text.h"
 
 namespace kolvex {
@@ -56,32 +56,6 @@ int buttonBit(int line, const std::vector<std::string_view>& w) {
   throw ScriptError(line, "unknown button " + quoted(w[1]) + " (left, right or middle)");
 }
 
-std::string extended(int scanCode) {
-  return std::string{'\0', static_cast<char>(scanCode)};
-}
-
-std::optional<std::string> namedKey(std::string_view name) {
-  static const std::array<std::pair<const char*, int>, 5> plain = {{
-      {"esc", 27},
-      {"enter", 13},
-      {"backspace", 8},
-      {"tab", 9},
-      {"space", 32},
-  }};
-  static const std::array<std::pair<const char*, int>, 22> scan = {{
-      {"up", 72},     {"down", 80},   {"left", 75}, {"right", 77}, {"home", 71}, {"end", 79},
-      {"insert", 82}, {"delete", 83}, {"pgup", 73}, {"pgdn", 81},  {"f1", 59},   {"f2", 60},
-      {"f3", 61},     {"f4", 62},     {"f5", 63},   {"f6", 64},    {"f7", 65},   {"f8", 66},
-      {"f9", 67},     {"f10", 68},    {"f11", 133}, {"f12", 134},
-  }};
-  std::string key = lower(name);
-  for (const auto& [n, code] : plain)
-    if (key == n) return std::string(1, static_cast<char>(code));
-  for (const auto& [n, code] : scan)
-    if (key == n) return extended(code);
-  return std::nullopt;
-}
-
 // `code:N` is the key of code N (0 to 255), `scan:N` the extended key 0, N.
 std::optional<std::string> numberedKey(int line, std::string_view word) {
   const bool code = word.starts_with("code:");
@@ -89,7 +63,7 @@ std::optional<std::string> numberedKey(int line, std::string_view word) {
   const int value = wholeNumber<int>(line, word.substr(5), code ? "the key code" : "the scan code");
   if (value < 0 || value > 255)
     throw ScriptError(line, "the key number must be from 0 to 255, not " + std::to_string(value));
-  return code ? std::string(1, static_cast<char>(value)) : extended(value);
+  return code ? keys::plainKey(value) : keys::extendedKey(value);
 }
 
 // The text after the command word and exactly one blank: every character
@@ -145,7 +119,7 @@ ScriptLine parseLine(int number, std::string_view line) {
     if (w.size() < 2) throw ScriptError(number, "'key' needs a key");
     noMoreThan(2);
     out.kind = ScriptLine::Kind::Key;
-    if (auto named = namedKey(w[1])) {
+    if (auto named = keys::keyNamed(w[1])) {
       out.text = *named;
     } else if (auto numbered = numberedKey(number, w[1])) {
       out.text = *numbered;
@@ -173,6 +147,14 @@ ScriptLine parseLine(int number, std::string_view line) {
     if (trimBlanks(rest).empty())
       throw ScriptError(number, "'shot' needs the path of the PNG file");
     out.kind = ScriptLine::Kind::Shot;
+    out.text = std::string(rest);
+  } else if (command == "undo" || command == "redo") {
+    noMoreThan(1);
+    out.kind = command == "undo" ? ScriptLine::Kind::Undo : ScriptLine::Kind::Redo;
+  } else if (command == "open") {
+    std::string_view rest = restAfterCommand(line, command.size());
+    if (trimBlanks(rest).empty()) throw ScriptError(number, "'open' needs the path of the file");
+    out.kind = ScriptLine::Kind::Open;
     out.text = std::string(rest);
   } else {
     throw ScriptError(number, "unknown command " + quoted(command));

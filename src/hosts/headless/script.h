@@ -13,14 +13,15 @@
 namespace kolvex {
 
 struct ScriptLine {
-  enum class Kind { Move, Down, Up, State, Poll, Key, Type, Clock, Shot, Date };
+  enum class Kind { Move, Down, Up, State, Poll, Key, Type, Clock, Shot, Date, Undo, Redo, Open };
   Kind kind;
   int lineNumber = 0;
   int x = 0, y = 0;  // Move, State
   int button = 1;    // Down, Up: 1 left, 2 right, 4 middle; State: all the button bits
   long count = 0;    // Poll
-  std::string
-      text;  // Key: the key (1 or 2 chars); Type: the characters (code page 437); Shot: path
+  // Key: the key (1 or 2 chars); Type: the characters (code page 437);
+  // Shot, Open: the path
+  std::string text;
   double seconds = 0;  // Clock
   Date date;           // Date
 };

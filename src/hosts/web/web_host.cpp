@@ -5,12 +5,14 @@
 
 #include <emscripten.h>
 
-#include <algorithm>
 #include <array>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "hosts/common/pointer_arrow.h"
 #include "text/cp437.h"
+#include "text/keys.h"
 
 namespace {
 
@@ -20,7 +22,7 @@ enum EventKind : int {
   kMove = 1,     // values: x, y
   kButtons = 2,  // values: x, y, the button bits after the change
   kText = 3,     // text: one typed character, UTF-8
-  kKeyCode = 4,  // values: the key's first and second byte (-1: none)
+  kKeyName = 4,  // text: the name of a key that is no character ("Enter", "Up")
   kRequest = 5,  // values: 1 undo, 2 redo, 3 open (text: the file's path)
 };
 
@@ -69,15 +71,6 @@ EM_JS(void, kolvex_web_show_text_cursor, (int shown, int x, int y, unsigned refu
 EM_JS(void, kolvex_web_picture_status, (const char* title, int kept),
       { Module.kolvexHost.pictureStatus(UTF8ToString(title), kept != 0); });
 
-// The program is between two passes of its main loop: no dialogue covers
-// the picture. `canvas` holds its colour numbers (width x height, row by
-// row), `rgb` the 16 colours at 8 bits a level.
-EM_JS(void, kolvex_web_at_main_loop,
-      (const unsigned char* canvas, int width, int height, const unsigned char* rgb), {
-        Module.kolvexHost.atMainLoop(HEAPU8.slice(canvas, canvas + width * height), width, height,
-                                     HEAPU8.slice(rgb, rgb + 48));
-      });
-
 EM_JS(double, kolvex_web_time_of_day, (), {
   const d = new Date();
   return d.getHours() * 3600 + d.getMinutes() * 60 + d.getSeconds() + d.getMilliseconds() / 1000;
@@ -101,15 +94,10 @@ constexpr double kFrameMs = 1000.0 / 60.0;
 constexpr double kQuietMs = 100.0;
 // How long a parked read waits at most while a button is held.
 constexpr int kHeldWaitMs = 25;
-// The picture's part of the screen, corners inclusive.
-constexpr int kCanvasX1 = 56, kCanvasY1 = 33;
-constexpr int kCanvasWidth = 579, kCanvasHeight = 397;
 
 }  // namespace
 
-WebHost::WebHost()
-    : rgba_(static_cast<std::size_t>(kScreenWidth) * kScreenHeight),
-      canvas_(static_cast<std::size_t>(kCanvasWidth) * kCanvasHeight) {
+WebHost::WebHost() : rgba_(static_cast<std::size_t>(kScreenWidth) * kScreenHeight) {
   static constexpr auto arrow = desktop::arrowPixels();
   std::array<std::uint32_t, arrow.size()> pixels{};
   for (std::size_t i = 0; i < arrow.size(); ++i) {
@@ -149,12 +137,9 @@ bool WebHost::pumpEvents() {
         keys_.pushEach(typed);
         break;
       }
-      case kKeyCode: {
-        std::string key(1, static_cast<char>(values[0]));
-        if (values[1] >= 0) key += static_cast<char>(values[1]);
-        keys_.push(std::move(key));
+      case kKeyName:
+        if (std::optional<std::string> key = keys::keyNamed(typedText)) keys_.push(std::move(*key));
         break;
-      }
       case kRequest: {
         HostRequest request;
         if (values[0] == 1) request.kind = HostRequest::Kind::Undo;
@@ -270,24 +255,6 @@ std::string WebHost::waitKey() {
 }
 
 HostRequest WebHost::takeRequest() {
-  // Between two passes of the main loop no dialogue covers the picture:
-  // the page keeps it as the one to download and to restore.
-  const Frame& frame = latest_.frame();
-  if (latest_.drawable() && (!mainLoopSeen_ || mainLoopGeneration_ != frame.generation)) {
-    mainLoopSeen_ = true;
-    mainLoopGeneration_ = frame.generation;
-    for (int y = 0; y < kCanvasHeight; ++y) {
-      const std::uint8_t* row = frame.pixels + (kCanvasY1 + y) * kScreenWidth + kCanvasX1;
-      std::copy(row, row + kCanvasWidth, canvas_.begin() + y * kCanvasWidth);
-    }
-    std::array<std::uint8_t, 48> rgb{};
-    for (int i = 0; i < 16; ++i) {
-      rgb[3 * i] = dacTo8(frame.palette[i].r);
-      rgb[3 * i + 1] = dacTo8(frame.palette[i].g);
-      rgb[3 * i + 2] = dacTo8(frame.palette[i].b);
-    }
-    kolvex_web_at_main_loop(canvas_.data(), kCanvasWidth, kCanvasHeight, rgb.data());
-  }
   if (requests_.empty()) return {};
   HostRequest request = std::move(requests_.front());
   requests_.pop_front();

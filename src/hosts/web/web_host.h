@@ -74,11 +74,6 @@ class WebHost final : public Host {
   bool cursorShown_ = false;
   int cursorX_ = 0, cursorY_ = 0;
   std::uint32_t refusedKeys_ = 0;
-  // The picture's colour numbers at the newest main-loop pass, and the
-  // screen generation they come from.
-  std::vector<std::uint8_t> canvas_;
-  std::uint64_t mainLoopGeneration_ = 0;
-  bool mainLoopSeen_ = false;
 
   PointerQueue pointer_;
   KeyBuffer keys_;

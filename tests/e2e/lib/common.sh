@@ -62,7 +62,10 @@ start_xvfb() {
 wait_for_window() {
   window=""
   for _ in $(seq 400); do
-    window=$(xdotool search --name '^Kolvex 2\.0$' 2>/dev/null | head -n 1 || true)
+    # Titled "Kolvex 2.0"; once a picture is open, "NAME — Kolvex 2.0",
+    # which xdotool's search by name does not read: by its class then.
+    window=$( (xdotool search --name '^Kolvex 2\.0$' || xdotool search --classname '^kolvex$') \
+      2>/dev/null | head -n 1 || true)
     [ -n "$window" ] && break
     running "$app_pid" || fail "the program ended before its window opened: $(cat "$work/stderr")"
     sleep 0.05

@@ -1,37 +1,24 @@
-#include "tools/text_tool.h"
-
+// The Text tool: a line typed in the menu strip, printed where the canvas
+// was pressed.
 #include <string>
+#include <vector>
 
 #include "machine/line_input.h"
 #include "machine/numbers.h"
 #include "mouse/mouse_commands.h"
+#include "program/layout.h"
+#include "tools/canvas_tools.h"
 #include "tools/option_boxes.h"
 #include "ui/menus.h"
 
 namespace kolvex {
-
-namespace {
-
-// Answers typed in the menu strip stay in its row 2, up to column 79 (the
-// cells inside (101,8)-(634,31)): a mistyped answer never writes over the
-// canvas below or scrolls the screen.
-constexpr InputArea kStripArea{2, 79};
-
-// Clears the menu strip and puts the cursor where its titles start, ready
-// for a prompt. The prompt is left on the black strip (no top-bar tint).
-void promptInStrip(Program& program) {
-  program.screen.fillBox(101, 8, 634, 31, 0);
-  program.screen.locate(2, 15);
-}
-
-}  // namespace
 
 void textAction(Program& program) {
   AppState& app = program.app;
   Screen& s = program.screen;
   const MouseState& mouse = app.mouse;  // as the main loop read it
 
-  if (mouse.x < 55) {
+  if (leftOfTextEdge(mouse.x)) {
     app.tool = kToolText;
     drawMenu(program, "SHOW", " Text tool...");
     return;
@@ -44,7 +31,6 @@ void textAction(Program& program) {
     promptInStrip(program);
     typed = inputText(program.machine, "TYPE", kStripArea);
   }
-  passes = 0;
 
   // Rows divide by 19.2 held in single precision (19.200000762939453, a
   // little above 19.2) with the quotient and the sum kept wide, so y = 144
@@ -55,30 +41,9 @@ void textAction(Program& program) {
   const double column = static_cast<double>(mouse.x) / 8.0;
   s.locate(static_cast<double>(roundHalfEven(row)), static_cast<double>(roundHalfEven(column)));
   s.setTextColour(app.colour);
-  mouseCommand(program, "hide");
-  s.print(typed, true);
-  mouseCommand(program, "show");
+  withPointerHidden(program, [&] { s.print(typed, true); });
   s.setTextColour(7);
   drawMenu(program, "SHOW", " Text tool...");
-}
-
-void fillCommand(Program& program) {
-  openFillBox(program);
-}
-
-void fillOnCommand(Program& program) {
-  program.app.filler = 1;
-}
-
-void fillOffCommand(Program& program) {
-  program.app.filler = 0;
-}
-
-void thicknessCommand(Program& program) {
-  promptInStrip(program);
-  const long radius = roundHalfEven(inputNumber(program.machine, "Thickness 1-25", kStripArea));
-  if (radius >= 1 && radius <= 25) program.app.brushRadius = static_cast<float>(radius);
-  openPaintBox(program);
 }
 
 }  // namespace kolvex

@@ -1,0 +1,183 @@
+#include "core/session.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "files/file_commands.h"
+#include "files/picture_file.h"
+#include "machine/errors.h"
+
+namespace kolvex {
+
+namespace {
+
+// The canvas, corners inclusive, where an image goes as LOAD puts a picture.
+constexpr int kCanvasX1 = 56, kCanvasY1 = 33, kCanvasX2 = 634, kCanvasY2 = 429;
+
+void copyScreen(const Screen& screen, PictureImage& picture) {
+  std::copy_n(screen.pixels(), picture.pixels.size(), picture.pixels.begin());
+  std::copy_n(screen.palette(), picture.palette.size(), picture.palette.begin());
+}
+
+std::string shownName(const std::string& name) {
+  const std::string file = std::filesystem::path(name).filename().string();
+  return file.empty() ? name : file;
+}
+
+// A machine with nothing behind it, for writing a picture off screen.
+struct QuietHost : Host {};
+
+}  // namespace
+
+Session::Session(Program& program, HistoryLimits limits)
+    : program_(program),
+      history_(limits),
+      stepStart_(std::make_unique<PictureImage>()),
+      boundary_(std::make_unique<PictureImage>()) {}
+
+void Session::begin() {
+  copyScreen(program_.screen, *boundary_);
+  *stepStart_ = *boundary_;
+  boundaryGeneration_ = program_.screen.generation();
+  stepOpen_ = false;
+  filesSeen_ = program_.lastPictureFile.count;
+  keptAt_ = history_.position();
+  begun_ = true;
+  statusDirty_ = true;
+  publish();
+}
+
+void Session::takeBoundary() {
+  if (program_.screen.generation() == boundaryGeneration_) return;
+  copyScreen(program_.screen, *boundary_);
+  boundaryGeneration_ = program_.screen.generation();
+  stepOpen_ = true;
+}
+
+void Session::closeStep() {
+  if (!stepOpen_) return;
+  stepOpen_ = false;
+  if (history_.record(*stepStart_, *boundary_)) {
+    *stepStart_ = *boundary_;
+    statusDirty_ = true;
+  }
+}
+
+void Session::noteFiles() {
+  const PictureFileNote& note = program_.lastPictureFile;
+  if (note.count == filesSeen_) return;
+  filesSeen_ = note.count;
+  statusDirty_ = true;
+  closeStep();
+  name_ = shownName(note.name);
+  if (note.wholeCanvas) keptAt_ = history_.position();
+}
+
+void Session::afterPass() {
+  takeBoundary();
+  if (program_.app.mouse.buttons == 0) closeStep();
+  noteFiles();
+  for (HostRequest r = program_.machine.takeRequest(); r.kind != HostRequest::Kind::None;
+       r = program_.machine.takeRequest())
+    serve(r);
+  publish();
+}
+
+void Session::serve(const HostRequest& request) {
+  switch (request.kind) {
+    case HostRequest::Kind::Undo:
+      undo();
+      break;
+    case HostRequest::Kind::Redo:
+      redo();
+      break;
+    case HostRequest::Kind::Open:
+      open(request.path);
+      break;
+    case HostRequest::Kind::None:
+      break;
+  }
+}
+
+void Session::showPicture(const PictureImage& picture) {
+  auto snap = std::make_unique<Screen::Snapshot>(program_.screen.snapshot());
+  snap->pixels = picture.pixels;
+  snap->palette = picture.palette;
+  program_.screen.restore(*snap);
+  boundaryGeneration_ = program_.screen.generation();
+}
+
+void Session::undo() {
+  closeStep();
+  if (!history_.undo(*boundary_)) return;
+  *stepStart_ = *boundary_;
+  showPicture(*boundary_);
+  statusDirty_ = true;
+  publish();
+}
+
+void Session::redo() {
+  closeStep();
+  if (!history_.redo(*boundary_)) return;
+  *stepStart_ = *boundary_;
+  showPicture(*boundary_);
+  statusDirty_ = true;
+  publish();
+}
+
+void Session::open(const std::string& path) {
+  takeBoundary();
+  closeStep();
+  std::optional<CanvasImage> image;
+  if (imageReader_) image = imageReader_(path);
+  if (image) {
+    Screen& s = program_.screen;
+    s.fillBox(kCanvasX1, kCanvasY1, kCanvasX2, kCanvasY2, 0);
+    const int width = std::min(image->width, kCanvasX2 - kCanvasX1 + 1);
+    const int height = std::min(image->height, kCanvasY2 - kCanvasY1 + 1);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        s.pset(kCanvasX1 + x, kCanvasY1 + y,
+               image->colours[static_cast<std::size_t>(y) * image->width + x]);
+    program_.notePictureFile(path, true);
+  } else {
+    openPicture(program_, path);
+  }
+  takeBoundary();
+  closeStep();
+  noteFiles();
+  publish();
+}
+
+void Session::end() {
+  if (!begun_) return;
+  closeStep();
+  noteFiles();
+}
+
+PictureStatus Session::status() const {
+  return PictureStatus{name_, !keptAt_ || *keptAt_ != history_.position()};
+}
+
+void Session::publish() {
+  if (!statusDirty_) return;
+  statusDirty_ = false;
+  if (pictureListener_) pictureListener_(*this);
+  const PictureStatus now = status();
+  if (shown_ && *shown_ == now) return;
+  shown_ = now;
+  program_.machine.showPictureStatus(now);
+}
+
+void writePictureFile(const PictureImage& picture, const std::string& path) {
+  QuietHost host;
+  Machine machine(host);
+  auto program = std::make_unique<Program>(machine);
+  auto snap = std::make_unique<Screen::Snapshot>(machine.screen.snapshot());
+  snap->pixels = picture.pixels;
+  snap->palette = picture.palette;
+  machine.screen.restore(*snap);
+  saveFrames(*program, path, "FULL");
+}
+
+}  // namespace kolvex

@@ -1,0 +1,105 @@
+// What a run keeps around the program, between two passes of the main loop
+// when no command is running: the undo history, the picture's status for
+// the host's title, and the requests the host took for itself (undo, redo,
+// a file to open). The program's screens, files and handling of keys and
+// clicks are untouched by it.
+//
+// One step of the history is what one gesture did to the picture: a step
+// closes at the first pass boundary with no mouse button down (a stroke
+// held over many passes is one step), and at every load or save, open or
+// request. A step that changed no pixel (outside the menu bar and the
+// colour swatch) and no colour register is no step.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/history.h"
+#include "program/program.h"
+
+namespace kolvex {
+
+// An image for the canvas: colour numbers 0-15, row by row; at most the
+// canvas's 579 x 397.
+struct CanvasImage {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> colours;
+};
+
+// Reads a file that is no picture file (a PNG) as an image for the canvas;
+// nullopt when it is not such a file, which is then loaded as a picture
+// file is. The entries (app/) install one; core reads no image formats.
+using ImageReader = std::function<std::optional<CanvasImage>(const std::string& path)>;
+
+class Session {
+ public:
+  explicit Session(Program& program, HistoryLimits limits = {});
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  void setImageReader(ImageReader reader) { imageReader_ = std::move(reader); }
+  // Called between passes whenever the picture or its status changed (a
+  // step recorded, undone or redone, a load, a save, an open): a host with
+  // no end it can wait for (the browser's page) keeps the picture from here.
+  using PictureListener = std::function<void(const Session&)>;
+  void setPictureListener(PictureListener listener) { pictureListener_ = std::move(listener); }
+
+  // After start-up: the picture as it now stands is where the history starts,
+  // and it counts as kept.
+  void begin();
+  // Between two passes: closes the step when no button is down, notes loads
+  // and saves, serves the host's requests, shows the status when it changed.
+  void afterPass();
+  // Opens `path` as `kolvex FILE` does (Load with the name typed, its message
+  // on failure), or as an image through the image reader: one step.
+  void open(const std::string& path);
+  void undo();
+  void redo();
+  // The run has ended (any way, before an error's message is shown): the
+  // picture is the one the last pass boundary left.
+  void end();
+
+  // The name the picture was last loaded or saved under, and whether it
+  // changed since it was last kept (as at start-up, or the whole canvas
+  // saved or loaded).
+  PictureStatus status() const;
+  // False when the picture would be lost: it changed since it was kept.
+  bool pictureKept() const { return !status().changed; }
+  // The screen and registers as the last pass boundary left them.
+  const PictureImage& picture() const { return *boundary_; }
+  const History& history() const { return history_; }
+  bool begun() const { return begun_; }
+
+ private:
+  void takeBoundary();
+  void closeStep();
+  void noteFiles();
+  void serve(const HostRequest& request);
+  void showPicture(const PictureImage& picture);
+  void publish();
+
+  Program& program_;
+  History history_;
+  ImageReader imageReader_;
+  PictureListener pictureListener_;
+  std::unique_ptr<PictureImage> stepStart_, boundary_;
+  std::uint64_t boundaryGeneration_ = 0;
+  bool stepOpen_ = false;  // the boundary may differ from the step's start
+  std::uint64_t filesSeen_ = 0;
+  std::string name_;
+  std::optional<std::uint64_t> keptAt_ = 0;  // the history position kept; none: never again
+  std::optional<PictureStatus> shown_;
+  bool statusDirty_ = false;  // the status may differ from what was shown
+  bool begun_ = false;
+};
+
+// Writes the canvas of `picture` as a four-frame picture file (what Save as
+// choice 5 writes) to `path` through the atomic writer. Throws
+// ProgramError (the file error) when it cannot.
+void writePictureFile(const PictureImage& picture, const std::string& path);
+
+}  // namespace kolvex

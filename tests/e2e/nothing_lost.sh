@@ -1,0 +1,182 @@
+#!/usr/bin/env bash
+# Nothing lost, in the real window under Xvfb with real input: the title
+# follows change, undo (Ctrl+Z), redo (Ctrl+Y, Ctrl+Shift+Z), save and load;
+# Ctrl+Z at the TYPE prompt does nothing; a PNG and a picture file dropped
+# on the window (a real XDND drop) open; and every way the run can end from
+# outside (Esc, EXIT, the window closed, SIGINT, SIGTERM, SIGHUP) keeps a
+# changed picture in the unsaved folder, where it loads back and
+# `kolvex --recover` opens it, while a kept one leaves nothing.
+#
+#   tests/e2e/nothing_lost.sh path/to/kolvex
+set -u
+
+kolvex=${1:?usage: nothing_lost.sh path/to/kolvex}
+name=nothing_lost
+
+source "$(dirname "$0")/lib/common.sh"
+x11_client="$(dirname "$0")/lib/x11_client.py"
+
+need_tools "xvfb, xdotool, imagemagick, python3" Xvfb xdotool import convert python3
+need_program
+
+make_work
+start_xvfb -noreset
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+export XDG_STATE_HOME="$work/state"
+unsaved="$XDG_STATE_HOME/kolvex/unsaved"
+printf 'move 1 1\n' >"$work/empty.txt"
+
+red=170,0,0 black=0,0,0
+
+start_app() {
+  "$kolvex" --scale 1 --date 01-02-2027 "$@" >"$work/stdout" 2>"$work/stderr" &
+  app_pid=$!
+  wait_for_window
+  X=0 Y=0 WIDTH=0 HEIGHT=0
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  xdotool windowfocus "$window" 2>/dev/null
+  sleep 0.3
+}
+
+click() { xdotool mousemove --window "$window" "$1" "$2" mousedown 1 sleep 0.1 mouseup 1 sleep 0.2; }
+
+# A red box from (X1,Y1) to (X2,Y2).
+red_box() {
+  click 42 430
+  click 30 120
+  xdotool mousemove --window "$window" "$1" "$2" mousedown 1 sleep 0.3
+  xdotool mousemove --window "$window" $((($1 + $3) / 2)) $((($2 + $4) / 2)) sleep 0.05
+  xdotool mousemove --window "$window" "$3" "$4" sleep 0.2 mouseup 1 sleep 0.2
+  xdotool mousemove --window "$window" 600 300
+}
+
+# A dialogue's answer typed and ended with Enter.
+answer() { xdotool type --delay 20 "$1" && xdotool key Return && sleep 0.3; }
+
+expect_title() {
+  local got=""
+  for _ in $(seq 100); do
+    got=$(xdotool getwindowname "$window" 2>/dev/null)
+    [ "$got" = "$1" ] && return 0
+    sleep 0.1
+  done
+  fail "$2: the title is '$got', expected '$1'"
+}
+
+# The colour of (x, y) in the PNG $1, as "r,g,b".
+png_rgb() {
+  convert "$1" -format "%[fx:int(255*p{$2,$3}.r+0.5)],%[fx:int(255*p{$2,$3}.g+0.5)],%[fx:int(255*p{$2,$3}.b+0.5)]" info:
+}
+
+# The program has ended (at most 10 s) with status 0.
+expect_end() {
+  local status
+  for _ in $(seq 200); do running "$app_pid" || break; sleep 0.05; done
+  running "$app_pid" && fail "$1: the program did not end within 10 s"
+  wait "$app_pid"
+  status=$?
+  app_pid=""
+  [ "$status" = 0 ] || fail "$1: exit status $status, expected 0: $(cat "$work/stderr")"
+}
+
+# --- The title, undo and redo, save, load, the prompt, drops ---------------
+start_app
+expect_title "Kolvex 2.0" "at start-up"
+red_box 200 150 300 250
+expect "the first box" "250 150 $red" "200 200 $red"
+expect_title "*Kolvex 2.0" "after a box"
+xdotool key ctrl+z
+expect "the box undone" "250 150 $black" "200 200 $black" "30 350 $red"
+expect_title "Kolvex 2.0" "after undo"
+xdotool key ctrl+y
+expect "the box redone by Ctrl+Y" "250 150 $red"
+xdotool key ctrl+z
+expect "the box undone again" "250 150 $black"
+xdotool key ctrl+shift+z
+expect "the box redone by Ctrl+Shift+Z" "250 150 $red"
+expect_title "*Kolvex 2.0" "after redo"
+
+click 285 20
+answer 5
+answer "$work/PIC"
+[ -f "$work/PIC.QZ1" ] || fail "Save as wrote no $work/PIC.QZ1: $(cat "$work/stderr")"
+expect_title "PIC.QZ1 — Kolvex 2.0" "after saving"
+red_box 350 300 450 380
+expect "the second box" "400 300 $red"
+expect_title "*PIC.QZ1 — Kolvex 2.0" "after a change"
+click 225 20
+answer "$work/PIC.QZ1"
+expect "the saved picture loaded" "400 300 $black" "250 150 $red"
+expect_title "PIC.QZ1 — Kolvex 2.0" "after loading"
+
+# Ctrl+Z at the TYPE prompt: nothing (else it would take the text away again).
+click 30 320
+xdotool mousemove --window "$window" 400 350 mousedown 1 sleep 0.2
+xdotool key ctrl+z
+xdotool mouseup 1
+answer "hi"
+sleep 0.5
+expect_title "*PIC.QZ1 — Kolvex 2.0" "after text with Ctrl+Z at its prompt"
+
+# Drops: a PNG (read as convert reads it), then a picture file; each one step.
+"$kolvex" convert "$work/PIC.QZ1" "$work/pic.png" 2>>"$work/stderr" || fail "convert failed"
+red_box 100 380 150 420
+expect "a third box" "125 380 $red"
+python3 "$x11_client" drop "$window" $((X + 320)) $((Y + 240)) "$work/pic.png" ||
+  fail "the PNG drop did not go through"
+expect "the dropped PNG" "125 380 $black" "250 150 $red"
+expect_title "pic.png — Kolvex 2.0" "after dropping a PNG"
+xdotool key ctrl+z
+expect "the drop undone" "125 380 $red"
+expect_title "*pic.png — Kolvex 2.0" "after undoing the drop"
+python3 "$x11_client" drop "$window" $((X + 320)) $((Y + 240)) "$work/PIC.QZ1" ||
+  fail "the picture file drop did not go through"
+expect "the dropped picture file" "125 380 $black" "250 150 $red"
+expect_title "PIC.QZ1 — Kolvex 2.0" "after dropping a picture file"
+
+# The picture is kept (just opened): ending leaves nothing.
+xdotool key Escape
+expect_end "Esc after the drop"
+[ -e "$unsaved" ] && [ -n "$(ls -A "$unsaved")" ] && fail "a kept picture left $(ls "$unsaved")"
+grep -q "not saved" "$work/stderr" && fail "a kept picture was reported unsaved: $(cat "$work/stderr")"
+
+# --- Every way to end keeps a changed picture ------------------------------
+count=0
+for way in esc exit close INT TERM HUP; do
+  start_app
+  red_box 200 150 300 250
+  expect "$way: the box" "250 150 $red"
+  expect_title "*Kolvex 2.0" "$way: after a box"
+  case $way in
+    esc) xdotool key Escape ;;
+    exit) click 342 20 ;;
+    close) python3 "$x11_client" close "$window" ;;
+    *) kill -"$way" "$app_pid" ;;
+  esac
+  expect_end "$way"
+  count=$((count + 1))
+  kept=$(sed -n 's/^kolvex: the picture was not saved; it is kept in //p' "$work/stderr")
+  [ -n "$kept" ] || fail "$way: no message of the kept picture: $(cat "$work/stderr")"
+  [ -f "$kept" ] && [ "$(dirname "$kept")" = "$unsaved" ] || fail "$way: no kept file $kept"
+  [ "$(ls "$unsaved" | wc -l)" = "$count" ] || fail "$way: $(ls "$unsaved") in the unsaved folder"
+  "$kolvex" --script "$work/empty.txt" --shot "$work/back.png" "$kept" 2>/dev/null ||
+    fail "$way: the kept picture does not load"
+  [ "$(png_rgb "$work/back.png" 250 150)" = "$red" ] &&
+    [ "$(png_rgb "$work/back.png" 250 200)" = "$black" ] ||
+    fail "$way: the kept picture is not the canvas"
+  newest=$kept
+  sleep 1  # one file a second: each gets its own time
+done
+
+# --recover opens the newest, in the window and headless.
+start_app --recover
+expect "--recover" "250 150 $red" "250 200 $black"
+expect_title "$(basename "$newest") — Kolvex 2.0" "after --recover"
+xdotool key Escape
+expect_end "Esc after --recover"
+[ "$(ls "$unsaved" | wc -l)" = "$count" ] || fail "the recovered picture was kept again"
+"$kolvex" --script "$work/empty.txt" --recover --shot "$work/recovered.png" ||
+  fail "--recover with --script failed"
+[ "$(png_rgb "$work/recovered.png" 250 150)" = "$red" ] || fail "--recover with --script"
+
+echo "$name: passed"

@@ -1,0 +1,220 @@
+// Unsaved pictures kept when a run ends: the folder, the files' names and
+// how many stay, what the command line keeps and --recover opens, and the
+// picture an error end leaves to keep.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/command_line.h"
+#include "app/headless_run.h"
+#include "app/png_image.h"
+#include "app/unsaved.h"
+#include "core/session.h"
+#include "core/start_up.h"
+#include "hosts/headless/headless_host.h"
+#include "machine/errors.h"
+#include "support/script_text.h"
+#include "support/test_support.h"
+
+namespace kolvex {
+namespace {
+
+namespace fs = std::filesystem;
+using test::drag;
+using test::fileCommand;
+using test::press;
+
+const std::string kRedBox = press(42, 430) + press(30, 120) + drag(150, 150, 250, 200);
+
+// Sets an environment variable for the test's length.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+struct Cli {
+  int status;
+  std::string out, err;
+};
+Cli cli(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  const int status = runCommandLine(args, out, err);
+  return {status, out.str(), err.str()};
+}
+
+fs::path writeScript(const fs::path& dir, const std::string& text) {
+  const fs::path path = dir / "script.txt";
+  std::ofstream(path, std::ios::binary) << "date 01-02-2027\n" << text;
+  return path;
+}
+
+bool sameCanvas(const RunOutcome& a, const RunOutcome& b) {
+  for (int y = 33; y <= 429; ++y)
+    for (int x = 56; x <= 634; ++x)
+      if (test::at(a, x, y) != test::at(b, x, y)) return false;
+  return true;
+}
+
+TEST(UnsavedFolder, XdgStateHomeElseHome) {
+  {
+    ScopedEnv state("XDG_STATE_HOME", "/s/state");
+    EXPECT_EQ(unsavedFolder(), fs::path("/s/state/kolvex/unsaved"));
+  }
+  ScopedEnv home("HOME", "/h/me");
+  for (const char* unusable : {"", "relative/state"}) {
+    ScopedEnv state("XDG_STATE_HOME", unusable);
+    EXPECT_EQ(unsavedFolder(), fs::path("/h/me/.local/state/kolvex/unsaved"));
+  }
+  ScopedEnv state("XDG_STATE_HOME", nullptr);
+  EXPECT_EQ(unsavedFolder(), fs::path("/h/me/.local/state/kolvex/unsaved"));
+  ScopedEnv noHome("HOME", nullptr);
+  EXPECT_EQ(unsavedFolder(), std::nullopt);
+}
+
+TEST(UnsavedFolder, AKeptPictureLoadsBackAndTheNewestTwentyStay) {
+  const fs::path folder = test::scratchDir() / "kolvex" / "unsaved";
+  const RunOutcome drawn = test::run(kRedBox);
+  ASSERT_NE(drawn.unsavedPicture, nullptr);
+  // Older ones already there, and a file that is not one of ours.
+  fs::create_directories(folder);
+  for (int i = 0; i < 24; ++i) {
+    char name[40];
+    std::snprintf(name, sizeof name, "2020-01-01_00-00-%02d.QZ1", i);
+    std::ofstream(folder / name) << "x";
+  }
+  std::ofstream(folder / "notes.txt") << "mine";
+
+  std::ostringstream err;
+  const std::optional<fs::path> kept = keepUnsaved(*drawn.unsavedPicture, folder, err);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(err.str(), "kolvex: the picture was not saved; it is kept in " + kept->string() + "\n");
+  EXPECT_EQ(kept->parent_path(), folder);
+  const std::string name = kept->filename().string();
+  EXPECT_EQ(name.size(), std::string("2026-12-30_14-05-09.QZ1").size()) << name;
+  EXPECT_EQ(newestUnsaved(folder), kept);
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator(folder))
+    count += entry.path().extension() == ".QZ1";
+  EXPECT_EQ(count, kUnsavedKept);
+  EXPECT_FALSE(fs::exists(folder / "2020-01-01_00-00-04.QZ1"));
+  EXPECT_TRUE(fs::exists(folder / "2020-01-01_00-00-05.QZ1"));
+  EXPECT_TRUE(fs::exists(folder / "notes.txt"));
+
+  // A second one in the same second gets a number, and is the newest.
+  const std::optional<fs::path> again = keepUnsaved(*drawn.unsavedPicture, folder, err);
+  ASSERT_TRUE(again);
+  EXPECT_NE(*again, *kept);
+  EXPECT_EQ(newestUnsaved(folder), again);
+
+  // The file is a four-frame picture of the canvas as it was.
+  EXPECT_TRUE(test::readFile(*kept).starts_with("\"NEW\",2"));
+  EXPECT_TRUE(sameCanvas(test::run("", *kept), drawn));
+}
+
+TEST(UnsavedFolder, HeadlessKeepsOnlyWithKeepUnsavedAndRecoverOpensTheNewest) {
+  const fs::path dir = test::scratchDir();
+  ScopedEnv state("XDG_STATE_HOME", dir.c_str());
+  const fs::path folder = dir / "kolvex" / "unsaved";
+  const std::string script = writeScript(dir, kRedBox).string();
+
+  Cli none = cli({"--script", script});
+  EXPECT_EQ(none.status, 0);
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_EQ(none.err, "");
+
+  // --recover with nothing kept: status 1 and a clear message.
+  Cli nothing = cli({"--script", script, "--recover"});
+  EXPECT_EQ(nothing.status, 1);
+  EXPECT_EQ(nothing.err,
+            "kolvex: --recover: no unsaved picture is kept in " + folder.string() + "\n");
+
+  Cli kept = cli({"--script", script, "--keep-unsaved"});
+  EXPECT_EQ(kept.status, 0);
+  const std::optional<fs::path> file = newestUnsaved(folder);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(kept.err, "kolvex: the picture was not saved; it is kept in " + file->string() + "\n");
+
+  // A saved picture, or one as it started, leaves nothing.
+  const std::string saved =
+      writeScript(dir, kRedBox + fileCommand(285, {"5", (dir / "PIC").string()})).string();
+  EXPECT_EQ(cli({"--script", saved, "--keep-unsaved"}).err, "");
+  EXPECT_EQ(cli({"--script", writeScript(dir, "move 1 1\n").string(), "--keep-unsaved"}).err, "");
+  EXPECT_EQ(newestUnsaved(folder), file);
+
+  // --recover opens it as `kolvex FILE` does; and a recovered picture,
+  // unchanged, is kept: nothing more is written.
+  const std::string empty = writeScript(dir, "move 1 1\n").string();
+  const std::string shot = (dir / "recovered.png").string();
+  Cli recovered = cli({"--script", empty, "--recover", "--shot", shot, "--keep-unsaved"});
+  EXPECT_EQ(recovered.status, 0);
+  EXPECT_EQ(recovered.err, "");
+  RgbImage image;
+  ASSERT_TRUE(readPng(shot, image));
+  const RunOutcome drawn = test::run(kRedBox);
+  const auto shotColour = [&](int x, int y) {
+    const std::uint8_t* p = &image.rgb[(static_cast<std::size_t>(y) * 640 + x) * 3];
+    return std::array<int, 3>{p[0], p[1], p[2]};
+  };
+  EXPECT_EQ(shotColour(200, 150), (std::array<int, 3>{170, 0, 0}));
+  EXPECT_EQ(shotColour(200, 175), (std::array<int, 3>{0, 0, 0}));
+  EXPECT_TRUE(sameCanvas(test::run("", *file), drawn));
+
+  EXPECT_EQ(cli({"--recover", "PIC.QZ1"}).status, 2);
+}
+
+// A host that ends the run its own way once the script's states are read.
+class EndingHost : public HeadlessHost {
+ public:
+  EndingHost(std::string_view script, int how)
+      : HeadlessHost(parseScript(script), HeadlessOptions{Date{2027, 1, 2}, 43200.0, {}}),
+        how_(how) {}
+  PointerSample readPointer() override {
+    try {
+      return HeadlessHost::readPointer();
+    } catch (const ProgramEnd&) {
+      if (how_ == 0) raiseError(kIllegalFunctionCall, "test");
+      throw MouseStop{"Mouse error, program stopped"};
+    }
+  }
+
+ private:
+  int how_;
+};
+
+TEST(UnsavedFolder, AnErrorEndAndAMouseStopKeepThePictureAsTheLastPassLeftIt) {
+  const RunOutcome drawn = test::run(kRedBox);
+  for (int how : {0, 1}) {
+    EndingHost host(kRedBox, how);
+    Machine machine(host);
+    auto program = std::make_unique<Program>(machine);
+    Session session(*program);
+    const int status = runProgram(*program, session);
+    EXPECT_EQ(status, how == 0 ? kIllegalFunctionCall : 1);
+    EXPECT_FALSE(session.pictureKept());
+    // The message is on the screen, not in the picture kept.
+    EXPECT_EQ(session.picture().pixels, drawn.screen.pixels) << how;
+  }
+}
+
+}  // namespace
+}  // namespace kolvex
