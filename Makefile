@@ -47,7 +47,9 @@ test: test-deps configure
 	ctest --preset $(PRESET)
 
 # Benchmarks (Google Benchmark; OpenCV's flood fill as an anchor when present).
-# Three repetitions of each, the medians in the table of ratios at the end;
+# Three repetitions of each, interleaved at random with the others so that a
+# figure and its anchor see the same machine, the medians in the table of
+# ratios at the end;
 # BENCH_ARGS adds Google Benchmark options (e.g. --benchmark_filter=Fill).
 BENCH_ARGS ?=
 bench:
@@ -55,6 +57,7 @@ bench:
 	cmake --preset bench
 	cmake --build --preset bench
 	./build-bench/bench/kolvex_bench --benchmark_repetitions=3 \
+	  --benchmark_enable_random_interleaving=true \
 	  --benchmark_report_aggregates_only=true $(BENCH_ARGS)
 
 # Fuzzing (clang's libFuzzer) for FUZZ_SECONDS per target, and the long soak.

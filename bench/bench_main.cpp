@@ -21,6 +21,7 @@
 #include "core/start_up.h"
 #include "files/file_commands.h"
 #include "files/picture_file.h"
+#include "hosts/common/null_host.h"
 #include "machine/errors.h"
 #include "machine/machine.h"
 #include "machine/screen.h"
@@ -32,18 +33,18 @@
 namespace kolvex {
 namespace {
 
-// A host that never changes: the pointer rests at (`x`, `y`), no keys.
-class StillHost : public Host {
+// A host that never changes: the pointer rests on the empty bottom row and
+// stays there (the program's warps are ignored), no keys, noon on a fixed
+// day. Frames are not kept: a copy of each would be the host's work.
+class StillHost : public NullHost {
  public:
-  void present(const Frame&) override {}
-  PointerSample readPointer() override { return {x, y, 0}; }
+  StillHost() {
+    pointer = {320, 470, 0};
+    clock = 43200;
+    date = {2027, 1, 2};
+  }
+  void present(const Frame&) override { ++presents; }
   void warpPointer(int, int) override {}
-  std::string readKey() override { return {}; }
-  std::string waitKey() override { throw ProgramEnd{0}; }
-  void flushKeys() override {}
-  double timeOfDay() override { return 43200; }
-  Date today() override { return {2027, 1, 2}; }
-  int x = 320, y = 470;
 };
 
 struct Run {
@@ -89,6 +90,16 @@ Screen speckledCanvas() {
   return s;
 }
 
+// A lattice of yellow posts, one pixel every fourth column of every fourth
+// row: the rows with posts break into spans of three pixels, and each span
+// is seeded from the rows on both sides.
+Screen latticeCanvas() {
+  Screen s = newCanvas();
+  for (int y = 36; y < 429; y += 4)
+    for (int x = 59; x < 635; x += 4) s.pset(x, y, kBorder);
+  return s;
+}
+
 // The runs of `colour` on each row: (index of the first pixel, length).
 std::vector<std::pair<int, int>> regionSpans(const Screen& filled, int colour) {
   std::vector<std::pair<int, int>> spans;
@@ -131,6 +142,9 @@ void BM_FloodFillMaze(benchmark::State& state) {
 void BM_FloodFillSpeckled(benchmark::State& state) {
   fillBenchmark(state, speckledCanvas());
 }
+void BM_FloodFillLattice(benchmark::State& state) {
+  fillBenchmark(state, latticeCanvas());
+}
 
 // Anchor: writing every pixel of the filled region once, run by run.
 void writeRegionBenchmark(benchmark::State& state, Screen base) {
@@ -154,6 +168,9 @@ void BM_WriteRegionMaze(benchmark::State& state) {
 }
 void BM_WriteRegionSpeckled(benchmark::State& state) {
   writeRegionBenchmark(state, speckledCanvas());
+}
+void BM_WriteRegionLattice(benchmark::State& state) {
+  writeRegionBenchmark(state, latticeCanvas());
 }
 
 #ifdef KOLVEX_HAVE_OPENCV
@@ -191,9 +208,13 @@ void BM_OpenCvFloodFillMaze(benchmark::State& state) {
 void BM_OpenCvFloodFillSpeckled(benchmark::State& state) {
   openCvBenchmark(state, speckledCanvas());
 }
+void BM_OpenCvFloodFillLattice(benchmark::State& state) {
+  openCvBenchmark(state, latticeCanvas());
+}
 BENCHMARK(BM_OpenCvFloodFillBackground);
 BENCHMARK(BM_OpenCvFloodFillMaze);
 BENCHMARK(BM_OpenCvFloodFillSpeckled);
+BENCHMARK(BM_OpenCvFloodFillLattice);
 #endif
 
 BENCHMARK(BM_FloodFillBackground);
@@ -202,6 +223,8 @@ BENCHMARK(BM_FloodFillMaze);
 BENCHMARK(BM_WriteRegionMaze);
 BENCHMARK(BM_FloodFillSpeckled);
 BENCHMARK(BM_WriteRegionSpeckled);
+BENCHMARK(BM_FloodFillLattice);
+BENCHMARK(BM_WriteRegionLattice);
 
 // --- Image blocks ---------------------------------------------------------------
 
@@ -316,19 +339,65 @@ void BM_SaveFullDisk(benchmark::State& state) {
   saveBenchmark(state, true);
 }
 
+// Loads `path` again and again. What a load does does not depend on what
+// the canvas holds, so the canvas is not cleared in between (the first
+// frame is put with XOR, so it flips from load to load); one load onto a
+// cleared canvas after the runs must give `expected`.
+void loadBenchmark(benchmark::State& state, Run& run, const std::string& path,
+                   const Screen::Snapshot& expected) {
+  for (auto _ : state) {
+    loadPicture(run.program, path);
+    benchmark::DoNotOptimize(run.machine.screen.pixels());
+  }
+  run.machine.screen.restore(expected);
+  run.machine.screen.fillBox(56, 33, 634, 429, 0);
+  loadPicture(run.program, path);
+  if (std::memcmp(expected.pixels.data(), run.machine.screen.pixels(), expected.pixels.size()) != 0)
+    state.SkipWithError("the loaded picture differs from the saved one");
+  std::filesystem::remove(path);
+}
+
 void BM_LoadFull(benchmark::State& state) {
   Run run;
   paintPicture(run.machine.screen);
   auto path = benchFile(false).string();
   saveFrames(run.program, path, "FULL");
-  auto before = run.machine.screen.snapshot();
-  for (auto _ : state) {
-    run.machine.screen.fillBox(56, 33, 634, 429, 0);
-    loadPicture(run.program, path);
+  loadBenchmark(state, run, path, run.machine.screen.snapshot());
+}
+
+// A legacy file: three blocks of 9,000 numbers read five at a time and the
+// three levels of colour 12, 27,003 numbers; the blocks cut from the painted
+// canvas where the loader puts them (the first at the canvas's corner, the
+// next 198 pixels on, the third 400 on and 179 wide, to the canvas's edge).
+void BM_LoadLegacy(benchmark::State& state) {
+  Run run;
+  paintPicture(run.machine.screen);
+  struct Cut {
+    int left, width;
+  };
+  const Cut cuts[3] = {{56, 198}, {254, 198}, {456, 179}};
+  std::string text;
+  std::vector<std::int32_t> block(kLegacyBlockElements);
+  for (const Cut& c : cuts) {
+    std::fill(block.begin(), block.end(), 0);
+    run.machine.screen.copyOut(c.left, 33, c.left + c.width - 1, 231, block);
+    for (int i = 0; i < kLegacyReadElements; ++i)
+      text += std::to_string(block[i]) + (i % 5 == 4 ? "\r\n" : ",");
   }
-  if (std::memcmp(before.pixels.data(), run.machine.screen.pixels(), before.pixels.size()) != 0)
-    state.SkipWithError("the loaded picture differs from the saved one");
-  std::filesystem::remove(path);
+  text += "63,21,21\r\n";  // colour 12 as it is
+  auto path = benchFile(false).string() + ".OLD";
+  if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
+  // What the load leaves: the blocks ORed onto the cleared upper half of the
+  // canvas (the bar, drawn below the canvas, is cleared at the end).
+  Screen::Snapshot expected = run.machine.screen.snapshot();
+  run.machine.screen.fillBox(56, 33, 634, 429, 0);
+  loadPicture(run.program, path);
+  expected = run.machine.screen.snapshot();
+  state.counters["bytes"] = static_cast<double>(text.size());
+  loadBenchmark(state, run, path, expected);
 }
 // Anchor for what the file system adds: the saved file's bytes written
 // into a new file beside the target in 64 KiB pieces, synced, renamed over
@@ -374,6 +443,7 @@ BENCHMARK(BM_CommitFile);
 BENCHMARK(BM_SaveFullDisk);
 BENCHMARK(BM_CommitFileDisk);
 BENCHMARK(BM_LoadFull);
+BENCHMARK(BM_LoadLegacy);
 
 // Anchor: the same 60,000 numbers written with to_chars into one buffer
 // (ten to a line, CR LF) and read back with from_chars.
@@ -389,18 +459,25 @@ std::vector<std::int32_t> fullNumbers() {
   return numbers;
 }
 
+// The save's anchor does what the save must do besides the file: the four
+// copy outs of the frames, and their numbers as text.
 void BM_ToCharsLoop(benchmark::State& state) {
-  auto numbers = fullNumbers();
-  std::string out(numbers.size() * 13, '\0');
+  Run run;
+  paintPicture(run.machine.screen);
+  std::vector<std::int32_t> buffer(kFrameBufferElements);
+  std::string out(4 * kStoredElements * 13, '\0');
   for (auto _ : state) {
     char* p = out.data();
-    for (std::size_t i = 0; i < numbers.size(); ++i) {
-      p = std::to_chars(p, out.data() + out.size(), numbers[i]).ptr;
-      if (i % 10 == 9) {
-        *p++ = '\r';
-        *p++ = '\n';
-      } else {
-        *p++ = ',';
+    for (const FrameRect& f : kFrames) {
+      run.machine.screen.copyOut(f.x1, f.y1, f.x2, f.y2, buffer);
+      for (int i = 0; i < kStoredElements; ++i) {
+        p = std::to_chars(p, out.data() + out.size(), buffer[i]).ptr;
+        if (i % 10 == 9) {
+          *p++ = '\r';
+          *p++ = '\n';
+        } else {
+          *p++ = ',';
+        }
       }
     }
     benchmark::DoNotOptimize(p);
@@ -508,22 +585,28 @@ void printRatios(const std::map<std::string, double>& t, std::FILE* out) {
   row("Fill of a maze", "BM_FloodFillMaze", "write each pixel once", "BM_WriteRegionMaze", "report",
       0);
   row("Fill of scattered specks", "BM_FloodFillSpeckled", "cv::floodFill",
-      "BM_OpenCvFloodFillSpeckled", "report", 0);
+      "BM_OpenCvFloodFillSpeckled", "<= 1x", 1.0);
   row("Fill of scattered specks", "BM_FloodFillSpeckled", "write each pixel once",
       "BM_WriteRegionSpeckled", "report", 0);
+  row("Fill of a lattice of posts", "BM_FloodFillLattice", "cv::floodFill",
+      "BM_OpenCvFloodFillLattice", "<= 1x", 1.0);
+  row("Fill of a lattice of posts", "BM_FloodFillLattice", "write each pixel once",
+      "BM_WriteRegionLattice", "report", 0);
   row("Copy out top bar 629x24", "BM_CopyOutTopBar", "memcpy", "BM_MemcpyTopBar", "report", 0);
   row("Put top bar 629x24", "BM_PutTopBar", "memcpy", "BM_MemcpyTopBar", "report", 0);
   row("Copy out frame 290x199", "BM_CopyOutFrame", "memcpy", "BM_MemcpyFrame", "report", 0);
   row("Put frame 290x199", "BM_PutFrame", "memcpy", "BM_MemcpyFrame", "report", 0);
-  row("Save FULL (memory-backed folder)", "BM_SaveFull", "to_chars loop", "BM_ToCharsLoop",
-      "report", 0);
+  row("Save FULL (memory-backed folder)", "BM_SaveFull", "copy outs + to_chars", "BM_ToCharsLoop",
+      "<= 1.4x", 1.4);
   sumRow("Save FULL (memory-backed folder)", "BM_SaveFull", "to_chars + commit file",
          "BM_ToCharsLoop", "BM_CommitFile", "<= 2x", 2.0);
-  row("Save FULL (temp folder, synced)", "BM_SaveFullDisk", "to_chars loop", "BM_ToCharsLoop",
-      "report", 0);
+  row("Save FULL (temp folder, synced)", "BM_SaveFullDisk", "copy outs + to_chars",
+      "BM_ToCharsLoop", "report", 0);
   sumRow("Save FULL (temp folder, synced)", "BM_SaveFullDisk", "to_chars + commit file",
          "BM_ToCharsLoop", "BM_CommitFileDisk", "<= 2x", 2.0);
-  row("Load FULL", "BM_LoadFull", "from_chars loop", "BM_FromCharsLoop", "<= 2x", 2.0);
+  row("Load FULL", "BM_LoadFull", "from_chars loop", "BM_FromCharsLoop", "<= 1.4x", 1.4);
+  row("Load legacy (27,003 numbers)", "BM_LoadLegacy", "load FULL (60,000)", "BM_LoadFull", "<= 1x",
+      1.0);
   if (has("BM_StartUp"))
     std::fprintf(out, "%-34s %9.2f ms %-22s %12s %8s  < 20 ms%s\n", "Start-up to first pass",
                  t.at("BM_StartUp") * 1e3, "", "", "",

@@ -217,6 +217,15 @@ TEST_F(FileChannelsTest, NumberRecordsMatchItemRecords) {
       files.writeRecord(
           1, std::vector<RecordItem>(all.begin() + i, all.begin() + std::min(i + 10, all.size())));
     files.writeNumbers(2, all, 10);
+    // Records of ten zeros among others, and zeros that make no whole record.
+    std::vector<std::int32_t> zeros(10, 0);
+    zeros.insert(zeros.end(), {0, 0, 0, 0, 0, 0, 0, 0, 0, 5});
+    zeros.insert(zeros.end(), 10, 0);
+    zeros.insert(zeros.end(), {0, 0, 0});
+    for (std::size_t i = 0; i < zeros.size(); i += 10)
+      files.writeRecord(1, std::vector<RecordItem>(zeros.begin() + i,
+                                                   zeros.begin() + std::min(i + 10, zeros.size())));
+    files.writeNumbers(2, zeros, 10);
     files.closeAll();
   }
   EXPECT_EQ(test::readFile(byNumbers), test::readFile(byItems));

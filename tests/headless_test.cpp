@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -265,6 +266,54 @@ struct FakeScreen {
 std::uint8_t shotColour(const fs::path& path) {
   Png png = readPng(path);
   return png.ok && !png.pixels.empty() ? png.pixels[0] : 255;
+}
+
+// --- A script read as the run goes ---
+
+// The host asks for a line only when the reading reaches it (and one ahead,
+// to see whether it is a mouse line).
+TEST(HeadlessStreaming, LinesAreReadOnlyAsTheReadingReachesThem) {
+  std::istringstream in("move 1 2\nkey a\nmove 3 4\npoll 1\nmove 5 6\n");
+  ScriptReader reader(in);
+  int asked = 0;
+  HeadlessHost m(
+      [&] {
+        ++asked;
+        return reader.next();
+      },
+      Date{2027, 1, 2}, HeadlessOptions{});
+  EXPECT_EQ(asked, 0);
+  expectState(m, 1, 2, 0);
+  EXPECT_EQ(m.readKey(), "a");
+  EXPECT_EQ(asked, 3);  // move 1 2, key a, and move 3 4 ahead
+  expectState(m, 3, 4, 0);
+  expectState(m, 3, 4, 0);
+  EXPECT_EQ(asked, 5);
+  expectState(m, 5, 6, 0);
+  EXPECT_EQ(endStatus([&] { m.readPointer(); }), 0);
+  EXPECT_EQ(m.today(), (Date{2027, 1, 2}));
+}
+
+// A bad line far into a script stops the run before it starts: the shot
+// the lines before it ask for is never written.
+TEST(HeadlessStreaming, ABadLineIsReportedBeforeTheRunStarts) {
+  const fs::path dir = test::scratchDir();
+  std::string script = "move 10 10\nshot " + (dir / "early.png").string() + "\n";
+  for (int i = 0; i < 2000; ++i) script += "poll 1\n";
+  const std::string good = script;
+  script += "move 3 x\n";
+  std::istringstream in(script);
+  try {
+    runScript(in);
+    ADD_FAILURE() << "no error";
+  } catch (const ScriptError& e) {
+    EXPECT_EQ(e.line, 2003);
+  }
+  EXPECT_FALSE(fs::exists(dir / "early.png"));
+  // Without the bad line the same script runs, shot and all.
+  std::istringstream whole(good);
+  EXPECT_EQ(runScript(whole).status, 0);
+  EXPECT_TRUE(fs::exists(dir / "early.png"));
 }
 
 TEST(HeadlessShots, WrittenAtTheNextPresent) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,6 +14,7 @@
 #include "machine/errors.h"
 #include "support/fake_host.h"
 #include "support/test_support.h"
+#include "ui/widgets.h"
 
 namespace kolvex {
 namespace {
@@ -225,6 +227,48 @@ TEST(PictureFileProgress, LegacyBarGrowsEvery53To55ReadsAndEndsAt99) {
   }
   EXPECT_EQ(length, 99);
   EXPECT_LT(progress, 100.0f);
+}
+
+// The legacy reader draws the bar only when its length changes, and reads
+// the numbers in between in one go. Files cut short at many points show
+// that the screen at the failing read is what drawing the bar after every
+// read gives.
+TEST_F(PictureFile, LegacyBarStopsWhereDrawingItAtEveryReadStops) {
+  test::FakeHost referenceHost;
+  Machine referenceMachine{referenceHost};
+  Program reference{referenceMachine};
+  auto prepare = [](Program& p) {
+    p.screen.setMode(12);
+    p.screen.fillBox(0, 380, 639, 440, 9);  // the bar must cover what lies under it
+  };
+  const std::string read = "1,2,3,4,5\r\n";
+  // Whole reads before the cut, and numbers of the read cut short.
+  const std::pair<int, int> cuts[] = {{0, 0},    {0, 3},    {1, 0},    {54, 0},   {54, 4},
+                                      {55, 0},   {56, 2},   {1799, 0}, {1800, 0}, {1801, 1},
+                                      {2000, 0}, {4321, 2}, {5399, 4}, {5400, 0}};
+  for (auto [whole, extra] : cuts) {
+    SCOPED_TRACE(std::to_string(whole) + " reads and " + std::to_string(extra));
+    std::string text;
+    for (int r = 0; r < whole; ++r) text += read;
+    for (int k = 0; k < extra; ++k) text += std::to_string(k) + ",";
+    const std::string name = writeText(dir / "CUT.OLD", text);
+    prepare(program);
+    prepare(reference);
+    float progress = 0;
+    for (int r = 0; r < whole; ++r)
+      drawBar(reference, static_cast<float>(advanceLegacyProgress(progress)), 10, 400, "");
+    int error = 0;
+    try {
+      loadLegacyPicture(program, name, 56, 33);
+    } catch (const ProgramError& e) {
+      error = e.number;
+    }
+    machine.files.abandonAll();
+    EXPECT_EQ(error, kInputPastEndOfFile);
+    ASSERT_EQ(std::memcmp(program.screen.pixels(), reference.screen.pixels(),
+                          static_cast<std::size_t>(kScreenWidth) * kScreenHeight),
+              0);
+  }
 }
 
 }  // namespace

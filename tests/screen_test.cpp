@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -207,6 +208,37 @@ TEST(ScreenLine, ClippingKeepsThePixelsOfTheWholeLine) {
   for (int y = 0; y <= 270; ++y)
     for (int x = 290; x <= 340; ++x)
       ASSERT_EQ(steepClipped->pixel(x, y), steepWhole->pixel(x, y + 200)) << x << "," << y;
+}
+
+// Against the definition, step by step: at step i of the longer axis the
+// other one moves by i * minor / major rounded, halves towards the first
+// point. Lines of every slope and direction, many reaching off the screen.
+TEST(ScreenLine, EveryStepMatchesTheRoundedQuotient) {
+  std::uint32_t seed = 15;
+  auto next = [&](int lo, int hi) {
+    seed = seed * 1103515245u + 12345u;
+    return lo + static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(hi - lo + 1));
+  };
+  for (int n = 0; n < 400; ++n) {
+    const int spread = n % 4 == 0 ? 3000 : n % 4 == 1 ? 700 : 40;
+    const long long ax = next(-spread, 639 + spread), ay = next(-spread, 479 + spread);
+    const long long bx = n % 4 == 2 ? ax + next(-20, 20) : next(-spread, 639 + spread);
+    const long long by = n % 4 == 2 ? ay + next(-20, 20) : next(-spread, 479 + spread);
+    const long long dx = std::llabs(bx - ax), dy = std::llabs(by - ay);
+    const long long major = std::max({dx, dy, 1LL}), minor = std::min(dx, dy);
+    Pixels expected;
+    for (long long i = 0; i <= std::max(dx, dy); ++i) {
+      const long long m = (2 * i * minor + major - 1) / (2 * major);
+      const long long x = dx >= dy ? ax + (bx >= ax ? i : -i) : ax + (bx >= ax ? m : -m);
+      const long long y = dx >= dy ? ay + (by >= ay ? m : -m) : ay + (by >= ay ? i : -i);
+      if (x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight)
+        expected.insert({static_cast<int>(x), static_cast<int>(y)});
+    }
+    auto s = freshScreen();
+    s->line(static_cast<double>(ax), static_cast<double>(ay), static_cast<double>(bx),
+            static_cast<double>(by), 3);
+    ASSERT_EQ(drawn(*s), expected) << "(" << ax << "," << ay << ")-(" << bx << "," << by << ")";
+  }
 }
 
 TEST(ScreenBox, OutlineAndFilledBoxIncludeCornersAndClip) {
@@ -458,6 +490,15 @@ TEST(ScreenFloodFill, MatchesASimpleFillInCorridorsAndCombs) {
        [](Screen& s) {
          for (int x = 3; x < 640; x += 4) s.line(x, (x / 4) % 3 == 0 ? 0 : 5, x, 479, 14);
          s.line(0, 3, 639, 3, 14);
+       }},
+      {"lattices of posts, loose and tight",
+       [](Screen& s) {
+         // Rows broken into many short runs, each reached from both sides.
+         for (int y = 2; y < 240; y += 4)
+           for (int x = 1 + (y / 4) % 2; x < 640; x += 4) s.pset(x, y, 14);
+         for (int y = 241; y < 480; y += 2)
+           for (int x = 0; x < 640; x += 2) s.pset(x + (y / 2) % 2, y, 14);
+         s.fillBox(300, 100, 340, 140, 14);  // a post that runs must go round
        }},
   };
   for (const auto& c : cases) {

@@ -93,27 +93,34 @@ void keepPicture(const PictureImage& picture, std::ostream& err) {
 
 int runHeadless(const CommandLine& cl, std::ostream& err) {
   const std::string& file = *cl.script;
-  std::string text;
-  {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-      err << "kolvex: cannot read the script " << file << ": " << std::strerror(errno) << "\n";
-      return kBadCommandLine;
-    }
+  // The script is read as the run goes. One that cannot be read twice (a
+  // pipe) is read into memory first.
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    err << "kolvex: cannot read the script " << file << ": " << std::strerror(errno) << "\n";
+    return kBadCommandLine;
+  }
+  std::istringstream whole;
+  const bool seekable = in.tellg() != std::streampos(-1);
+  if (!seekable) {
     std::ostringstream buffer;
     buffer << in.rdbuf();
     if (in.bad()) {
       err << "kolvex: cannot read the script " << file << "\n";
       return kBadCommandLine;
     }
-    text = buffer.str();
+    whole.str(buffer.str());
   }
   catchEndSignals();
   RunOutcome outcome;
   try {
-    outcome = runScript(text, HeadlessOptions{cl.date, cl.clock, {}}, cl.open);
+    outcome = runScript(seekable ? static_cast<std::istream&>(in) : whole,
+                        HeadlessOptions{cl.date, cl.clock, {}}, cl.open);
   } catch (const ScriptError& e) {
     err << "kolvex: " << file << ":" << e.line << ": " << e.what() << "\n";
+    return kBadCommandLine;
+  } catch (const std::ios_base::failure&) {
+    err << "kolvex: cannot read the script " << file << "\n";
     return kBadCommandLine;
   }
   for (const std::string& e : outcome.shotErrors)

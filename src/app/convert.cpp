@@ -184,7 +184,7 @@ std::optional<CanvasImage> readPngForCanvas(const std::string& path) {
   if (!looksLikePng(path)) return std::nullopt;
   RgbImage image;
   if (!readPng(path, image)) return std::nullopt;
-  image = fitImage(image, kCanvasWidth, kCanvasHeight);
+  image = fitImage(image, kCanvas.width(), kCanvas.height());
   CanvasImage out;
   out.width = image.width;
   out.height = image.height;

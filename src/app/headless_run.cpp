@@ -3,7 +3,9 @@
 #include "app/convert.h"
 #include "app/png_image.h"
 
+#include <ios>
 #include <memory>
+#include <sstream>
 
 #include "app/state_json.h"
 #include "core/start_up.h"
@@ -21,9 +23,20 @@ int runProgramOpening(Program& program, Session& session,
 
 RunOutcome runScript(std::string_view scriptText, const HeadlessOptions& options,
                      const std::optional<std::string>& openFile) {
+  std::istringstream in{std::string(scriptText)};
+  return runScript(in, options, openFile);
+}
+
+RunOutcome runScript(std::istream& script, const HeadlessOptions& options,
+                     const std::optional<std::string>& openFile) {
+  const ScriptSummary summary = checkScript(script);
+  if (script.bad()) throw std::ios_base::failure("the script cannot be read");
+  script.clear();
+  if (!script.seekg(0)) throw std::ios_base::failure("the script cannot be read again");
+  ScriptReader reader(script);
   HeadlessOptions withShots = options;
   if (!withShots.writeShot) withShots.writeShot = writeFramePng;
-  HeadlessHost host(parseScript(scriptText), withShots);
+  HeadlessHost host([&reader] { return reader.next(); }, summary.date, withShots);
   Machine machine(host);
   auto owned = std::make_unique<Program>(machine);
   Program& program = *owned;

@@ -2,6 +2,7 @@
 // the way tests, the command line and tools drive a whole run.
 #pragma once
 
+#include <istream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,9 +32,17 @@ struct RunOutcome {
   std::shared_ptr<const PictureImage> unsavedPicture;
 };
 
-// Parses `scriptText` (throws ScriptError on a bad line) and runs it; with
+// Runs the script `scriptText` (throws ScriptError on a bad line); with
 // `openFile`, that picture is loaded right after start-up (`kolvex FILE`).
 RunOutcome runScript(std::string_view scriptText, const HeadlessOptions& options = {},
+                     const std::optional<std::string>& openFile = std::nullopt);
+
+// The same for a script read from `script`, a stream that can go back to its
+// start: it is read once to its end to check every line (a bad one throws
+// ScriptError before the run starts; a stream that cannot be read throws
+// std::ios_base::failure), then again line by line as the run goes, so the
+// run keeps no more of it than the line being read.
+RunOutcome runScript(std::istream& script, const HeadlessOptions& options = {},
                      const std::optional<std::string>& openFile = std::nullopt);
 
 // runProgram() with start-up, then `openFile` (if any) opened as Load would

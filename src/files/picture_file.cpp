@@ -120,12 +120,27 @@ void loadLegacyPicture(Program& program, const std::string& fileName, float x, f
   std::array<std::vector<std::int32_t>, 3> blocks;
   for (auto& b : blocks) b.assign(kLegacyBlockElements, 0);
 
+  // The bar is drawn after each read of five numbers. Nothing else draws
+  // meanwhile, so a bar of the length already shown would draw the same
+  // pixels again: the reads up to the next change of its length (or the
+  // block's end) are made in one go, then the bar drawn. A read that fails
+  // leaves the bar as drawing it at every read would have.
   float progress = 0;
+  int shown = -1;
   for (auto& block : blocks) {
-    for (int i = 0; i < kLegacyReadElements; i += kLegacyItemsPerRead) {
-      for (int k = 0; k < kLegacyItemsPerRead; ++k) block[i + k] = files.readInteger(3);
-      const float length = static_cast<float>(advanceLegacyProgress(progress));
-      drawBar(program, length, 10, 400, "");
+    for (int i = 0; i < kLegacyReadElements;) {
+      int reads = 0, length = 0;
+      do {
+        length = advanceLegacyProgress(progress);
+        ++reads;
+      } while (length == shown && i + reads * kLegacyItemsPerRead < kLegacyReadElements);
+      const int count = reads * kLegacyItemsPerRead;
+      files.readIntegers(3, std::span<std::int32_t>(block.data() + i, count));
+      i += count;
+      if (length != shown) {
+        shown = length;
+        drawBar(program, static_cast<float>(length), 10, 400, "");
+      }
     }
   }
 

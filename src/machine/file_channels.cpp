@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <optional>
@@ -24,11 +25,53 @@ namespace fs = std::filesystem;
 // Channel numbers the facility accepts.
 constexpr int kFirstChannel = 1;
 constexpr int kLastChannel = 255;
-// Output is written to the disk in pieces of this size.
-constexpr std::size_t kWriteChunk = 64 * 1024;
+// Room an output channel's text starts with: a picture file is 150-170 KB.
+constexpr std::size_t kOutputRoom = 256 * 1024;
+// The most room a closed channel's buffers keep for the next one.
+constexpr std::size_t kKeptRoom = 4 * 1024 * 1024;
 // An input file is held in memory whole; a picture file is well under 1 MB,
 // so anything past this is refused with "Out of memory".
 constexpr std::size_t kMaxInputFile = 64 * 1024 * 1024;
+
+namespace {
+
+// An output channel's text: the whole file, put together in memory and
+// written at close. Unlike a std::string its room is not cleared before it
+// is written into.
+class TextBuffer {
+ public:
+  // Room for `n` more bytes at the end; write them there, then call grow.
+  char* room(std::size_t n) {
+    if (capacity_ - size_ < n) {
+      std::size_t capacity = std::max({capacity_ * 2, size_ + n, kOutputRoom});
+      std::unique_ptr<char[]> bytes(new char[capacity]);  // not cleared: written before read
+      if (size_ > 0) std::memcpy(bytes.get(), bytes_.get(), size_);
+      bytes_ = std::move(bytes);
+      capacity_ = capacity;
+    }
+    return bytes_.get() + size_;
+  }
+  void grow(const char* end) { size_ = static_cast<std::size_t>(end - bytes_.get()); }
+  void append(std::string_view text) {
+    std::memcpy(room(text.size()), text.data(), text.size());
+    size_ += text.size();
+  }
+  void push(char c) {
+    *room(1) = c;
+    ++size_;
+  }
+  std::string_view text() const { return {bytes_.get(), size_}; }
+  bool empty() const { return size_ == 0; }
+  void clear() { size_ = 0; }
+  std::size_t capacity() const { return capacity_; }
+  void release() { *this = TextBuffer(); }
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+  std::size_t size_ = 0, capacity_ = 0;
+};
+
+}  // namespace
 
 struct FileChannels::Channel {
   FileMode mode = FileMode::Input;
@@ -42,11 +85,27 @@ struct FileChannels::Channel {
   std::size_t pos = 0;
   std::size_t contentEnd = 0;
 
-  // Output: the file that will replace the target, the bytes not yet
-  // written to it, and the first error met while writing (0: none).
+  // Output: the file that will replace the target, its text (written at
+  // close), and the first error met (0: none).
   AtomicFile out;
-  std::string pending;
+  TextBuffer pending;
   int error = 0;
+
+  // Ready for another file, the buffers' room kept.
+  void reset() {
+    mode = FileMode::Input;
+    name.clear();
+    absolute.clear();
+    identity.reset();
+    data.clear();
+    pos = contentEnd = 0;
+    out.discard();
+    pending.clear();
+    error = 0;
+    // Room for an unusually large file is not worth keeping.
+    if (data.capacity() > kKeptRoom) std::string().swap(data);
+    if (pending.capacity() > kKeptRoom) pending.release();
+  }
 };
 
 namespace {
@@ -91,13 +150,13 @@ std::optional<std::pair<dev_t, ino_t>> identityOf(const std::string& name) {
   return std::make_pair(st.st_dev, st.st_ino);
 }
 
-// Writes out what is pending; the first failure is kept in the channel.
+// Writes out the text; the first failure is kept in the channel.
 void flushPending(FileChannels::Channel& ch) {
   if (ch.error != 0 || ch.pending.empty()) {
     ch.pending.clear();
     return;
   }
-  if (int err = ch.out.write(ch.pending)) ch.error = outputError(err);
+  if (int err = ch.out.write(ch.pending.text())) ch.error = outputError(err);
   ch.pending.clear();
 }
 
@@ -149,23 +208,30 @@ void openInput(FileChannels::Channel& ch, bool badName) {
     raiseError(kOutOfMemory, kOpen);
   }
   ch.identity = std::make_pair(st.st_dev, st.st_ino);
-  ch.data.reserve(static_cast<std::size_t>(st.st_size));
-  char buffer[kWriteChunk];
+  // Read straight into the channel's buffer, sized from the file (one byte
+  // more, to see its end at once); a file that grows meanwhile gets more room.
+  std::string& data = ch.data;
+  std::size_t got = 0;
+  data.resize(static_cast<std::size_t>(st.st_size) + 1);
   for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (got == data.size()) {
+      if (data.size() > kMaxInputFile) {
+        ::close(fd);
+        raiseError(kOutOfMemory, kOpen);
+      }
+      data.resize(std::min(2 * data.size(), kMaxInputFile + 1));
+    }
+    ssize_t n = ::read(fd, data.data() + got, data.size() - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       ::close(fd);
       raiseError(kPathFileAccessError, kOpen);
     }
     if (n == 0) break;
-    ch.data.append(buffer, static_cast<std::size_t>(n));
-    if (ch.data.size() > kMaxInputFile) {
-      ::close(fd);
-      raiseError(kOutOfMemory, kOpen);
-    }
+    got += static_cast<std::size_t>(n);
   }
   ::close(fd);
+  data.resize(got);
   ch.contentEnd = ch.data.size();
   while (ch.contentEnd > 0 &&
          (isSpace(ch.data[ch.contentEnd - 1]) || isLineEnd(ch.data[ch.contentEnd - 1])))
@@ -180,28 +246,35 @@ void openOutput(FileChannels::Channel& ch, bool badName) {
   if (badName || !target.has_filename() || target.filename() == "." || target.filename() == "..")
     raiseError(kBadFileName, kOpen);
   if (target.filename().native().size() > NAME_MAX) raiseError(kBadFileName, kOpen);
+  // What the name is, once: a link is looked at again where it leads.
   struct stat st;
-  if (::lstat(ch.name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+  bool exists = ::lstat(ch.name.c_str(), &st) == 0;
+  int missing = exists ? 0 : errno;
+  if (exists && S_ISLNK(st.st_mode)) {
     char* real = ::realpath(ch.name.c_str(), nullptr);
     if (real) {
       target = real;
       std::free(real);
     }
+    exists = ::stat(target.c_str(), &st) == 0;
+    missing = exists ? 0 : errno;
   }
   const std::string targetName = target.native();
-  mode_t fileMode = newFileMode();
-  if (::stat(targetName.c_str(), &st) == 0) {
+  mode_t fileMode = 0;
+  if (exists) {
     // Only a plain file we may write is replaced: never a folder, a device
     // or a read-only file.
     if (!S_ISREG(st.st_mode) || ::access(targetName.c_str(), W_OK) != 0)
       raiseError(kPathFileAccessError, kOpen);
     fileMode = st.st_mode & 07777;
-  } else if (errno == ENOTDIR) {
+    ch.identity = std::make_pair(st.st_dev, st.st_ino);
+  } else if (missing == ENOTDIR) {
     raiseError(kPathNotFound, kOpen);
+  } else {
+    fileMode = newFileMode();
   }
 
   if (int err = ch.out.open(targetName, fileMode)) raiseError(outputError(err), kOpen);
-  ch.pending.reserve(kWriteChunk + 4096);
 }
 
 }  // namespace
@@ -210,18 +283,22 @@ void FileChannels::open(std::string_view name, int channel, FileMode mode) {
   if (channel < kFirstChannel || channel > kLastChannel) raiseError(kBadFileNameOrNumber, kOpen);
   if (isOpen(channel)) raiseError(kFileAlreadyOpen, kOpen);
 
-  auto ch = std::make_unique<Channel>();
+  std::unique_ptr<Channel> ch = spare_ ? std::move(spare_) : std::make_unique<Channel>();
   ch->mode = mode;
   ch->name = std::string(name);
   ch->absolute = absoluteName(name);
   bool badName = name.empty() || name.find('\0') != std::string_view::npos;
-  if (!badName) ch->identity = identityOf(ch->name);
 
   // One file may be read on several channels at once, but a file that is
   // being written is open to nothing else: output of a file open on another
   // channel, and input of a file being written on another one, are refused.
+  // (With no channel to compare with, the file's identity comes from the
+  // opening itself below.)
+  bool compared = false;
   for (const auto& [number, other] : channels_) {
     if (mode == FileMode::Input && other->mode == FileMode::Input) continue;
+    if (!compared && !badName) ch->identity = identityOf(ch->name);
+    compared = true;
     bool same = other->absolute == ch->absolute ||
                 (ch->identity && other->identity && *ch->identity == *other->identity);
     if (same) raiseError(kFileAlreadyOpen, kOpen);
@@ -242,10 +319,13 @@ FileChannels::Channel& FileChannels::channelFor(int channel, FileMode mode, cons
 
 namespace {
 
-void appendNumber(std::string& out, std::int32_t value) {
-  char digits[12];
-  out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+void appendNumber(TextBuffer& out, std::int32_t value) {
+  char* at = out.room(12);
+  out.grow(std::to_chars(at, at + 12, value).ptr);
 }
+
+// A record of ten zeros, the most common line of a picture file.
+constexpr std::string_view kTenZeros = "0,0,0,0,0,0,0,0,0,0\r\n";
 
 }  // namespace
 
@@ -255,17 +335,16 @@ void appendNumber(std::string& out, std::int32_t value) {
 void FileChannels::writeRecord(int channel, const std::vector<RecordItem>& items) {
   Channel& ch = channelFor(channel, FileMode::Output, "writeRecord");
   for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) ch.pending.push_back(',');
+    if (i > 0) ch.pending.push(',');
     if (const auto* text = std::get_if<std::string>(&items[i])) {
-      ch.pending.push_back('"');
-      ch.pending += *text;
-      ch.pending.push_back('"');
+      ch.pending.push('"');
+      ch.pending.append(*text);
+      ch.pending.push('"');
     } else {
       appendNumber(ch.pending, std::get<std::int32_t>(items[i]));
     }
   }
-  ch.pending += "\r\n";
-  if (ch.pending.size() >= kWriteChunk) flushPending(ch);
+  ch.pending.append("\r\n");
   if (ch.error != 0) raiseError(ch.error, "writeRecord");
 }
 
@@ -273,19 +352,37 @@ void FileChannels::writeNumbers(int channel, std::span<const std::int32_t> numbe
                                 std::size_t perRecord) {
   const char* where = "writeNumbers";
   Channel& ch = channelFor(channel, FileMode::Output, where);
-  // The text is put together on the stack, a few kilobytes at a time.
-  char buffer[4096];
-  char* out = buffer;
-  auto spill = [&] {
-    ch.pending.append(buffer, static_cast<std::size_t>(out - buffer));
-    out = buffer;
-    if (ch.pending.size() >= kWriteChunk) flushPending(ch);
-  };
+  // Room for the longest text the numbers can make (a comma or CR LF after
+  // each number of up to 11 characters, and a last CR LF), written in place.
+  const std::size_t records = perRecord == 0 ? 1 : numbers.size() / perRecord + 1;
+  char* const start = ch.pending.room(12 * numbers.size() + records * 2 + 2);
+  char* out = start;
+  const std::int32_t* n = numbers.data();
+  const std::int32_t* const end = n + numbers.size();
+  if (perRecord == 10) {
+    // Whole records of ten zeros, the blank parts of a picture, in one copy.
+    while (end - n >= 10) {
+      std::int32_t any = 0;
+      for (int k = 0; k < 10; ++k) any |= n[k];
+      if (any == 0) {
+        std::memcpy(out, kTenZeros.data(), kTenZeros.size());
+        out += kTenZeros.size();
+      } else {
+        for (int k = 0; k < 9; ++k) {
+          out = std::to_chars(out, out + 11, n[k]).ptr;
+          *out++ = ',';
+        }
+        out = std::to_chars(out, out + 11, n[9]).ptr;
+        *out++ = '\r';
+        *out++ = '\n';
+      }
+      n += 10;
+    }
+  }
   std::size_t inRecord = 0;
-  for (std::int32_t n : numbers) {
-    if (buffer + sizeof buffer - out < 16) spill();  // a comma, 11 characters, CR LF
+  for (; n < end; ++n) {
     if (inRecord > 0) *out++ = ',';
-    out = std::to_chars(out, buffer + sizeof buffer, n).ptr;
+    out = std::to_chars(out, out + 11, *n).ptr;
     if (++inRecord == perRecord) {
       *out++ = '\r';
       *out++ = '\n';
@@ -296,7 +393,7 @@ void FileChannels::writeNumbers(int channel, std::span<const std::int32_t> numbe
     *out++ = '\r';
     *out++ = '\n';
   }
-  spill();
+  ch.pending.grow(out);
   if (ch.error != 0) raiseError(ch.error, where);
 }
 
@@ -359,12 +456,14 @@ namespace {
 // to ten digits that fit in 32 bits, ended by a comma, a line end or the end
 // of the file. It reads exactly as the general way does, or reads nothing
 // and gives false.
-bool quickInteger(FileChannels::Channel& ch, std::int32_t& out) {
-  const char* d = ch.data.data();
-  const std::size_t end = ch.data.size();
-  std::size_t p = ch.pos;
+// It works on the data `d` (`end` bytes, items before `contentEnd`) from
+// `pos`, which it moves past what it read; the callers keep these in hand.
+[[gnu::always_inline]] inline bool quickInteger(const char* d, std::size_t end,
+                                                std::size_t contentEnd, std::size_t& pos,
+                                                std::int32_t& out) {
+  std::size_t p = pos;
   while (p < end && isSpace(d[p])) ++p;
-  if (p >= ch.contentEnd) return false;
+  if (p >= contentEnd) return false;
   const bool negative = d[p] == '-';
   const std::size_t digits = negative ? p + 1 : p;
   std::size_t q = digits;
@@ -378,9 +477,13 @@ bool quickInteger(FileChannels::Channel& ch, std::int32_t& out) {
     q += 2;
   else if (q < end)
     ++q;
-  ch.pos = q;
+  pos = q;
   out = static_cast<std::int32_t>(value);
   return true;
+}
+
+bool quickInteger(FileChannels::Channel& ch, std::int32_t& out) {
+  return quickInteger(ch.data.data(), ch.data.size(), ch.contentEnd, ch.pos, out);
 }
 
 std::int32_t generalInteger(FileChannels::Channel& ch, const char* where) {
@@ -402,8 +505,16 @@ std::int32_t FileChannels::readInteger(int channel) {
 void FileChannels::readIntegers(int channel, std::span<std::int32_t> out) {
   const char* where = "readIntegers";
   Channel& ch = channelFor(channel, FileMode::Input, where);
-  for (std::int32_t& v : out)
-    if (!quickInteger(ch, v)) v = generalInteger(ch, where);
+  const char* d = ch.data.data();
+  const std::size_t end = ch.data.size(), contentEnd = ch.contentEnd;
+  std::size_t pos = ch.pos;
+  for (std::int32_t& v : out) {
+    if (quickInteger(d, end, contentEnd, pos, v)) continue;
+    ch.pos = pos;
+    v = generalInteger(ch, where);
+    pos = ch.pos;
+  }
+  ch.pos = pos;
 }
 
 // A value beyond single precision is an overflow (error 6); one too small
@@ -426,9 +537,10 @@ void FileChannels::close(int channel) {
   if (it == channels_.end()) return;
   std::unique_ptr<Channel> ch = std::move(it->second);
   channels_.erase(it);
-  if (ch->mode == FileMode::Output) {
-    if (int err = commitOutput(*ch)) raiseError(err, "close");
-  }
+  const int err = ch->mode == FileMode::Output ? commitOutput(*ch) : 0;
+  ch->reset();
+  spare_ = std::move(ch);
+  if (err != 0) raiseError(err, "close");
 }
 
 // Closes every channel, even when one fails; the first failure is raised.

@@ -53,9 +53,10 @@ class FileChannels {
   void readIntegers(int channel, std::span<std::int32_t> out);
   float readSingle(int channel);
 
-  // Closing a channel that is not open does nothing. An output channel is
-  // written out and renamed over its target; if writing failed, the
-  // temporary file is removed and the target left as it was.
+  // Closing a channel that is not open does nothing. An output channel's
+  // text, gathered in memory, is written out in one piece and the file
+  // renamed over its target; if writing failed, the temporary file is
+  // removed and the target left as it was.
   void close(int channel);
   void closeAll();
   // Drops every channel; output channels are discarded, never committed.
@@ -70,6 +71,9 @@ class FileChannels {
   Channel& channelFor(int channel, FileMode mode, const char* where);
 
   std::map<int, std::unique_ptr<Channel>> channels_;
+  // The last channel closed, kept with the room of its buffers for the next
+  // one opened, so that reading or writing a picture allocates nothing.
+  std::unique_ptr<Channel> spare_;
 };
 
 // Converts number text as readItem does: sign, digits, fraction, exponent;

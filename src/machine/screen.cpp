@@ -156,8 +156,42 @@ void Screen::line(double x1, double y1, double x2, double y2, double colour) {
     hi = std::min(major, start);
   }
   bool drawn = false;
+  if (minor == 0) {
+    // A line along a row or a column: the steps drawn are exactly [lo, hi].
+    const long long other = xMajor ? ay : ax;
+    if (lo > hi || other < 0 || other > (xMajor ? kH : kW) - 1) return;
+    const long long first = std::min(start + step * lo, start + step * hi);
+    const long long count = hi - lo + 1;
+    if (xMajor) {
+      std::uint8_t* row = &pixels_[indexOf(static_cast<int>(first), static_cast<int>(other))];
+      drawn = std::any_of(row, row + count, [c](std::uint8_t p) { return p != c; });
+      std::fill(row, row + count, c);
+    } else {
+      std::uint8_t* p = &pixels_[indexOf(static_cast<int>(other), static_cast<int>(first))];
+      for (long long k = 0; k < count; ++k, p += kW) {
+        drawn |= *p != c;
+        *p = c;
+      }
+    }
+    if (drawn) touch();
+    return;
+  }
+  // The minor offset is carried from step to step: one division for the
+  // first step drawn, then the remainder of i * 2 * minor + major - 1 over
+  // 2 * major grows by 2 * minor a step (at most one carry, minor <= major).
+  const long long twiceMajor = 2 * major, twiceMinor = 2 * minor;
+  long long m = lo <= hi ? minorOffset(lo, major, minor) : 0;
+  long long rest = lo <= hi ? static_cast<long long>(static_cast<__int128>(2) * lo * minor + major -
+                                                     1 - static_cast<__int128>(twiceMajor) * m)
+                            : 0;
   for (long long i = lo; i <= hi; ++i) {
-    const long long m = minorOffset(i, major, minor);
+    if (i > lo) {
+      rest += twiceMinor;
+      if (rest >= twiceMajor) {
+        rest -= twiceMajor;
+        ++m;
+      }
+    }
     const long long x = xMajor ? ax + sx * i : ax + sx * m;
     const long long y = xMajor ? ay + sy * m : ay + sy * i;
     if (!onScreen(x, y)) continue;
@@ -298,22 +332,61 @@ struct FillRow {
   }
 };
 
-// A seed: an open pixel of row y, found from the span left..right of row
-// `from`, which is filled by then, so that part of row `from` need not be
-// looked at again.
-struct FillSeed {
-  int x, y, from, left, right;
+// A span of row y, filled when it was found from the span left..right of
+// row `from` (-1 for the first), so that part of row `from` need not be
+// looked at again. Its rows above and below are still to be looked at.
+struct FillSpan {
+  int y, left, right, from, parentLeft, parentRight;
 };
 
-// Pushes a seed for each open run of `other` (row ny) in [from, to], found
-// from the span left..right of row y.
-[[gnu::always_inline]] inline void seedRuns(std::vector<FillSeed>& stack, const FillRow& other,
-                                            int ny, int from, int to, int y, int left, int right) {
-  for (int i = other.first(from, to, false); i <= to; i = other.first(i, to, false)) {
-    stack.push_back({i, ny, y, left, right});
-    i = other.first(i, to, true);
+// The pixels left..right of `row` filled with `mark` (in each byte of
+// `markWord`).
+[[gnu::always_inline]] inline void fillRun(std::uint8_t* row, int left, int right,
+                                           std::uint8_t mark, std::uint64_t markWord) {
+  const int length = right - left + 1;
+  if (length < 8 && left + 8 <= kW) {
+    // A short span: one word, the pixels past it kept.
+    const std::uint64_t keep = ~std::uint64_t{0} << (8 * length);
+    const std::uint64_t w = (load8(row + left) & keep) | (markWord & ~keep);
+    std::memcpy(row + left, &w, 8);
+  } else {
+    std::memset(row + left, mark, static_cast<std::size_t>(length));
   }
 }
+
+// What a fill keeps while it runs.
+struct FillWork {
+  std::uint8_t* pixels;
+  std::uint8_t border, mark;
+  std::uint64_t borderWord, markWord;
+  std::vector<FillSpan>& stack;
+  int top, bottom;  // the rows filled lie within these
+
+  FillRow row(int y) const { return FillRow{pixels + indexOf(0, y), border, borderWord}; }
+
+  // Fills each open run of row ny that meets [from, to] and puts it on the
+  // stack, found from the span left..right of row y.
+  [[gnu::always_inline]] inline void findRuns(int ny, int from, int to, int y, int left,
+                                              int right) {
+    const FillRow other = row(ny);
+    int i = other.first(from, to, false);
+    if (i > to) return;
+    // Only the first run may reach left of `from`: a later one starts just
+    // after a closed pixel.
+    int runLeft = i == from ? other.leftEnd(i) : i;
+    for (;;) {
+      const int runRight = other.first(i, kW - 1, true) - 1;
+      fillRun(other.row, runLeft, runRight, mark, markWord);
+      stack.push_back({ny, runLeft, runRight, y, left, right});
+      if (runRight + 1 > to) break;
+      i = other.first(runRight + 1, to, false);
+      if (i > to) break;
+      runLeft = i;
+    }
+    top = std::min(top, ny);
+    bottom = std::max(bottom, ny);
+  }
+};
 
 }  // namespace
 
@@ -324,77 +397,62 @@ void Screen::floodFill(double x, double y, double fill, double border) {
   const std::uint8_t b = colourOf(border);
   if (pixels_[indexOf(sx, sy)] == b) return;
   std::uint8_t* px = pixels_.data();
-  const std::uint64_t borderWord = kEachByte * b;
-  int top = sy, bottom = sy;
+  std::vector<FillSpan> stack;
+  const std::uint8_t mark = f | kFillMark;
+  FillWork work{px, b, mark, kEachByte * b, kEachByte * mark, stack, sy, sy};
   try {
-    std::vector<FillSeed> stack;
     stack.reserve(1024);
-    stack.push_back({sx, sy, -1, 1, 0});
-    const std::uint8_t mark = f | kFillMark;
-    const std::uint64_t markWord = kEachByte * mark;
+    {
+      const FillRow row = work.row(sy);
+      const int left = row.leftEnd(sx);
+      const int right = row.first(sx, kW - 1, true) - 1;
+      fillRun(row.row, left, right, mark, work.markWord);
+      stack.push_back({sy, left, right, -1, 1, 0});
+    }
     while (!stack.empty()) {
-      const FillSeed seed = stack.back();
+      const FillSpan span = stack.back();
       stack.pop_back();
-      const FillRow row{px + indexOf(0, seed.y), b, borderWord};
-      if (!row.open(seed.x)) continue;
-      const int left = row.leftEnd(seed.x);
-      const int right = row.first(seed.x, kW - 1, true) - 1;
-      const int length = right - left + 1;
-      if (length < 8 && left + 8 <= kW) {
-        // A short span: one word, the pixels past it kept.
-        const std::uint64_t keep = ~std::uint64_t{0} << (8 * length);
-        const std::uint64_t w = (load8(row.row + left) & keep) | (markWord & ~keep);
-        std::memcpy(row.row + left, &w, 8);
-      } else {
-        std::memset(row.row + left, mark, static_cast<std::size_t>(length));
+      const int y = span.y, left = span.left, right = span.right;
+      const int ahead = span.from == y - 1 ? 1 : span.from == y + 1 ? -1 : 0;
+      if (ahead == 0) {
+        // The first span: both rows beside it.
+        if (y > 0) work.findRuns(y - 1, left, right, y, left, right);
+        if (y + 1 < kH) work.findRuns(y + 1, left, right, y, left, right);
+        continue;
       }
-      top = std::min(top, seed.y);
-      bottom = std::max(bottom, seed.y);
-      // Seed each open run of the rows above and below this span; of the
-      // row the seed came from, only the parts beside that span.
-      const int y = seed.y;
-      const int ahead = seed.from == y - 1 ? 1 : seed.from == y + 1 ? -1 : 0;
-      for (int ny : {y - 1, y + 1}) {
-        if (ny < 0 || ny >= kH) continue;
-        const FillRow other{px + indexOf(0, ny), b, borderWord};
-        if (ny == seed.from) {
-          if (left < seed.left)
-            seedRuns(stack, other, ny, left, std::min(right, seed.left - 1), y, left, right);
-          if (right > seed.right)
-            seedRuns(stack, other, ny, std::max(left, seed.right + 1), right, y, left, right);
-        } else if (ahead == 0) {
-          seedRuns(stack, other, ny, left, right, y, left, right);
-        }
-      }
-      if (ahead == 0) continue;
-      // Onwards, away from where the seed came from. A narrow corridor (the
-      // same open run in each row, closed at both ends) is filled row by row
+      // Of the row it was found from, only the parts beside the span it was
+      // found from: the rest is that span.
+      if (left < span.parentLeft)
+        work.findRuns(span.from, left, std::min(right, span.parentLeft - 1), y, left, right);
+      if (right > span.parentRight)
+        work.findRuns(span.from, std::max(left, span.parentRight + 1), right, y, left, right);
+      // Onwards, away from where it was found. A narrow corridor (the same
+      // open run in each row, closed at both ends) is filled row by row
       // here: its rows behind need no look, as they hold the same span.
       int ny = y + ahead;
+      const int length = right - left + 1;
       if (length <= 6 && left >= 1 && left + 7 <= kW) {
         const std::uint64_t ends = 0x80 | std::uint64_t{0x80} << (8 * (length + 1));
         const std::uint64_t looked = length == 6 ? kHighBits : kHighBits >> (8 * (6 - length));
         const std::uint64_t keep = ~(std::uint64_t{0xFFFFFFFFFFFF} >> (8 * (6 - length))) << 8;
-        const std::uint64_t fillBytes = (markWord & ~keep) & ~std::uint64_t{0xFF};
+        const std::uint64_t fillBytes = (work.markWord & ~keep) & ~std::uint64_t{0xFF};
         for (; ny >= 0 && ny < kH; ny += ahead) {
           std::uint8_t* at = px + indexOf(left - 1, ny);
           const std::uint64_t w = load8(at);
-          if ((closedBytes(w, borderWord) & looked) != ends) break;
+          if ((closedBytes(w, work.borderWord) & looked) != ends) break;
           const std::uint64_t filled = (w & (keep | 0xFF)) | fillBytes;
           std::memcpy(at, &filled, 8);
-          top = std::min(top, ny);
-          bottom = std::max(bottom, ny);
+          work.top = std::min(work.top, ny);
+          work.bottom = std::max(work.bottom, ny);
         }
       }
-      if (ny >= 0 && ny < kH)
-        seedRuns(stack, FillRow{px + indexOf(0, ny), b, borderWord}, ny, left, right, ny - ahead,
-                 left, right);
+      if (ny >= 0 && ny < kH) work.findRuns(ny, left, right, ny - ahead, left, right);
     }
   } catch (const std::bad_alloc&) {
-    for (std::size_t i = indexOf(0, top); i < indexOf(0, bottom + 1); ++i) px[i] &= 15;
+    for (std::size_t i = indexOf(0, work.top); i < indexOf(0, work.bottom + 1); ++i) px[i] &= 15;
     raiseError(kOutOfMemory, "PAINT");
   }
-  for (std::size_t i = indexOf(0, top); i < indexOf(0, bottom + 1); ++i) px[i] &= 15;
+  for (std::size_t i = indexOf(0, work.top); i < indexOf(0, work.bottom + 1); ++i) px[i] &= 15;
   touch();
 }
 

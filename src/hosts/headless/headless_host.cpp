@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <memory>
 #include <utility>
 
 #include "hosts/common/end_signals.h"
@@ -9,12 +10,46 @@
 
 namespace kolvex {
 
+namespace {
+
+std::optional<Date> dateLineOf(const std::vector<ScriptLine>& script) {
+  for (const ScriptLine& line : script)
+    if (line.kind == ScriptLine::Kind::Date) return line.date;
+  return std::nullopt;
+}
+
+}  // namespace
+
 HeadlessHost::HeadlessHost(std::vector<ScriptLine> script, HeadlessOptions options)
-    : script_(std::move(script)), options_(options) {
+    : options_(options) {
   // A `date` line holds for the whole run, wherever it stands; --date wins.
-  if (!options_.date)
-    for (const ScriptLine& line : script_)
-      if (line.kind == ScriptLine::Kind::Date) options_.date = line.date;
+  if (!options_.date) options_.date = dateLineOf(script);
+  source_ = [lines = std::make_shared<std::vector<ScriptLine>>(std::move(script)),
+             next = std::size_t{0}]() mutable -> std::optional<ScriptLine> {
+    if (next >= lines->size()) return std::nullopt;
+    return std::move((*lines)[next++]);
+  };
+}
+
+HeadlessHost::HeadlessHost(ScriptSource source, std::optional<Date> scriptDate,
+                           HeadlessOptions options)
+    : source_(std::move(source)), options_(options) {
+  // A `date` line holds for the whole run, wherever it stands; --date wins.
+  if (!options_.date) options_.date = scriptDate;
+}
+
+const ScriptLine* HeadlessHost::peekLine() {
+  if (!looked_) {
+    ahead_ = source_();
+    looked_ = true;
+  }
+  return ahead_ ? &*ahead_ : nullptr;
+}
+
+ScriptLine HeadlessHost::takeLine() {
+  peekLine();
+  looked_ = false;
+  return std::move(*ahead_);
 }
 
 bool HeadlessHost::isMouseLine(const ScriptLine& line) const {
@@ -56,8 +91,8 @@ void HeadlessHost::applyMouseLine(const ScriptLine& line) {
 // read that reached them has not yet handed anything to the program, so the
 // frame presented just before it is what a shot with no keys ahead shows.
 void HeadlessHost::processReached(bool beforeTaking) {
-  while (remaining_ == 0 && next_ < script_.size() && !isMouseLine(script_[next_])) {
-    const ScriptLine& line = script_[next_++];
+  for (const ScriptLine* ahead; remaining_ == 0 && (ahead = peekLine()) && !isMouseLine(*ahead);) {
+    const ScriptLine line = takeLine();
     switch (line.kind) {
       case ScriptLine::Kind::Key:
         keys_.push_back(line.text);
@@ -135,8 +170,8 @@ PointerSample HeadlessHost::readPointer() {
   if (endSignalled()) throw ProgramEnd{0};
   processReached(true);
   if (remaining_ == 0) {
-    if (next_ >= script_.size()) endOfScript();
-    applyMouseLine(script_[next_++]);
+    if (!peekLine()) endOfScript();
+    applyMouseLine(takeLine());
   }
   --remaining_;
   PointerSample sample = current_;
@@ -180,8 +215,8 @@ std::string HeadlessHost::waitKey() {
       processReached(true);
       continue;
     }
-    if (next_ >= script_.size()) endOfScript();
-    applyMouseLine(script_[next_++]);
+    if (!peekLine()) endOfScript();
+    applyMouseLine(takeLine());
     remaining_ = 0;
     processReached(true);
   }

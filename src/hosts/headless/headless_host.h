@@ -50,9 +50,16 @@ struct HeadlessOptions {
   ShotWriter writeShot;         // for `shot` lines; without one they are reported as errors
 };
 
+// Gives the script's lines in turn as the run reaches them; nothing at the end.
+using ScriptSource = std::function<std::optional<ScriptLine>()>;
+
 class HeadlessHost : public Host {
  public:
+  // A script parsed whole.
   HeadlessHost(std::vector<ScriptLine> script, HeadlessOptions options);
+  // A script read as the run goes (a ScriptReader's lines); `scriptDate` is
+  // the date of its `date` line, found beforehand (checkScript).
+  HeadlessHost(ScriptSource source, std::optional<Date> scriptDate, HeadlessOptions options);
 
   void present(const Frame& frame) override;
   PointerSample readPointer() override;
@@ -83,17 +90,20 @@ class HeadlessHost : public Host {
   };
 
   bool isMouseLine(const ScriptLine& line) const;
+  const ScriptLine* peekLine();  // the first line the reading has not reached, if any
+  ScriptLine takeLine();         // that line, reached
   void applyMouseLine(const ScriptLine& line);
   void processReached(bool beforeTaking);
   std::string takeKey();
   void writeShot(const std::string& path);
   [[noreturn]] void endOfScript();
 
-  std::vector<ScriptLine> script_;
+  ScriptSource source_;
+  std::optional<ScriptLine> ahead_;  // the line peekLine() read from the source
+  bool looked_ = false;              // whether ahead_ holds what the source gave last
   HeadlessOptions options_;
   std::vector<std::string> shotErrors_;
-  std::size_t next_ = 0;  // the first line the reading has not reached
-  long remaining_ = 0;    // reads left of the last mouse line reached
+  long remaining_ = 0;  // reads left of the last mouse line reached
   std::deque<std::string> keys_;
   PointerSample current_{kScreenWidth / 2, kScreenHeight / 2, 0};
   std::optional<double> clock_;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <optional>
+#include <sstream>
 #include <utility>
 
 #include "text/cp437.h"
@@ -167,26 +168,40 @@ ScriptLine parseLine(int number, std::string_view line) {
 ScriptError::ScriptError(int line, const std::string& message)
     : std::runtime_error(message), line(line) {}
 
-std::vector<ScriptLine> parseScript(std::string_view text) {
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a UTF-8 byte order mark
-  std::vector<ScriptLine> out;
-  int number = 0;
-  while (!text.empty()) {
-    ++number;
-    std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+std::optional<ScriptLine> ScriptReader::next() {
+  while (std::getline(in_, text_)) {
+    ++number_;
+    std::string_view line = text_;
+    if (number_ == 1 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);  // a UTF-8 BOM
     if (line.ends_with('\r')) line.remove_suffix(1);
     // Leading blanks do not count; the command word starts the line.
     while (!line.empty() && isBlank(line.front())) line.remove_prefix(1);
     if (line.empty() || line.front() == '#') continue;
-    out.push_back(parseLine(number, line));
-    if (out.back().kind == ScriptLine::Kind::Date)
-      for (std::size_t i = 0; i + 1 < out.size(); ++i)
-        if (out[i].kind == ScriptLine::Kind::Date)
-          throw ScriptError(number, "only one 'date' line (the first is line " +
-                                        std::to_string(out[i].lineNumber) + ")");
+    ScriptLine out = parseLine(number_, line);
+    if (out.kind == ScriptLine::Kind::Date) {
+      if (dateLine_ != 0)
+        throw ScriptError(
+            number_, "only one 'date' line (the first is line " + std::to_string(dateLine_) + ")");
+      dateLine_ = number_;
+    }
+    return out;
   }
+  return std::nullopt;
+}
+
+ScriptSummary checkScript(std::istream& in) {
+  ScriptReader reader(in);
+  ScriptSummary summary;
+  while (std::optional<ScriptLine> line = reader.next())
+    if (line->kind == ScriptLine::Kind::Date) summary.date = line->date;
+  return summary;
+}
+
+std::vector<ScriptLine> parseScript(std::string_view text) {
+  std::istringstream in{std::string(text)};
+  ScriptReader reader(in);
+  std::vector<ScriptLine> out;
+  while (std::optional<ScriptLine> line = reader.next()) out.push_back(std::move(*line));
   return out;
 }
 

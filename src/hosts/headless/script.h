@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <istream>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -30,6 +31,31 @@ struct ScriptError : std::runtime_error {
   ScriptError(int line, const std::string& message);
   int line;
 };
+
+// Reads a script from a stream one line at a time, as a run needs them, so
+// that a script of any length takes no more memory than its longest line.
+class ScriptReader {
+ public:
+  explicit ScriptReader(std::istream& in) : in_(in) {}
+  // The next line with a command, or nothing at the end of the script; the
+  // first bad line throws ScriptError.
+  std::optional<ScriptLine> next();
+
+ private:
+  std::istream& in_;
+  std::string text_;  // the line being read
+  int number_ = 0;    // its number
+  int dateLine_ = 0;  // the number of the `date` line, once one is read
+};
+
+// What a first reading of a whole script finds out, keeping nothing else.
+struct ScriptSummary {
+  std::optional<Date> date;  // of its `date` line
+};
+
+// Reads the whole script from `in` once, to its end, to find a bad line
+// before a run starts: the first one throws ScriptError.
+ScriptSummary checkScript(std::istream& in);
 
 // Parses a whole script; the first bad line throws ScriptError.
 std::vector<ScriptLine> parseScript(std::string_view text);
