@@ -306,6 +306,16 @@ test("draw, save, load, end and start again in the browser", { timeout: 120000 }
     await drag(page, [box[0], box[1]], [box[2], box[3]]);
     await expectBox(page, box, red, "the box");
 
+    // The arrow goes when the pointer leaves the screen, and comes back.
+    const arrowShown = () => page.locator("#arrow").isVisible();
+    const screenBox = await page.locator("#screen").boundingBox();
+    await page.mouse.move(screenBox.x + screenBox.width + 30, screenBox.y + 100);
+    await waitFor("the arrow gone", async () => !(await arrowShown()));
+    await page.mouse.move(screenBox.x + 300, screenBox.y + 300);
+    await waitFor("the arrow back", arrowShown);
+    // The "Type" button is live only while a prompt waits.
+    assert.ok(await page.locator("#typeName").isHidden());
+
     await saveAs(page, "WEBTEST");
     const link = page.locator("a.saved-file", { hasText: "WEBTEST.QZ1" });
     await waitFor("the canvas back after saving", async () =>

@@ -642,6 +642,14 @@ const kolvexPage = (() => {
   // then it is put among the program's files for the prompt to take.
   function openBytes(name, bytes) {
     if (!running || !module) return;
+    // The page's build reads picture files only.
+    const png = [0x89, 0x50, 0x4e, 0x47];
+    if (png.every((b, i) => bytes[i] === b)) {
+      loadNote.textContent = `${name} is a PNG: the page opens picture files only ` +
+        "(kolvex convert on the desktop makes one of a PNG).";
+      return;
+    }
+    loadNote.textContent = "";
     if (textCursor.shown) {
       const clean = typableName(name);
       module.FS.writeFile(`${FOLDER}/${clean}`, bytes);
