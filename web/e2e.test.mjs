@@ -593,6 +593,28 @@ test("saved files and the unsaved picture survive a reload", { timeout: 90000 },
   }
 });
 
+test("two tabs keep each other's files", { timeout: 60000 }, async (t) => {
+  const { context, page: first } = await openPage(t);
+  const second = await context.newPage();
+  await start(second);
+  // Each tab's program finishes a file, as the atomic writer does.
+  const write = (page, name) => page.evaluate((n) => {
+    const fs = kolvexPage.module().FS;
+    fs.writeFile(`/pictures/.${n}.tmp`, `"NEW",2\r\n${n}\r\n`);
+    fs.rename(`/pictures/.${n}.tmp`, `/pictures/${n}`);
+  }, name);
+  await write(first, "FIRST.QZ1");
+  await first.locator("a.saved-file", { hasText: "FIRST.QZ1" }).waitFor();
+  await write(second, "SECOND.QZ1");
+  await second.locator("a.saved-file", { hasText: "SECOND.QZ1" }).waitFor();
+  await waitFor("both kept", async () => Number(await dataset(second, "persisted") || 0) > 0);
+  await first.reload();
+  await start(first, "");
+  for (const name of ["FIRST.QZ1", "SECOND.QZ1"]) {
+    await first.locator("a.saved-file", { hasText: name }).waitFor({ timeout: 5000 });
+  }
+});
+
 test("undo, redo and opening are the page's; the title tells the picture", { timeout: 60000 }, async (t) => {
   const { page } = await openPage(t);
   try {

@@ -365,34 +365,79 @@ const kolvexPage = (() => {
 
   // --- The program's folder -------------------------------------------------
 
-  let syncing = false;
-  let syncAgain = false;
-  // Writes the folder through to IndexedDB (one sync at a time).
-  function persist() {
-    if (!module) return;
-    if (syncing) {
-      syncAgain = true;
-      return;
-    }
-    syncing = true;
-    const fs = module.FS;
-    fs.syncfs(false, (error) => {
-      syncing = false;
-      if (error) console.warn("keeping the files failed", error);
-      if (syncAgain) {
-        syncAgain = false;
-        persist();
-      } else {
-        document.body.dataset.persisted = String(Number(document.body.dataset.persisted || 0) + 1);
+  // Each finished file is kept in IndexedDB as a record of its own (name ->
+  // bytes and time): a write or a delete touches only its file, so pages
+  // open in two tabs never undo each other's files.
+  const DATABASE = "kolvex";
+  const STORE = "files";
+  let database = null;
+
+  function openDatabase() {
+    return new Promise((resolve) => {
+      let request;
+      try {
+        request = indexedDB.open(DATABASE, 1);
+      } catch (error) {
+        resolve(null);
+        return;
       }
+      request.onupgradeneeded = () => request.result.createObjectStore(STORE);
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => {
+        console.warn("the files cannot be kept in this browser", request.error);
+        resolve(null);
+      };
     });
   }
 
-  function syncFrom(fs) {
-    return new Promise((resolve) => fs.syncfs(true, (error) => {
-      if (error) console.warn("reading the kept files failed", error);
-      resolve();
-    }));
+  // Writes the file `name` through as it now is in the folder (or its
+  // absence).
+  function keepFile(name) {
+    if (!module || !database) return;
+    const fs = module.FS;
+    const where = `${FOLDER}/${name}`;
+    let record = null;
+    try {
+      const stat = fs.stat(where);
+      if (fs.isFile(stat.mode)) {
+        record = { bytes: fs.readFile(where), time: new Date(stat.mtime).getTime() };
+      }
+    } catch (error) {
+      // gone: its record goes too
+    }
+    const transaction = database.transaction(STORE, "readwrite");
+    const store = transaction.objectStore(STORE);
+    if (record) store.put(record, name);
+    else store.delete(name);
+    const done = () => {
+      document.body.dataset.persisted = String(Number(document.body.dataset.persisted || 0) + 1);
+    };
+    transaction.oncomplete = done;
+    transaction.onerror = () => console.warn(`${name} could not be kept`, transaction.error);
+  }
+
+  // Puts every kept file into the new run's folder, with its time.
+  function restoreFiles(fs) {
+    if (!database) return Promise.resolve();
+    return new Promise((resolve) => {
+      const store = database.transaction(STORE, "readonly").objectStore(STORE);
+      const keys = store.getAllKeys();
+      const values = store.getAll();
+      values.onsuccess = () => {
+        keys.result.forEach((name, i) => {
+          const { bytes, time } = values.result[i];
+          const where = `${FOLDER}/${name}`;
+          try {
+            fs.writeFile(where, bytes);
+            fs.utime(where, time, time);
+          } catch (error) {
+            console.warn(`${name} could not be put back`, error);
+          }
+        });
+        resolve();
+      };
+      values.onerror = () => resolve();
+    });
   }
 
   // The program's finished files: names that start with "." are files
@@ -475,38 +520,41 @@ const kolvexPage = (() => {
     } catch (error) {
       return;
     }
-    showFiles();
-    persist();
     screen.focus({ preventScroll: true });
   }
 
-  // Tells the page when the program finishes a file: the atomic writer
-  // renames its temporary file onto the name.
+  // Tells the page when the program finishes a file (the atomic writer
+  // renames its temporary file onto the name) or a file goes.
   function watchWrites(fs) {
-    // The program names its files relative to its folder.
-    const inFolder = (where) => {
+    // The program names its files relative to its folder; names that
+    // start with "." are files still being written.
+    const nameInFolder = (where) => {
       const full = (where.startsWith("/") ? where : `${fs.cwd()}/${where}`)
         .replace(/\/\.?\//g, "/");
       const name = full.slice(FOLDER.length + 1);
-      return full.startsWith(`${FOLDER}/`) && !name.startsWith(".") && !name.includes("/");
+      const finished = full.startsWith(`${FOLDER}/`) && !name.startsWith(".") && !name.includes("/");
+      return finished ? name : null;
     };
     const rename = fs.rename;
     fs.rename = function (from, to) {
       const result = rename.call(this, from, to);
-      if (inFolder(to)) setTimeout(fileWritten, 0);
+      for (const name of [nameInFolder(from), nameInFolder(to)]) {
+        if (name !== null) setTimeout(() => fileWritten(name), 0);
+      }
       return result;
     };
     const unlink = fs.unlink;
     fs.unlink = function (where) {
       const result = unlink.call(this, where);
-      if (inFolder(where)) setTimeout(fileWritten, 0);
+      const name = nameInFolder(where);
+      if (name !== null) setTimeout(() => fileWritten(name), 0);
       return result;
     };
   }
 
-  function fileWritten() {
+  function fileWritten(name) {
+    keepFile(name);
     showFiles();
-    persist();
     if (restored) savedSinceRestore = true;
   }
 
@@ -653,7 +701,7 @@ const kolvexPage = (() => {
     if (textCursor.shown) {
       const clean = typableName(name);
       module.FS.writeFile(`${FOLDER}/${clean}`, bytes);
-      fileWritten();
+      fileWritten(clean);
       pendingName = clean;
       loadNote.textContent = `${clean} is ready: press “Type ${clean}” or type its name.`;
       updateTypeName();
@@ -751,8 +799,8 @@ const kolvexPage = (() => {
       });
       const fs = module.FS;
       fs.mkdir(FOLDER);
-      fs.mount(fs.filesystems.IDBFS, {}, FOLDER);
-      await syncFrom(fs);
+      if (!database) database = await openDatabase();
+      await restoreFiles(fs);
       watchWrites(fs);
       showFiles();
       offerRestore();

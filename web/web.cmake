@@ -15,9 +15,9 @@ target_link_options(kolvex PRIVATE
   -sASYNCIFY_STACK_SIZE=65536
   -sASYNCIFY_IMPORTS=kolvex_web_park
   -sALLOW_MEMORY_GROWTH=1
-  # The program's folder is kept in the browser's IndexedDB.
+  # The in-memory folder of the program's files (the page keeps each
+  # finished file in the browser's IndexedDB).
   -sFORCE_FILESYSTEM=1
-  -lidbfs.js
   -sMODULARIZE=1
   -sEXPORT_NAME=createKolvex
   -sENVIRONMENT=web
