@@ -837,6 +837,16 @@ const kolvexPage = (() => {
   });
 
   new ResizeObserver(layout).observe(stage);
+  // A new device pixel ratio (zoom, another monitor) changes the whole
+  // scales without changing the stage's size.
+  function watchRatio() {
+    const query = window.matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
+    query.addEventListener("change", () => {
+      layout();
+      watchRatio();
+    }, { once: true });
+  }
+  watchRatio();
   layout();
 
   if ("serviceWorker" in navigator && window.isSecureContext) {

@@ -47,6 +47,7 @@ if(NOT EXISTS ${KOLVEX_FFLATE})
   message(FATAL_ERROR "web/node_modules/fflate is missing: run npm ci in web/ (make web does)")
 endif()
 kolvex_web_file(${KOLVEX_FFLATE} fflate.js)
+kolvex_web_file(${CMAKE_SOURCE_DIR}/web/node_modules/fflate/LICENSE fflate-LICENSE.txt)
 add_custom_target(kolvex_web_page ALL DEPENDS ${KOLVEX_WEB_PAGE_OUTPUTS})
 
 # The browser test: Debian's chromium driven by playwright-core (npm ci in
