@@ -813,8 +813,8 @@ const kolvexPage = (() => {
       console.error(error);
     }
     running = false;
+    // An unsaved picture is kept now; "Start again" offers it back.
     keepPicture();
-    offerRestore();
     restoreButton.hidden = true;
     pendingName = null;
     updateTypeName();

@@ -181,7 +181,10 @@ void WebHost::yieldToBrowser() {
   show();
   emscripten_sleep(0);
   lastYield_ = emscripten_get_now();
-  pumpEvents();
+  // What came meanwhile keeps the reads from parking for a while: the rest
+  // of the pass (its other read, then the main loop serving a request)
+  // must run before the program may wait for the next event.
+  if (pumpEvents()) lastActive_ = lastYield_;
 }
 
 void WebHost::park(int timeoutMs) {
