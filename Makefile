@@ -86,19 +86,28 @@ check-format:
 clean:
 	rm -rf build build-asan build-bench build-package build-web
 
-# --- The web page (build-web/: index.html, kolvex.js, kolvex.wasm) ---
+# --- The web page (build-web/dist/: what is served, and only that) ---
 #   make web        build it with Debian's emscripten (installed when missing)
-#   make serve-web  build it and serve it on http://127.0.0.1:$(WEB_PORT)/
-#   make test-web   build it and run the browser test (Debian's chromium, playwright-core)
+#   make serve-web  build it and serve build-web/dist on http://127.0.0.1:$(WEB_PORT)/
+#   make test-web   build it and run the browser tests (Debian's chromium, playwright-core);
+#                   they compare with the desktop build's kolvex, built first
+#   make measure-web  the idle page's CPU and wake-ups against a blank page
 WEB_PORT ?= 8080
 WEB_PACKAGES := emscripten g++ cmake ninja-build xfonts-terminus pcf2bdf
 WEB_TEST_PACKAGES := chromium python3
 # Debian's emscripten optimiser needs Debian's node modules (acorn).
 WEB_ENV := NODE_PATH=/usr/share/nodejs
 
-.PHONY: web serve-web test-web
+.PHONY: web serve-web test-web web-npm measure-web
 
-web:
+# The page's npm packages (the zip writer it serves, the test's browser driver).
+web-npm:
+	@command -v node >/dev/null && command -v npm >/dev/null || { \
+	  if [ "$$(id -u)" = 0 ]; then SUDO=""; else SUDO="sudo"; fi; \
+	  $$SUDO apt-get update -q && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -q nodejs npm; }
+	cd web && npm ci --no-audit --no-fund
+
+web: web-npm
 	$(call install_missing,$(WEB_PACKAGES))
 	$(WEB_ENV) emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	  -DKOLVEX_DESKTOP=OFF -DKOLVEX_TESTS=OFF
@@ -106,12 +115,15 @@ web:
 
 serve-web: web
 	$(call install_missing,python3)
-	python3 -m http.server --bind 127.0.0.1 $(WEB_PORT) --directory build-web
+	python3 -m http.server --bind 127.0.0.1 $(WEB_PORT) --directory build-web/dist
 
-test-web: web
+test-web: web deps
 	$(call install_missing,$(WEB_TEST_PACKAGES))
-	@command -v node >/dev/null && command -v npm >/dev/null || { \
-	  if [ "$$(id -u)" = 0 ]; then SUDO=""; else SUDO="sudo"; fi; \
-	  $$SUDO apt-get update -q && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -q nodejs npm; }
-	cd web && npm ci --no-audit --no-fund
-	cd web && KOLVEX_WEB_DIR=$(CURDIR)/build-web node --test e2e.test.mjs
+	cmake --preset $(PRESET)
+	cmake --build --preset $(PRESET) --target kolvex
+	cd web && KOLVEX_WEB_DIR=$(CURDIR)/build-web/dist KOLVEX_DESKTOP_BIN=$(CURDIR)/$(BUILD_DIR)/kolvex \
+	  node --test --test-concurrency=1 e2e.test.mjs
+
+measure-web: web
+	$(call install_missing,$(WEB_TEST_PACKAGES))
+	cd web && node measure_idle.mjs $(CURDIR)/build-web/dist

@@ -1,28 +1,43 @@
 // The web page end to end, in Debian's chromium driven by playwright-core:
-// pick a colour, draw a box, save the picture and check the downloaded file,
-// change the canvas, load the picture back, end the program.
+// a user's session (draw, save, load, end, start again, open a chosen
+// file), touch and pen, screen sizes, keyboard manners, files and the
+// unsaved picture across reloads, offline, the quiet idle page, the PNG
+// download against `kolvex convert`, and every tool against the desktop
+// build's pixels.
 //
-//   node e2e.test.mjs [BUILD_DIR]      (or: node --test e2e.test.mjs)
-// BUILD_DIR holds index.html, kolvex.js and kolvex.wasm (default ../build-web,
-// or $KOLVEX_WEB_DIR).
+//   node --test e2e.test.mjs
+// $KOLVEX_WEB_DIR holds what `make web` serves (default ../build-web/dist);
+// $KOLVEX_DESKTOP_BIN is the desktop build's kolvex (default ../build/kolvex).
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { accessSync, constants, existsSync, readFileSync } from "node:fs";
+import { execFileSync, spawn } from "node:child_process";
+import { accessSync, constants, existsSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import os from "node:os";
 import path from "node:path";
-import { test } from "node:test";
+import { after, before, describe, test } from "node:test";
 import { fileURLToPath } from "node:url";
 
 import { chromium } from "playwright-core";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const buildDir = path.resolve(
-  process.argv[2] || process.env.KOLVEX_WEB_DIR || path.join(here, "..", "build-web"));
+  process.argv[2] || process.env.KOLVEX_WEB_DIR || path.join(here, "..", "build-web", "dist"));
+const desktopBin = path.resolve(
+  process.env.KOLVEX_DESKTOP_BIN || path.join(here, "..", "build", "kolvex"));
+const scratch = mkdtempSync(path.join(os.tmpdir(), "kolvex-web-"));
 
 // Colours as the canvas shows them (DAC levels scaled to 8 bits).
 const BLACK = [0, 0, 0];
+const BLUE = [0, 0, 170];
 const YELLOW = [255, 255, 85];
+
+// Screen points of the panel's cells.
+const CELL = {
+  paint: [30, 80], box: [30, 120], circle: [30, 160], fill: [30, 200], draw: [30, 240],
+  line: [30, 280], text: [30, 320],
+  blue: [42, 370], green: [42, 390], red: [42, 430], white: [15, 390],
+  file: [27, 20], load: [225, 20], saveAs: [285, 20],
+};
 
 function findOnPath(name) {
   for (const dir of (process.env.PATH || "").split(path.delimiter)) {
@@ -68,9 +83,59 @@ async function serve(dir) {
   throw new Error(`the page server did not start on ${url}`);
 }
 
-// --- The screen as the page shows it -------------------------------------
+let browser = null;
+let site = null;
 
-// Reads the canvas pixels of the rectangle (x, y, w, h) as [r, g, b] rows.
+before(async () => {
+  for (const file of ["index.html", "kolvex.js", "kolvex.wasm", "kolvex_page.js", "fflate.js",
+                      "kolvex_sw.js", "kolvex.webmanifest"]) {
+    assert.ok(existsSync(path.join(buildDir, file)), `${file} in ${buildDir} (run make web)`);
+  }
+  const executablePath = findOnPath("chromium");
+  assert.ok(executablePath, "chromium on PATH (apt-get install chromium)");
+  site = await serve(buildDir);
+  const args = ["--disable-gpu", "--disable-quic", "--no-first-run",
+                "--disable-background-networking", "--disable-component-update", "--disable-sync"];
+  if (process.getuid?.() === 0) args.push("--no-sandbox");
+  browser = await chromium.launch({ executablePath, args });
+});
+
+after(async () => {
+  await browser?.close();
+  site?.server.kill();
+});
+
+// --- The page and its screen ----------------------------------------------
+
+// A new context (its own storage) with the page started and its errors kept.
+async function openPage(t, options = {}) {
+  const context = await browser.newContext({
+    viewport: { width: 1400, height: 1000 }, acceptDownloads: true, ...options,
+  });
+  t.after(() => context.close());
+  const page = await context.newPage();
+  const problems = [];
+  page.on("pageerror", (error) => problems.push(error.message));
+  t.after(() => assert.deepEqual(problems, [], "no errors on the page"));
+  await start(page);
+  return { context, page };
+}
+
+async function start(page, where = "index.html") {
+  await page.goto(`${site.url}${where}`);
+  await waitFor("the start-up screen", async () =>
+    (await page.evaluate(() => document.body.dataset.state)) === "running" &&
+    same(await pixel(page, 635, 300), YELLOW));
+}
+
+// On a failure, a picture of the page to see what it showed.
+async function shoot(page, name) {
+  const shot = path.join(os.tmpdir(), `kolvex-web-${name}.png`);
+  await page.screenshot({ path: shot }).catch(() => {});
+  console.error(`the page at the failure: ${shot}`);
+}
+
+// Reads the canvas pixels of the rectangle (x, y, w, h) as [r, g, b].
 async function pixels(page, x, y, w = 1, h = 1) {
   return page.evaluate(
     ([x, y, w, h]) => {
@@ -97,6 +162,7 @@ async function waitFor(what, check, timeout = 10000) {
 }
 
 const same = (a, b) => a[0] === b[0] && a[1] === b[1] && a[2] === b[2];
+const dataset = (page, key) => page.evaluate((k) => document.body.dataset[k], key);
 
 // Where screen pixel (x, y) is in the page.
 async function pagePoint(page, x, y) {
@@ -107,7 +173,7 @@ async function pagePoint(page, x, y) {
   };
 }
 
-async function click(page, x, y) {
+async function click(page, [x, y]) {
   const p = await pagePoint(page, x, y);
   await page.mouse.move(p.x, p.y);
   await page.mouse.down();
@@ -128,7 +194,8 @@ async function drag(page, from, to) {
   await page.waitForTimeout(60);
 }
 
-// The four sides of the box (x1, y1)-(x2, y2), less the corners, and its inside.
+// The four sides of the box (x1, y1)-(x2, y2), less the corners, its inside
+// and a point beside two of its sides.
 async function boxColours(page, [x1, y1, x2, y2]) {
   const mx = Math.floor((x1 + x2) / 2);
   const my = Math.floor((y1 + y2) / 2);
@@ -142,124 +209,611 @@ async function boxColours(page, [x1, y1, x2, y2]) {
   };
 }
 
-test("draw, save, load and end the program in the browser", { timeout: 120000 }, async (t) => {
-  for (const file of ["index.html", "kolvex.js", "kolvex.wasm", "kolvex_page.js"]) {
-    assert.ok(existsSync(path.join(buildDir, file)), `${file} in ${buildDir} (run make web)`);
-  }
-  const executablePath = findOnPath("chromium");
-  assert.ok(executablePath, "chromium on PATH (apt-get install chromium)");
+async function expectBox(page, box, colour, what) {
+  await waitFor(what, async () => same(await pixel(page, Math.floor((box[0] + box[2]) / 2),
+                                                   box[1]), colour));
+  const seen = await boxColours(page, box);
+  for (const edge of seen.edges) assert.deepEqual(edge, colour, `${what}: each side`);
+  assert.deepEqual(seen.inside, BLACK, `${what}: not filled`);
+  for (const p of seen.outside) assert.deepEqual(p, BLACK, `${what}: nothing beside it`);
+}
 
-  const { server, url } = await serve(buildDir);
-  t.after(() => server.kill());
-  const args = ["--disable-gpu", "--disable-quic", "--no-first-run",
-                "--disable-background-networking", "--disable-component-update", "--disable-sync"];
-  if (process.getuid?.() === 0) args.push("--no-sandbox");
-  const browser = await chromium.launch({ executablePath, args });
-  t.after(() => browser.close());
-
-  const context = await browser.newContext({ viewport: { width: 1400, height: 1100 },
-                                             acceptDownloads: true });
-  const page = await context.newPage();
-  const problems = [];
-  page.on("pageerror", (error) => problems.push(error.message));
-  try {
-    await useThePage(page, url);
-  } catch (error) {
-    // A picture of the page at the failure, to see what it showed.
-    const shot = path.join(os.tmpdir(), "kolvex-web-failure.png");
-    await page.screenshot({ path: shot }).catch(() => {});
-    console.error(`the page at the failure: ${shot}`);
-    throw error;
-  }
-  assert.deepEqual(problems, [], "no errors on the page");
-});
-
-// The user's session: everything the page is asked to do, with its checks.
-async function useThePage(page, url) {
-  await page.goto(`${url}index.html`);
-
-  // Start-up is done once the canvas frame is drawn.
-  await waitFor("the start-up screen",
-    async () => same(await pixel(page, 635, 300), YELLOW));
-  assert.equal(await page.evaluate(() => document.body.dataset.state), "running");
-
-  // The colour RED, the Box tool, a box dragged out on the canvas.
-  const red = await pixel(page, 42, 430);  // the RED cell shows the colour it selects
-  assert.ok(!same(red, BLACK) && !same(red, YELLOW), `RED cell colour ${red}`);
-  await click(page, 42, 430);
-  await click(page, 30, 120);
-  const box = [150, 100, 300, 200];
-  await drag(page, [box[0], box[1]], [box[2], box[3]]);
-  await waitFor("the box", async () => same(await pixel(page, 225, 100), red));
-  let seen = await boxColours(page, box);
-  for (const edge of seen.edges) assert.deepEqual(edge, red, "each side of the box is red");
-  assert.deepEqual(seen.inside, BLACK, "the box is not filled");
-  for (const p of seen.outside) assert.deepEqual(p, BLACK, "nothing drawn beside the box");
-
-  // The Box tool's options now hold the menu bar: FILE brings its menu back.
-  // Then SAVEAS, choice 5 (all four frames), a name.
-  await click(page, 27, 20);
-  await click(page, 285, 20);
-  await waitFor("the SaveAs dialogue", async () => same(await pixel(page, 225, 100), BLACK));
+// FILE, SAVEAS, choice 5 (the whole canvas), `name`; waits for the file's link.
+async function saveAs(page, name) {
+  await click(page, CELL.file);
+  await click(page, CELL.saveAs);
+  await waitFor("the SaveAs dialogue", async () =>
+    (await pixels(page, 72, 64, 144, 16)).some((p) => same(p, [85, 255, 85])));
   await page.keyboard.type("5");
   await page.keyboard.press("Enter");
-  // The name question replaces the choices: the green title goes.
   await waitFor("the file name question", async () =>
     !(await pixels(page, 72, 64, 144, 16)).some((p) => same(p, [85, 255, 85])));
-  const savedDownload = page.waitForEvent("download");
-  await page.keyboard.type("WEBTEST");
+  await page.keyboard.type(name);
   await page.keyboard.press("Enter");
-  const link = page.locator("a.saved-file", { hasText: "WEBTEST.QZ1" });
-  await link.waitFor({ timeout: 10000 });
-  await waitFor("the canvas back after saving", async () =>
-    same(await pixel(page, 225, 100), red));
-  await link.click();
-  const download = await savedDownload;
-  assert.equal(download.suggestedFilename(), "WEBTEST.QZ1");
-  const saved = { path: await download.path() };
-  const text = readFileSync(saved.path, "latin1");
-  assert.equal(text.split("\r\n")[0], "\"NEW\",2");
-  assert.equal(text.split("\r\n").length, 6002, "6001 lines, each ended by CR LF");
-
-  // Another box, then LOAD the saved picture: the first box alone comes back.
-  const second = [400, 250, 500, 350];
-  await drag(page, [second[0], second[1]], [second[2], second[3]]);
-  await waitFor("the second box", async () => same(await pixel(page, 450, 250), red));
-  await click(page, 225, 20);
-  await waitFor("the Load dialogue", async () => same(await pixel(page, 225, 100), BLACK));
-  await page.keyboard.type("WEBTEST.QZ1");
-  await page.keyboard.press("Enter");
-  await waitFor("the loaded picture", async () =>
-    same(await pixel(page, 225, 100), red) && same(await pixel(page, 450, 250), BLACK));
-  seen = await boxColours(page, box);
-  for (const edge of seen.edges) assert.deepEqual(edge, red, "the loaded box is red");
-  assert.deepEqual(seen.inside, BLACK);
-  seen = await boxColours(page, second);
-  for (const edge of seen.edges) assert.deepEqual(edge, BLACK, "the later box is gone");
-
-  // Esc ends the run; the page offers a new one.
-  await page.keyboard.press("Escape");
-  await page.locator("#endedLine", { hasText: "Program ended" }).waitFor({ state: "visible" });
-  assert.equal(await page.evaluate(() => document.body.dataset.exitStatus), "0");
-  await page.locator("#restart").click();
-  await waitFor("the second run", async () =>
-    (await page.evaluate(() => document.body.dataset.state)) === "running" &&
-    Number(await page.evaluate(() => document.body.dataset.frames)) > 0 &&
-    same(await pixel(page, 635, 300), YELLOW));
-  assert.deepEqual(await pixel(page, 225, 100), BLACK, "a new run starts with an empty canvas");
-
-  // A picture chosen from the user's disk, loaded under its own name.
-  await page.locator("#picker").setInputFiles({
-    name: "PICKED.QZ1", mimeType: "application/octet-stream", buffer: readFileSync(saved.path),
-  });
-  const typeIt = page.locator("#typeName", { hasText: "Type PICKED.QZ1" });
-  await typeIt.waitFor({ state: "visible" });
-  await click(page, 225, 20);  // FILE is bound from start-up: LOAD
-  await waitFor("the Load question", async () =>
-    (await pixels(page, 72, 64, 320, 16)).some((p) => !same(p, BLACK)));
-  await typeIt.click();
-  await waitFor("the chosen picture", async () => same(await pixel(page, 225, 100), red));
-  seen = await boxColours(page, box);
-  for (const edge of seen.edges) assert.deepEqual(edge, red, "the chosen file's box is red");
-
+  await page.locator("a.saved-file", { hasText: `${name}.QZ1` }).waitFor({ timeout: 10000 });
+  await waitFor("the dialogue gone", async () =>
+    (await pixels(page, 72, 64, 144, 16)).every((p) => same(p, BLACK)));
 }
+
+// A dialogue's question shown at the top of the canvas, its text cursor
+// waiting.
+async function waitForQuestion(page) {
+  await waitFor("the question", async () =>
+    (await pixels(page, 72, 64, 320, 16)).some((p) => !same(p, BLACK)) &&
+    (await dataset(page, "textCursor")) !== "");
+}
+
+// A PNG (bytes) as [r, g, b] rows, decoded by the browser.
+async function decodePng(page, bytes) {
+  return page.evaluate(async (base64) => {
+    const image = new Image();
+    image.src = `data:image/png;base64,${base64}`;
+    await image.decode();
+    const canvas = document.createElement("canvas");
+    canvas.width = image.width;
+    canvas.height = image.height;
+    const c = canvas.getContext("2d");
+    c.drawImage(image, 0, 0);
+    const data = c.getImageData(0, 0, image.width, image.height).data;
+    const rgb = [];
+    for (let i = 0; i < data.length; i += 4) rgb.push(data[i], data[i + 1], data[i + 2]);
+    return { width: image.width, height: image.height, rgb };
+  }, Buffer.from(bytes).toString("base64"));
+}
+
+async function screenRgb(page) {
+  return page.evaluate(() => {
+    const data = document.getElementById("screen").getContext("2d")
+      .getImageData(0, 0, 640, 480).data;
+    const rgb = [];
+    for (let i = 0; i < data.length; i += 4) rgb.push(data[i], data[i + 1], data[i + 2]);
+    return rgb;
+  });
+}
+
+function differing(a, b) {
+  let count = 0;
+  for (let i = 0; i < a.length; i += 3) {
+    if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) ++count;
+  }
+  return count;
+}
+
+// The whole screen (and its focus ring) lies inside the viewport, clear of
+// the bar above it.
+async function expectScreenWhole(page, what) {
+  const box = await page.locator("#screen").boundingBox();
+  const bar = await page.locator("#bar").boundingBox();
+  const viewport = page.viewportSize();
+  assert.ok(box.x >= 0 && box.y >= 0 && box.x + box.width <= viewport.width + 0.5 &&
+            box.y + box.height <= viewport.height + 0.5,
+            `${what}: the screen ${JSON.stringify(box)} inside ${JSON.stringify(viewport)}`);
+  assert.ok(box.y >= bar.y + bar.height - 0.5, `${what}: the screen below the bar`);
+  assert.ok(Math.abs(box.width / box.height - 4 / 3) < 0.01, `${what}: 4:3`);
+}
+
+// --- The tests --------------------------------------------------------------
+
+test("draw, save, load, end and start again in the browser", { timeout: 120000 }, async (t) => {
+  const { page } = await openPage(t);
+  try {
+    // The colour RED, the Box tool, a box dragged out on the canvas.
+    const red = await pixel(page, ...CELL.red);  // the RED cell shows the colour it selects
+    assert.ok(!same(red, BLACK) && !same(red, YELLOW), `RED cell colour ${red}`);
+    await click(page, CELL.red);
+    await click(page, CELL.box);
+    const box = [150, 100, 300, 200];
+    await drag(page, [box[0], box[1]], [box[2], box[3]]);
+    await expectBox(page, box, red, "the box");
+
+    // The arrow goes when the pointer leaves the screen, and comes back.
+    const arrowShown = () => page.locator("#arrow").isVisible();
+    const screenBox = await page.locator("#screen").boundingBox();
+    await page.mouse.move(screenBox.x + screenBox.width + 30, screenBox.y + 100);
+    await waitFor("the arrow gone", async () => !(await arrowShown()));
+    await page.mouse.move(screenBox.x + 300, screenBox.y + 300);
+    await waitFor("the arrow back", arrowShown);
+    // The "Type" button is live only while a prompt waits.
+    assert.ok(await page.locator("#typeName").isHidden());
+
+    await saveAs(page, "WEBTEST");
+    const link = page.locator("a.saved-file", { hasText: "WEBTEST.QZ1" });
+    await waitFor("the canvas back after saving", async () =>
+      same(await pixel(page, 225, 100), red));
+    const savedDownload = page.waitForEvent("download");
+    await link.click();
+    const download = await savedDownload;
+    assert.equal(download.suggestedFilename(), "WEBTEST.QZ1");
+    const savedPath = await download.path();
+    const text = readFileSync(savedPath, "latin1");
+    assert.equal(text.split("\r\n")[0], "\"NEW\",2");
+    assert.equal(text.split("\r\n").length, 6002, "6001 lines, each ended by CR LF");
+
+    // Another box, then LOAD the saved picture: the first box alone comes back.
+    const second = [400, 250, 500, 350];
+    await drag(page, [second[0], second[1]], [second[2], second[3]]);
+    await waitFor("the second box", async () => same(await pixel(page, 450, 250), red));
+    await click(page, CELL.load);
+    await waitForQuestion(page);
+    await page.keyboard.type("WEBTEST.QZ1");
+    await page.keyboard.press("Enter");
+    await waitFor("the loaded picture", async () =>
+      same(await pixel(page, 225, 100), red) && same(await pixel(page, 450, 250), BLACK));
+    await expectBox(page, box, red, "the loaded box");
+
+    // Esc ends the run; the page offers a new one.
+    await page.keyboard.press("Escape");
+    await page.locator("#endedLine", { hasText: "Program ended" }).waitFor({ state: "visible" });
+    assert.equal(await dataset(page, "exitStatus"), "0");
+    await page.locator("#restart").click();
+    await waitFor("the second run", async () =>
+      (await dataset(page, "state")) === "running" &&
+      Number(await dataset(page, "frames")) > 0 && same(await pixel(page, 635, 300), YELLOW));
+    assert.deepEqual(await pixel(page, 225, 100), BLACK, "a new run starts with an empty canvas");
+    assert.equal(await page.locator("a.saved-file").count(), 1, "the saved file is still there");
+
+    // A picture chosen while LOAD waits is typed in by the "Type" button,
+    // which is live only while a prompt waits.
+    const typeIt = page.locator("#typeName");
+    await click(page, CELL.load);
+    await waitForQuestion(page);
+    await page.locator("#picker").setInputFiles({
+      name: "PICKED.QZ1", mimeType: "application/octet-stream", buffer: readFileSync(savedPath),
+    });
+    await page.locator("#typeName:enabled", { hasText: "Type PICKED.QZ1" }).waitFor();
+    await typeIt.click();
+    await expectBox(page, box, red, "the chosen file's box");
+    assert.ok(await typeIt.isHidden(), "no name left to type");
+    assert.equal(await page.locator("a.saved-file", { hasText: "PICKED.QZ1" }).count(), 1);
+  } catch (error) {
+    await shoot(page, "session");
+    throw error;
+  }
+});
+
+// A drag by touch (CDP touch events) or by pen (CDP mouse events of
+// pointer type pen), from `from` to `to` in screen pixels.
+async function inputDrag(page, cdp, kind, from, to) {
+  const a = await pagePoint(page, ...from);
+  const b = await pagePoint(page, ...to);
+  const steps = 10;
+  const at = (i) => ({ x: a.x + ((b.x - a.x) * i) / steps, y: a.y + ((b.y - a.y) * i) / steps });
+  const pause = () => page.waitForTimeout(15);
+  if (kind === "touch") {
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [at(0)] });
+    await page.waitForTimeout(60);
+    for (let i = 1; i <= steps; ++i) {
+      await cdp.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: [at(i)] });
+      await pause();
+    }
+    await page.waitForTimeout(60);
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+  } else {
+    const pen = { pointerType: "pen", button: "left", clickCount: 1 };
+    await cdp.send("Input.dispatchMouseEvent", { type: "mouseMoved", ...at(0), pointerType: "pen" });
+    await cdp.send("Input.dispatchMouseEvent", { type: "mousePressed", ...at(0), buttons: 1, ...pen });
+    await page.waitForTimeout(60);
+    for (let i = 1; i <= steps; ++i) {
+      await cdp.send("Input.dispatchMouseEvent",
+                     { type: "mouseMoved", ...at(i), buttons: 1, pointerType: "pen" });
+      await pause();
+    }
+    await page.waitForTimeout(60);
+    await cdp.send("Input.dispatchMouseEvent", { type: "mouseReleased", ...at(steps), buttons: 0, ...pen });
+  }
+  await page.waitForTimeout(60);
+}
+
+async function inputTap(page, cdp, kind, point) {
+  if (kind === "touch") {
+    const p = await pagePoint(page, ...point);
+    await page.touchscreen.tap(p.x, p.y);
+    await page.waitForTimeout(60);
+  } else {
+    await inputDrag(page, cdp, kind, point, point);
+  }
+}
+
+describe("touch and pen draw as the mouse does", () => {
+  for (const kind of ["touch", "pen"]) {
+    test(`${kind}: a box and a stroke, the page never moves`, { timeout: 60000 }, async (t) => {
+      const { page } = await openPage(t, { hasTouch: true, viewport: { width: 800, height: 600 } });
+      const cdp = await page.context().newCDPSession(page);
+      const url = page.url();
+      const history = await page.evaluate(() => history.length);
+      try {
+        const red = await pixel(page, ...CELL.red);
+        await inputTap(page, cdp, kind, CELL.red);
+        await inputTap(page, cdp, kind, CELL.box);
+        const box = [150, 100, 300, 200];
+        await inputDrag(page, cdp, kind, [box[0], box[1]], [box[2], box[3]]);
+        await expectBox(page, box, red, `the ${kind} box`);
+
+        // A sideways stroke with the Draw tool: every pixel along it coloured.
+        await inputTap(page, cdp, kind, CELL.draw);
+        await inputDrag(page, cdp, kind, [350, 300], [600, 300]);
+        await waitFor(`the ${kind} stroke`, async () =>
+          (await pixels(page, 360, 299, 230, 3)).filter((p) => same(p, red)).length >= 230);
+        assert.equal(page.url(), url, "the URL never changes");
+        assert.equal(await page.evaluate(() => history.length), history, "no history entries");
+        assert.equal(await page.evaluate(() => window.scrollY + window.scrollX), 0, "no scroll");
+      } catch (error) {
+        await shoot(page, `${kind}-drag`);
+        throw error;
+      }
+    });
+  }
+});
+
+describe("the whole screen in any viewport", () => {
+  const viewports = [[1400, 1000], [800, 600], [500, 400], [390, 844]];
+  for (const [width, height] of viewports) {
+    for (const deviceScaleFactor of [1, 2, 3]) {
+      const name = `${width}x${height} at ${deviceScaleFactor}x`;
+      test(name, { timeout: 60000 }, async (t) => {
+        const { page } = await openPage(t, { viewport: { width, height }, deviceScaleFactor });
+        try {
+          await expectScreenWhole(page, name);
+          // BLUE, then a box in it.
+          await click(page, CELL.blue);
+          await click(page, CELL.box);
+          await drag(page, [200, 150], [300, 250]);
+          await expectBox(page, [200, 150, 300, 250], BLUE, `${name}: a blue box`);
+        } catch (error) {
+          await shoot(page, name);
+          throw error;
+        }
+      });
+    }
+  }
+});
+
+test("the screen stays whole after ten saves", { timeout: 120000 }, async (t) => {
+  const { page } = await openPage(t, { viewport: { width: 800, height: 600 } });
+  try {
+    for (let n = 1; n <= 10; ++n) await saveAs(page, `LONGNAME${n}`);
+    await saveAs(page, "LONGNAME3");  // saved again: still one link
+    assert.equal(await page.locator("a.saved-file").count(), 10, "each name once");
+    assert.ok(await page.locator("#noneSaved").isHidden(), "no \"none yet\" beside them");
+    assert.equal(await page.locator("a.saved-file").first().textContent(), "LONGNAME3.QZ1",
+                 "the newest first");
+    await page.waitForTimeout(100);  // the layout follows the list
+    await expectScreenWhole(page, "after ten saves");
+  } catch (error) {
+    await shoot(page, "ten-saves");
+    throw error;
+  }
+});
+
+describe("keyboard manners", () => {
+  // The element focused, the key pressed, and what follows: whether the
+  // program gets the key, and what the page does with it.
+  const rows = [
+    ["#screen", "Tab", { program: false, focusLeaves: true }],
+    ["#screen", "Shift+Tab", { program: false, focusLeaves: true }],
+    ["#screen", "Enter", { program: true }],
+    ["#screen", " ", { program: true }],
+    ["a.saved-file", "Enter", { program: false, download: "KEPT.QZ1" }],
+    ["a.saved-file", "Escape", { program: false }],
+    ["#downloadPng", "Enter", { program: false, download: "kolvex.png" }],
+    ["#downloadPng", " ", { program: false, download: "kolvex.png" }],
+    ["#downloadPng", "Tab", { program: false, focusLeaves: true }],
+    ["summary", "Enter", { program: false, opens: true }],
+    ["summary", " ", { program: false, opens: true }],
+    ["summary", "Escape", { program: false }],
+    ["#picker", "Escape", { program: false }],
+  ];
+  let shared = null;
+  before(async () => {
+    const context = await browser.newContext({ viewport: { width: 1400, height: 1000 },
+                                               acceptDownloads: true });
+    const page = await context.newPage();
+    await start(page);
+    // A file in the folder, written as the program writes one.
+    await page.evaluate(() => {
+      const fs = kolvexPage.module().FS;
+      fs.writeFile("/pictures/.KEPT.QZ1.tmp", "\"NEW\",2\r\n");
+      fs.rename("/pictures/.KEPT.QZ1.tmp", "/pictures/KEPT.QZ1");
+    });
+    await page.locator("a.saved-file", { hasText: "KEPT.QZ1" }).waitFor();
+    shared = { context, page };
+  });
+  after(() => shared?.context.close());
+
+  for (const [selector, key, expect] of rows) {
+    test(`${selector} × ${key === " " ? "Space" : key}`, { timeout: 30000 }, async () => {
+      const { page } = shared;
+      await page.evaluate(() => { document.querySelector("details").open = false; });
+      await page.locator(selector).first().focus();
+      const keysBefore = Number(await dataset(page, "keysQueued") || 0);
+      const download = expect.download ? page.waitForEvent("download", { timeout: 5000 }) : null;
+      await page.keyboard.press(key);
+      await page.waitForTimeout(150);
+      const keysAfter = Number(await dataset(page, "keysQueued") || 0);
+      assert.equal(keysAfter > keysBefore, expect.program, "the program gets the key");
+      assert.equal(await dataset(page, "state"), "running", "the program still runs");
+      const focused = await page.evaluate((s) => document.activeElement === document.querySelector(s),
+                                          selector);
+      assert.equal(focused, !expect.focusLeaves, "the focus stays or leaves");
+      if (download) assert.equal((await download).suggestedFilename(), expect.download);
+      if (expect.opens !== undefined) {
+        assert.equal(await page.evaluate(() => document.querySelector("details").open), expect.opens);
+      }
+      // The keys the program got are read, and a waiting prompt answered.
+      await page.keyboard.press("Tab");
+    });
+  }
+});
+
+test("saved files and the unsaved picture survive a reload", { timeout: 90000 }, async (t) => {
+  const { page } = await openPage(t, { viewport: { width: 1400, height: 1000 } });
+  try {
+    const red = await pixel(page, ...CELL.red);
+    await click(page, CELL.red);
+    await click(page, CELL.box);
+    await drag(page, [150, 100], [300, 200]);
+    await expectBox(page, [150, 100, 300, 200], red, "the box");
+    await saveAs(page, "KEPT");
+    await waitFor("the file kept", async () => Number(await dataset(page, "persisted") || 0) > 0);
+    await page.reload();
+    await start(page, "");
+    await page.locator("a.saved-file", { hasText: "KEPT.QZ1" }).waitFor({ timeout: 10000 });
+    assert.ok(await page.locator("#restore").isHidden(), "a kept picture is not offered back");
+
+    // Delete: gone, and gone after a reload too.
+    await page.locator("li", { hasText: "KEPT.QZ1" }).locator("button.delete-file").click();
+    await waitFor("the file deleted", async () => (await page.locator("a.saved-file").count()) === 0);
+    await waitFor("the deletion kept", async () => Number(await dataset(page, "persisted") || 0) > 0);
+    await page.reload();
+    await start(page, "");
+    await page.waitForTimeout(200);
+    assert.equal(await page.locator("a.saved-file").count(), 0, "the deleted file stays deleted");
+    assert.ok(await page.locator("#noneSaved").isVisible());
+
+    // A picture never saved, the page reloaded: it is offered back, and
+    // comes back as one step that Ctrl+Z takes away again.
+    await click(page, CELL.red);
+    await click(page, CELL.box);
+    await drag(page, [200, 150], [400, 300]);
+    await expectBox(page, [200, 150, 400, 300], red, "the unsaved box");
+    await waitFor("the picture changed", async () => (await dataset(page, "pictureKept")) === "false");
+    await page.reload();
+    await start(page, "");
+    assert.deepEqual(await pixel(page, 300, 150), BLACK, "a new run starts empty");
+    await page.locator("#restore").click();
+    await expectBox(page, [200, 150, 400, 300], red, "the restored box");
+    await page.locator("#screen").focus();
+    await page.keyboard.press("Control+z");
+    await waitFor("the restore undone", async () => same(await pixel(page, 300, 150), BLACK));
+    await page.keyboard.press("Control+y");
+    await expectBox(page, [200, 150, 400, 300], red, "the restore redone");
+  } catch (error) {
+    await shoot(page, "reload");
+    throw error;
+  }
+});
+
+test("two tabs keep each other's files", { timeout: 60000 }, async (t) => {
+  const { context, page: first } = await openPage(t);
+  const second = await context.newPage();
+  await start(second);
+  // Each tab's program finishes a file, as the atomic writer does.
+  const write = (page, name) => page.evaluate((n) => {
+    const fs = kolvexPage.module().FS;
+    fs.writeFile(`/pictures/.${n}.tmp`, `"NEW",2\r\n${n}\r\n`);
+    fs.rename(`/pictures/.${n}.tmp`, `/pictures/${n}`);
+  }, name);
+  await write(first, "FIRST.QZ1");
+  await first.locator("a.saved-file", { hasText: "FIRST.QZ1" }).waitFor();
+  await write(second, "SECOND.QZ1");
+  await second.locator("a.saved-file", { hasText: "SECOND.QZ1" }).waitFor();
+  await waitFor("both kept", async () => Number(await dataset(second, "persisted") || 0) > 0);
+  await first.reload();
+  await start(first, "");
+  for (const name of ["FIRST.QZ1", "SECOND.QZ1"]) {
+    await first.locator("a.saved-file", { hasText: name }).waitFor({ timeout: 5000 });
+  }
+});
+
+test("undo, redo and opening are the page's; the title tells the picture", { timeout: 60000 }, async (t) => {
+  const { page } = await openPage(t);
+  try {
+    assert.equal(await page.title(), "Kolvex 2.0");
+    const red = await pixel(page, ...CELL.red);
+    await click(page, CELL.red);
+    await click(page, CELL.box);
+    const box = [150, 100, 300, 200];
+    await drag(page, [box[0], box[1]], [box[2], box[3]]);
+    await expectBox(page, box, red, "the box");
+    await waitFor("the changed title", async () => (await page.title()) === "*Kolvex 2.0");
+    const keys = await dataset(page, "keysQueued");
+    // Undo and redo, whichever element has focus (but a typing field).
+    for (const [focus, key, drawn] of [["#screen", "Control+z", false], ["#screen", "Control+y", true],
+                                       ["#downloadPng", "Control+z", false],
+                                       ["body", "Control+Shift+z", true]]) {
+      await page.locator(focus).first().focus();
+      await page.keyboard.press(key);
+      await waitFor(`${key} on ${focus}`, async () => same(await pixel(page, 225, 100), drawn ? red : BLACK));
+    }
+    assert.equal(await dataset(page, "keysQueued"), keys, "no key reached the program");
+
+    await saveAs(page, "TITLED");
+    await waitFor("the saved title", async () => (await page.title()) === "TITLED.QZ1 \u2014 Kolvex 2.0");
+    const saved = await page.evaluate(() => Array.from(kolvexPage.module().FS.readFile("/pictures/TITLED.QZ1")));
+
+    // A file chosen or dropped at the main loop opens at once, as one step.
+    await drag(page, [400, 250], [500, 350]);
+    await waitFor("the second box", async () => same(await pixel(page, 450, 250), red));
+    await page.locator("#picker").setInputFiles({
+      name: "CHOSEN.QZ1", mimeType: "application/octet-stream", buffer: Buffer.from(saved),
+    });
+    await waitFor("the chosen picture", async () => same(await pixel(page, 450, 250), BLACK));
+    await expectBox(page, box, red, "the chosen file's box");
+    await waitFor("its title", async () => (await page.title()) === "CHOSEN.QZ1 \u2014 Kolvex 2.0");
+    await page.locator("#screen").focus();
+    await page.keyboard.press("Control+z");
+    await waitFor("the opening undone", async () => same(await pixel(page, 450, 250), red));
+
+    const drop = await page.evaluateHandle((bytes) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([new Uint8Array(bytes)], "DROPPED.QZ1"));
+      return transfer;
+    }, saved);
+    await page.dispatchEvent("#screen", "drop", { dataTransfer: drop });
+    await waitFor("the dropped picture", async () => same(await pixel(page, 450, 250), BLACK));
+    await waitFor("its title", async () => (await page.title()) === "DROPPED.QZ1 \u2014 Kolvex 2.0");
+  } catch (error) {
+    await shoot(page, "undo");
+    throw error;
+  }
+});
+
+test("a key the line input refuses shows", { timeout: 30000 }, async (t) => {
+  const { page } = await openPage(t);
+  await click(page, CELL.load);
+  await waitForQuestion(page);
+  const before = Number(await dataset(page, "refusedKeys") || 0);
+  await page.keyboard.type("X".repeat(700));  // past the end of the answer's room
+  await waitFor("a refusal", async () => Number(await dataset(page, "refusedKeys") || 0) > before);
+  const cursor = await page.locator("#cursor").boundingBox();
+  const screen = await page.locator("#screen").boundingBox();
+  assert.ok(cursor && cursor.x >= screen.x && cursor.x + cursor.width <= screen.x + screen.width,
+            "the text cursor is drawn over the screen");
+});
+
+test("the page opens with the network off after one visit", { timeout: 60000 }, async (t) => {
+  const { context, page } = await openPage(t);
+  await page.evaluate(async () => {
+    await navigator.serviceWorker.ready;
+  });
+  await waitFor("the page's files kept", async () => page.evaluate(async () => {
+    const cache = await caches.open("kolvex-page");
+    return (await cache.keys()).length >= 9;
+  }));
+  await context.setOffline(true);
+  try {
+    await page.reload();
+    await start(page, "");
+    const manifest = await page.evaluate(async () => (await fetch("kolvex.webmanifest")).json());
+    assert.equal(manifest.display, "standalone");
+    assert.ok(manifest.icons.length > 0);
+  } finally {
+    await context.setOffline(false);
+  }
+});
+
+test("the idle page sleeps: no timers, no frames", { timeout: 60000 }, async (t) => {
+  const { page } = await openPage(t);
+  // Count every timer and animation frame the page's scripts get.
+  await page.evaluate(() => {
+    window.kolvexWakeups = 0;
+    const count = (f) => function (...args) { window.kolvexWakeups += 1; return f.apply(this, args); };
+    const setTimeoutBefore = window.setTimeout;
+    window.setTimeout = (f, ...rest) => setTimeoutBefore(typeof f === "function" ? count(f) : f, ...rest);
+    const setIntervalBefore = window.setInterval;
+    window.setInterval = (f, ...rest) => setIntervalBefore(typeof f === "function" ? count(f) : f, ...rest);
+    const rafBefore = window.requestAnimationFrame;
+    window.requestAnimationFrame = (f) => rafBefore(count(f));
+  });
+  // After the quiet spell the program is parked: over two seconds, next
+  // to no wake-ups, at the main loop and with a dialogue waiting.
+  for (const where of ["the main loop", "a waiting dialogue"]) {
+    if (where === "a waiting dialogue") {
+      await click(page, CELL.load);
+      await waitForQuestion(page);
+    }
+    await page.waitForTimeout(500);
+    const before = await page.evaluate(() => window.kolvexWakeups);
+    await page.waitForTimeout(2000);
+    const woken = (await page.evaluate(() => window.kolvexWakeups)) - before;
+    assert.ok(woken < 20, `${where}: ${woken} wake-ups in 2 s`);
+  }
+});
+
+test("Download as PNG gives the pixels kolvex convert writes", { timeout: 60000 }, async (t) => {
+  assert.ok(existsSync(desktopBin), `the desktop build at ${desktopBin} (make build)`);
+  const { page } = await openPage(t);
+  const red = await pixel(page, ...CELL.red);
+  await click(page, CELL.red);
+  await click(page, CELL.circle);
+  await drag(page, [300, 200], [380, 200]);
+  await click(page, CELL.white);
+  await click(page, CELL.box);
+  await drag(page, [250, 100], [620, 420]);
+  await waitFor("the box", async () => !same(await pixel(page, 360, 100), BLACK));
+  assert.ok(!same(red, BLACK));
+  await saveAs(page, "CONVERT");
+  const fileDownload = page.waitForEvent("download");
+  await page.locator("a.saved-file", { hasText: "CONVERT.QZ1" }).click();
+  const picturePath = path.join(scratch, "CONVERT.QZ1");
+  await (await fileDownload).saveAs(picturePath);
+  const pngDownload = page.waitForEvent("download");
+  await page.locator("#downloadPng").click();
+  const png = await pngDownload;
+  assert.equal(png.suggestedFilename(), "CONVERT.png");
+  const fromPage = await decodePng(page, readFileSync(await png.path()));
+  const convertedPath = path.join(scratch, "converted.png");
+  execFileSync(desktopBin, ["convert", picturePath, convertedPath]);
+  const fromConvert = await decodePng(page, readFileSync(convertedPath));
+  assert.deepEqual([fromPage.width, fromPage.height], [fromConvert.width, fromConvert.height]);
+  assert.equal(differing(fromPage.rgb, fromConvert.rgb), 0, "pixels that differ");
+});
+
+// Every tool, used with the same inputs in the page and in a headless run
+// of the desktop build: the screens are the same to the pixel.
+describe("every tool draws the desktop build's pixels", () => {
+  const drags = (from, to) => ({ from, to });
+  const steps = [
+    ["Box", [CELL.red, CELL.box], drags([150, 100], [300, 200])],
+    ["Circle", [CELL.blue, CELL.circle], drags([330, 230], [420, 230])],
+    ["Line", [CELL.white, CELL.line], drags([60, 420], [630, 40])],
+    ["Fill", [CELL.green, CELL.fill], drags([225, 150], [225, 150])],
+    ["Paint", [CELL.red, CELL.paint], drags([500, 300], [500, 300])],
+    ["Draw", [CELL.blue, CELL.draw], drags([100, 380], [400, 380])],
+    ["Text", [CELL.white, CELL.text], drags([200, 330], [200, 330]), "Kolvex"],
+  ];
+
+  let shared = null;
+  before(async () => {
+    // The desktop build, headless: the same clicks, drags and typing, with
+    // a screenshot after each tool.
+    assert.ok(existsSync(desktopBin), `the desktop build at ${desktopBin} (make build)`);
+    const d = new Date();
+    const date = `${String(d.getMonth() + 1).padStart(2, "0")}-${String(d.getDate()).padStart(2, "0")}-${d.getFullYear()}`;
+    let script = "";
+    const clickLine = ([x, y]) => `move ${x} ${y}\ndown\nup\n`;
+    for (const [name, cells, { from, to }, typed] of steps) {
+      for (const cell of cells) script += clickLine(cell);
+      script += `move ${from[0]} ${from[1]}\ndown\npoll 1\nmove ${to[0]} ${to[1]}\nup\n`;
+      if (typed) script += `type ${typed}\nkey Enter\n`;
+      script += `shot ${path.join(scratch, `tool-${name}.png`)}\n`;
+    }
+    const scriptPath = path.join(scratch, "tools.script");
+    writeFileSync(scriptPath, script);
+    execFileSync(desktopBin, ["--script", scriptPath, "--date", date]);
+
+    const context = await browser.newContext({ viewport: { width: 1400, height: 1000 } });
+    const page = await context.newPage();
+    await start(page);
+    shared = { context, page };
+  });
+  after(() => shared?.context.close());
+
+  for (const [name, cells, { from, to }, typed] of steps) {
+    test(name, { timeout: 30000 }, async () => {
+      const { page } = shared;
+      for (const cell of cells) await click(page, cell);
+      await drag(page, from, to);
+      if (typed) {
+        await page.keyboard.type(typed);
+        await page.keyboard.press("Enter");
+      }
+      await page.waitForTimeout(300);
+      const desktop = await decodePng(page, readFileSync(path.join(scratch, `tool-${name}.png`)));
+      const seen = await screenRgb(page);
+      const off = differing(seen, desktop.rgb);
+      if (off) await shoot(page, `parity-${name}`);
+      assert.equal(off, 0, `${name}: pixels that differ from the desktop build`);
+    });
+  }
+});

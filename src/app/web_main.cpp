@@ -5,8 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
+#include "core/session.h"
 #include "core/start_up.h"
 #include "hosts/web/web_host.h"
 #include "machine/machine.h"
@@ -14,15 +20,53 @@
 
 namespace {
 
-// The in-memory folder the program's files go to: names typed in Save as
-// and Load are taken from here, and the page offers what appears here as
-// downloads and puts chosen files here.
+// The folder the program's files go to (the page keeps it in the browser's
+// IndexedDB): names typed in Save as and Load are taken from here, and the
+// page offers what appears here as downloads.
 constexpr const char* kFilesFolder = "/pictures";
+
+// The page's own form of a picture's canvas, for a picture it kept in the
+// browser: "KOLVEX CANVAS\n", the width and height in decimal and "\n",
+// then one byte per pixel, its colour number, row by row.
+constexpr std::string_view kCanvasMagic = "KOLVEX CANVAS\n";
+constexpr int kCanvasWidth = 579, kCanvasHeight = 397;
+
+// Reads a canvas file the page wrote; nullopt for any other file (which is
+// then opened as a picture file).
+std::optional<kolvex::CanvasImage> readCanvasFile(const std::string& path) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+  if (!file) return std::nullopt;
+  char magic[kCanvasMagic.size()] = {};
+  if (std::fread(magic, 1, sizeof magic, file.get()) != sizeof magic ||
+      std::string_view(magic, sizeof magic) != kCanvasMagic)
+    return std::nullopt;
+  int width = 0, height = 0;
+  if (std::fscanf(file.get(), "%d %d", &width, &height) != 2 || std::fgetc(file.get()) != '\n' ||
+      width < 1 || height < 1 || width > kCanvasWidth || height > kCanvasHeight)
+    return std::nullopt;
+  kolvex::CanvasImage image;
+  image.width = width;
+  image.height = height;
+  image.colours.resize(static_cast<std::size_t>(width) * height);
+  if (std::fread(image.colours.data(), 1, image.colours.size(), file.get()) != image.colours.size())
+    return std::nullopt;
+  for (auto& c : image.colours) c &= 15;
+  return image;
+}
 
 }  // namespace
 
 EM_JS(void, kolvex_web_started, (const char* folder),
       { Module.kolvexHost.started(UTF8ToString(folder)); });
+
+// The picture changed (or its status did): its 640 x 480 colour numbers,
+// the 16 colours at 8 bits a level, and whether it is kept in a file. The
+// page keeps an unsaved one when it goes away and makes "Download as PNG"
+// from it.
+EM_JS(void, kolvex_web_picture, (const unsigned char* pixels, const unsigned char* rgb, int kept), {
+  Module.kolvexHost.picture(HEAPU8.slice(pixels, pixels + 640 * 480), HEAPU8.slice(rgb, rgb + 48),
+                            kept != 0);
+});
 
 extern "C" EMSCRIPTEN_KEEPALIVE int kolvex_run() {
   // The in-memory files start with the mask 0777, which would leave every
@@ -35,7 +79,21 @@ extern "C" EMSCRIPTEN_KEEPALIVE int kolvex_run() {
   auto host = std::make_unique<kolvex::WebHost>();
   auto machine = std::make_unique<kolvex::Machine>(*host);
   auto program = std::make_unique<kolvex::Program>(*machine);
-  int status = kolvex::runProgram(*program);
+  // Undo, redo and opening a file for the page; the picture's status for
+  // its title and for keeping an unsaved picture.
+  auto session = std::make_unique<kolvex::Session>(*program);
+  session->setImageReader(readCanvasFile);
+  session->setPictureListener([](const kolvex::Session& s) {
+    const kolvex::PictureImage& picture = s.picture();
+    std::array<unsigned char, 48> rgb{};
+    for (std::size_t i = 0; i < picture.palette.size(); ++i) {
+      rgb[3 * i] = kolvex::dacTo8(picture.palette[i].r);
+      rgb[3 * i + 1] = kolvex::dacTo8(picture.palette[i].g);
+      rgb[3 * i + 2] = kolvex::dacTo8(picture.palette[i].b);
+    }
+    kolvex_web_picture(picture.pixels.data(), rgb.data(), s.pictureKept() ? 1 : 0);
+  });
+  int status = kolvex::runProgram(*program, *session);
   // The last screen (an error's message, say) stays on the page.
   machine->present();
   host->showNow();

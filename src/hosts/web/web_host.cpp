@@ -23,9 +23,11 @@ enum EventKind : int {
   kButtons = 2,  // values: x, y, the button bits after the change
   kText = 3,     // text: one typed character, UTF-8
   kKeyName = 4,  // text: the name of a key that is no character ("Enter", "Up")
+  kRequest = 5,  // values: 1 undo, 2 redo, 3 open (text: the file's path)
 };
 
-constexpr int kEventTextSize = 16;
+// Room for one event's text: a typed character or a file's path.
+constexpr int kEventTextSize = 1024;
 
 }  // namespace
 
@@ -54,6 +56,21 @@ EM_JS(void, kolvex_web_set_arrow, (const void* rgba, int width, int height), {
   Module.kolvexHost.setArrow(HEAPU8.slice(rgba, rgba + width * height * 4), width, height);
 });
 
+// Parks the program until the page has an event for it, or `timeoutMs`
+// has passed (< 0: no limit). The page calls wakeUp at its next event.
+EM_JS(void, kolvex_web_park, (int timeoutMs), {
+  return Asyncify.handleSleep(function(wakeUp) { Module.kolvexHost.park(wakeUp, timeoutMs); });
+});
+
+// The text cursor: its cell's top-left pixel, or hidden; and how many keys
+// were refused so far (the page shows each new refusal).
+EM_JS(void, kolvex_web_show_text_cursor, (int shown, int x, int y, unsigned refused),
+      { Module.kolvexHost.showTextCursor(shown != 0, x, y, refused >>> 0); });
+
+// The picture's title and whether it is kept (saved or loaded as it stands).
+EM_JS(void, kolvex_web_picture_status, (const char* title, int kept),
+      { Module.kolvexHost.pictureStatus(UTF8ToString(title), kept != 0); });
+
 EM_JS(double, kolvex_web_time_of_day, (), {
   const d = new Date();
   return d.getHours() * 3600 + d.getMinutes() * 60 + d.getSeconds() + d.getMilliseconds() / 1000;
@@ -73,8 +90,10 @@ namespace {
 // While the program is busy, the browser gets its turn about once per
 // display frame.
 constexpr double kFrameMs = 1000.0 / 60.0;
-// How long waitKey lets the browser run between looks at the keys (ms).
-constexpr int kKeyWaitSliceMs = 8;
+// After this long with nothing new, a read parks until the next event.
+constexpr double kQuietMs = 100.0;
+// How long a parked read waits at most while a button is held.
+constexpr int kHeldWaitMs = 25;
 
 }  // namespace
 
@@ -88,7 +107,7 @@ WebHost::WebHost() : rgba_(static_cast<std::size_t>(kScreenWidth) * kScreenHeigh
                           static_cast<std::uint8_t>(argb >> 24));
   }
   kolvex_web_set_arrow(pixels.data(), desktop::kArrowWidth, desktop::kArrowHeight);
-  lastYield_ = emscripten_get_now();
+  lastYield_ = lastActive_ = emscripten_get_now();
 }
 
 void WebHost::present(const Frame& frame) {
@@ -98,11 +117,12 @@ void WebHost::present(const Frame& frame) {
 bool WebHost::pumpEvents() {
   bool any = false;
   int values[3] = {0, 0, 0};
-  char text[kEventTextSize] = {};
+  std::string text(kEventTextSize, '\0');
   for (;;) {
-    int kind = kolvex_web_next_event(values, text, kEventTextSize);
+    int kind = kolvex_web_next_event(values, text.data(), kEventTextSize);
     if (kind == kNoEvent) break;
     any = true;
+    const std::string_view typedText(text.c_str());
     switch (kind) {
       case kMove:
         pointer_.moveTo(values[0], values[1]);
@@ -111,15 +131,26 @@ bool WebHost::pumpEvents() {
         pointer_.changeButtons(values[0], values[1], values[2] & 7);
         break;
       case kText: {
-        std::string typed = utf8ToCp437(text);
+        std::string typed = utf8ToCp437(typedText);
         // utf8ToCp437 writes '?' for what it cannot place; a typed '?' stays.
-        if (typed == "?" && std::string_view(text) != "?") break;
+        if (typed == "?" && typedText != "?") break;
         keys_.pushEach(typed);
         break;
       }
       case kKeyName:
-        if (std::optional<std::string> key = keys::keyNamed(text)) keys_.push(std::move(*key));
+        if (std::optional<std::string> key = keys::keyNamed(typedText)) keys_.push(std::move(*key));
         break;
+      case kRequest: {
+        HostRequest request;
+        if (values[0] == 1) request.kind = HostRequest::Kind::Undo;
+        if (values[0] == 2) request.kind = HostRequest::Kind::Redo;
+        if (values[0] == 3 && !typedText.empty()) {
+          request.kind = HostRequest::Kind::Open;
+          request.path = std::string(typedText);
+        }
+        if (request.kind != HostRequest::Kind::None) requests_.push_back(std::move(request));
+        break;
+      }
       default:
         break;
     }
@@ -128,22 +159,43 @@ bool WebHost::pumpEvents() {
 }
 
 void WebHost::beginRead() {
-  bool arrived = pumpEvents();
+  const bool arrived = pumpEvents();
   const bool frameChanged = latest_.takeChanged();
-  bool idle = !arrived && !frameChanged && !pointer_.hasChanges() && keys_.empty();
-  // Idle: nothing for the program to do until the browser delivers
-  // something, so give it its turn now rather than spin.
-  if (idle || emscripten_get_now() - lastYield_ >= kFrameMs) yieldToBrowser(0);
+  const double now = emscripten_get_now();
+  if (arrived || frameChanged || pointer_.hasChanges() || !keys_.empty()) {
+    // Busy: the browser gets its turn once a display frame.
+    lastActive_ = now;
+    if (now - lastYield_ >= kFrameMs) yieldToBrowser();
+  } else if (now - lastActive_ < kQuietMs) {
+    // Just idle: give the browser its turn now rather than spin.
+    yieldToBrowser();
+  } else {
+    // Quiet for a while: nothing for the program to do until the browser
+    // delivers something (or, with a button held, until the next pass of a
+    // tool that acts while held).
+    park(pointer_.buttons() != 0 ? kHeldWaitMs : -1);
+  }
 }
 
-void WebHost::yieldToBrowser(int milliseconds) {
+void WebHost::yieldToBrowser() {
   show();
-  emscripten_sleep(static_cast<unsigned>(milliseconds));
+  emscripten_sleep(0);
   lastYield_ = emscripten_get_now();
-  pumpEvents();
+  // What came meanwhile keeps the reads from parking for a while: the rest
+  // of the pass (its other read, then the main loop serving a request)
+  // must run before the program may wait for the next event.
+  if (pumpEvents()) lastActive_ = lastYield_;
+}
+
+void WebHost::park(int timeoutMs) {
+  show();
+  kolvex_web_park(timeoutMs);
+  lastYield_ = emscripten_get_now();
+  if (pumpEvents()) lastActive_ = lastYield_;
 }
 
 void WebHost::show() {
+  showTextCursor();
   if (!latest_.drawable()) return;
   FrameView view = wantedView();
   if (shownValid_ && view == shown_) return;
@@ -160,6 +212,19 @@ void WebHost::show() {
   }
   shown_ = view;
   shownValid_ = true;
+}
+
+void WebHost::showTextCursor() {
+  const Frame& frame = latest_.frame();
+  const bool shown = frame.textCursorShown;
+  const int x = shown ? frame.textCursorX : 0, y = shown ? frame.textCursorY : 0;
+  if (shown == cursorShown_ && x == cursorX_ && y == cursorY_ && frame.refusedKeys == refusedKeys_)
+    return;
+  cursorShown_ = shown;
+  cursorX_ = x;
+  cursorY_ = y;
+  refusedKeys_ = frame.refusedKeys;
+  kolvex_web_show_text_cursor(shown ? 1 : 0, x, y, refusedKeys_);
 }
 
 void WebHost::showNow() {
@@ -185,9 +250,22 @@ std::string WebHost::readKey() {
 std::string WebHost::waitKey() {
   PointerQueue::KeyWait waiting(pointer_);
   pumpEvents();
-  while (keys_.empty()) yieldToBrowser(kKeyWaitSliceMs);
+  // Nothing but a key lets the program go on: park until the page has one.
+  while (keys_.empty()) park(-1);
   latest_.takeChanged();
+  lastActive_ = emscripten_get_now();
   return keys_.take();
+}
+
+HostRequest WebHost::takeRequest() {
+  if (requests_.empty()) return {};
+  HostRequest request = std::move(requests_.front());
+  requests_.pop_front();
+  return request;
+}
+
+void WebHost::showPictureStatus(const PictureStatus& status) {
+  kolvex_web_picture_status(windowTitle(status).c_str(), status.changed ? 0 : 1);
 }
 
 double WebHost::timeOfDay() {

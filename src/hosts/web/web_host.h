@@ -1,15 +1,22 @@
-// The web host: the screen in a <canvas> of the page, the mouse and keyboard
-// from the page's events.
+// The web host: the screen in a <canvas> of the page, the mouse, pen, touch
+// and keyboard from the page's events.
 //
 // The program keeps polling as it always does; this host hands control back
-// to the browser at the input reads (through ASYNCIFY), about once per
-// display frame while the program is busy and at once when nothing happened
-// since the previous read, so the page stays responsive and an idle program
-// costs little. The page's JavaScript (web/kolvex_page.js) keeps the events
-// that arrive meanwhile in order; a read takes them from there.
+// to the browser at the input reads (through ASYNCIFY): about once per
+// display frame while the program is busy, at once when nothing happened
+// since the previous read, and after a short quiet spell a read parks until
+// the page has an event for it (while a button is held, for a few
+// milliseconds at most, since a held tool may act on every read). So an
+// idle page wakes only for input. The page's JavaScript (web/kolvex_page.js)
+// keeps the events that arrive meanwhile in order; a read takes them from
+// there.
+//
+// Undo, redo and opening a file are the page's own gestures (Ctrl+Z, a
+// picked or dropped file): they come as host requests, never as keys.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -30,6 +37,8 @@ class WebHost final : public Host {
   void flushKeys() override { keys_.clear(); }
   double timeOfDay() override;
   Date today() override;
+  HostRequest takeRequest() override;
+  void showPictureStatus(const PictureStatus& status) override;
 
   // Shows the newest frame now, whatever the time (the last one of a run).
   void showNow();
@@ -39,12 +48,18 @@ class WebHost final : public Host {
   // Takes every event the page has queued; true when there was any.
   bool pumpEvents();
   // The common start of readPointer and readKey: yields to the browser when
-  // it is time to.
+  // it is time to, parks when it has been quiet for a while.
   void beginRead();
   // Shows the newest frame, lets the browser run for a moment, then takes
   // the events that came meanwhile.
-  void yieldToBrowser(int milliseconds);
+  void yieldToBrowser();
+  // Shows the newest frame and waits until the page has an event, at most
+  // `timeoutMs` (< 0: no limit), then takes the events.
+  void park(int timeoutMs);
   void show();
+  // Tells the page about the text cursor and refused keys of the newest
+  // frame, when they changed.
+  void showTextCursor();
 
   LatestFrame latest_;  // the newest frame the program presented
   FrameView shown_;     // what the page shows
@@ -53,9 +68,16 @@ class WebHost final : public Host {
   bool convertedValid_ = false;
   std::vector<std::uint32_t> rgba_;  // the screen as the canvas takes it
   double lastYield_ = 0;             // ms, emscripten_get_now()
+  double lastActive_ = 0;            // ms: when a read last found something new
+
+  // The text cursor as the page shows it.
+  bool cursorShown_ = false;
+  int cursorX_ = 0, cursorY_ = 0;
+  std::uint32_t refusedKeys_ = 0;
 
   PointerQueue pointer_;
   KeyBuffer keys_;
+  std::deque<HostRequest> requests_;
 };
 
 }  // namespace kolvex
