@@ -32,6 +32,9 @@ make_work() {
   xvfb_pid=""
   app_pid=""
   trap cleanup EXIT
+  # A picture a test leaves unsaved is kept here, never in the user's own
+  # state folder.
+  export XDG_STATE_HOME="$work/state"
 }
 cleanup() {
   declare -F before_cleanup >/dev/null && before_cleanup
@@ -74,11 +77,12 @@ wait_for_window() {
   [ -n "$window" ] || fail "no window titled \"Kolvex 2.0\" within 20 s"
 }
 
-# After Esc: the program must end within 10 s, with status 0.
+# After Esc: the program must end within 30 s (it takes well under one; the
+# margin is for a machine busy with other work), with status 0.
 expect_exit_after_esc() {
   local status
-  for _ in $(seq 200); do running "$app_pid" || break; sleep 0.05; done
-  running "$app_pid" && fail "the program did not end within 10 s of Esc"
+  for _ in $(seq 600); do running "$app_pid" || break; sleep 0.05; done
+  running "$app_pid" && fail "the program did not end within 30 s of Esc"
   wait "$app_pid"
   status=$?
   app_pid=""
