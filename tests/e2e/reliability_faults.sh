@@ -78,7 +78,7 @@ cmp -s "$work/old.QZ1" "$work/new.QZ1" && fail "the two drawings saved the same 
 # save's temporary file is seen.
 { drawing 390; for _ in $(seq 400); do save 5 "$work/pic"; done; finish; } >"$work/kill.script"
 caught=0
-for attempt in $(seq 20); do
+for attempt in $(seq 200); do
   rm -f "$work"/.pic.QZ1.*
   "$kolvex" --script "$work/kill.script" --date 01-02-2027 --clock 43200 >/dev/null 2>&1 &
   app_pid=$!
@@ -94,10 +94,10 @@ for attempt in $(seq 20); do
   fi
   # The kill landed inside a save when its temporary file is still there.
   if compgen -G "$work/.pic.QZ1.*" >/dev/null; then
-    caught=1
+    caught=$attempt
     break
   fi
 done
-[ "$caught" = 1 ] || fail "never caught the program in the middle of a save in 20 attempts"
+[ "$caught" -gt 0 ] || fail "never caught the program in the middle of a save in 200 attempts"
 echo "$name: killed during a save (attempt $attempt): pic.QZ1 whole, $(wc -l <"$work/pic.QZ1") lines"
 echo "$name: passed"
