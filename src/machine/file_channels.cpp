@@ -55,6 +55,13 @@ bool isLineEnd(char c) {
   return c == '\r' || c == '\n';
 }
 
+// The end of the last byte that is not a blank or a line end.
+std::size_t contentEndOf(std::string_view data) {
+  std::size_t end = data.size();
+  while (end > 0 && (isBlank(data[end - 1]) || isLineEnd(data[end - 1]))) --end;
+  return end;
+}
+
 int outputError(int err) {
   switch (err) {
     case ENOSPC:
@@ -118,6 +125,16 @@ FileChannels::~FileChannels() {
   abandonAll();
 }
 
+void FileChannels::setMemoryInput(std::string name, std::string_view bytes) {
+  memoryName_ = std::move(name);
+  memoryBytes_ = bytes;
+}
+
+void FileChannels::clearMemoryInput() {
+  memoryName_.clear();
+  memoryBytes_ = {};
+}
+
 bool FileChannels::isOpen(int channel) const {
   return channels_.count(channel) != 0;
 }
@@ -148,6 +165,12 @@ void FileChannels::open(std::string_view name, int channel, FileMode mode) {
     // Every refusal but a denied access reads as a missing file; a folder or
     // a device is no file to read either.
     if (badName) raiseError(kFileNotFound, where);
+    if (!memoryName_.empty() && name == memoryName_) {
+      ch->data.assign(memoryBytes_);
+      ch->contentEnd = contentEndOf(ch->data);
+      channels_[channel] = std::move(ch);
+      return;
+    }
     int fd = ::open(ch->name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
       raiseError(errno == EACCES || errno == EPERM ? kPathFileAccessError : kFileNotFound, where);
