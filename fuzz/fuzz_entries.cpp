@@ -47,6 +47,11 @@ class KeyHost : public Host {
     throw ProgramEnd{0};
   }
   void flushKeys() override { keys_.clear(); }
+  // As new, for the next run.
+  void reset() {
+    keys_.clear();
+    spareWaits_ = 0;
+  }
   double timeOfDay() override { return 43200.0; }
   Date today() override { return Date{2027, 1, 2}; }
 
@@ -130,7 +135,7 @@ std::string scratchFile(std::string_view extension) {
   return (folder / ("kolvex-fuzz-" + std::to_string(::getpid()) + std::string(extension))).string();
 }
 
-bool pictureFile(std::span<const std::uint8_t> input) {
+bool pictureCommand(std::span<const std::uint8_t> input) {
   ScratchFile file(input, ".QZ1");
   if (!file.ok) return true;  // nothing to test without the file
   Run run(4);
@@ -156,7 +161,7 @@ bool pictureFile(std::span<const std::uint8_t> input) {
   return true;
 }
 
-bool legacyPicture(std::span<const std::uint8_t> input) {
+bool legacyCommand(std::span<const std::uint8_t> input) {
   ScratchFile file(input, ".OLD");
   if (!file.ok) return true;
   Run run(0);
@@ -168,6 +173,53 @@ bool legacyPicture(std::span<const std::uint8_t> input) {
     return true;
   }
   return noChannelOpen(program.machine.files);
+}
+
+namespace {
+
+// The fast entries share one program, made on first use and kept between
+// runs; the input reaches the reader from memory under this name.
+Program& keptProgram() {
+  static Run* run = new Run(0);  // never destroyed: in use until the process ends
+  return *run->program;
+}
+
+const std::string kMemoryPicture = "/memory-input/PICTURE.QZ1";
+
+// Runs `load` on the input as the picture file kMemoryPicture. A failure
+// (the program's error end) is dropped as the LOAD command drops it, and
+// must be one a bad file can cause: a short file (62), a number too large
+// (6), a block that does not fit (5) or an unknown kind (39). After a load
+// that worked, no channel may be left open.
+template <typename Load>
+bool loadFromMemory(std::span<const std::uint8_t> input, Load load) {
+  Program& program = keptProgram();
+  FileChannels& files = program.machine.files;
+  files.setMemoryInput(kMemoryPicture, asText(input));
+  int error = 0;
+  try {
+    load(program, kMemoryPicture);
+  } catch (const ProgramError& e) {
+    files.abandonAll();
+    error = e.number;
+  }
+  files.clearMemoryInput();
+  if (error == 0) return noChannelOpen(files);
+  return error == kInputPastEndOfFile || error == kOverflow || error == kIllegalFunctionCall ||
+         error == kCaseElseExpected;
+}
+
+}  // namespace
+
+bool pictureFile(std::span<const std::uint8_t> input) {
+  return loadFromMemory(
+      input, [](Program& program, const std::string& name) { loadPicture(program, name); });
+}
+
+bool legacyPicture(std::span<const std::uint8_t> input) {
+  return loadFromMemory(input, [](Program& program, const std::string& name) {
+    loadLegacyPicture(program, name, 56, 33);
+  });
 }
 
 bool readItems(std::span<const std::uint8_t> input) {
@@ -220,7 +272,23 @@ bool lineInput(std::span<const std::uint8_t> input) {
   if (auto number = parseNumberItem(text); number && !std::isfinite(*number)) return false;
   if (input.empty()) return true;
 
-  Run run(0);
+  // One machine for every run, its screen put back as new before each.
+  struct Kept {
+    Run run{0};
+    std::unique_ptr<Screen::Snapshot> fresh;
+  };
+  static Kept* kept = [] {
+    auto* k = new Kept;  // never destroyed: in use until the process ends
+    k->fresh = std::make_unique<Screen::Snapshot>(k->run.machine->screen.snapshot());
+    return k;
+  }();
+  Run& run = kept->run;
+  run.host.reset();
+  run.machine->hideTextCursor();
+  Screen& screen = run.machine->screen;
+  screen.restore(*kept->fresh);
+  const Screen::Snapshot& before = *kept->fresh;  // the pixels before the typing
+
   for (std::size_t i = 1; i < input.size(); ++i) {
     if (input[i] == 0 && i + 1 < input.size()) {
       run.host.push(std::string{'\0', static_cast<char>(input[++i])});
@@ -228,7 +296,6 @@ bool lineInput(std::span<const std::uint8_t> input) {
       run.host.push(std::string(1, static_cast<char>(input[i])));
     }
   }
-  Screen& screen = run.machine->screen;
   // Bit 6 of the first byte asks inside a dialogue's area, as the program
   // does (rows down to 14 or to the starting row, columns to 79); the rest
   // pick the starting row.
@@ -236,7 +303,6 @@ bool lineInput(std::span<const std::uint8_t> input) {
   std::optional<InputArea> area;
   if (input[0] & 0x40) area = InputArea{row <= 14 ? 14 : row, 79};
   screen.locate(row, 10);
-  const auto before = screen.snapshot();
   bool answerFits = true;
   const RunStop stop = catchStop([&] {
     if (input[0] & 0x80) {
@@ -251,14 +317,22 @@ bool lineInput(std::span<const std::uint8_t> input) {
   if (!stop.finished() && stop.kind != RunStop::Kind::Ended) return false;
   if (area) {
     // Nothing outside the area's cells may have changed.
-    const auto after = screen.snapshot();
-    for (int y = 0; y < kScreenHeight; ++y)
-      for (int x = 0; x < kScreenWidth; ++x) {
-        const int r = y / 16 + 1, c = x / 8 + 1;
-        const bool inside = r >= row && r <= area->lastRow && c >= 10 && c <= area->lastColumn;
-        const std::size_t i = static_cast<std::size_t>(y) * kScreenWidth + x;
-        if (!inside && after.pixels[i] != before.pixels[i]) return false;
+    // Cells are 8 x 16 pixels; each pixel row is compared outside the
+    // area's columns, or whole outside its rows.
+    const std::uint8_t* now = screen.pixels();
+    for (int y = 0; y < kScreenHeight; ++y) {
+      const std::uint8_t* a = now + static_cast<std::size_t>(y) * kScreenWidth;
+      const std::uint8_t* b = before.pixels.data() + static_cast<std::size_t>(y) * kScreenWidth;
+      const int r = y / 16 + 1;
+      if (r < row || r > area->lastRow) {
+        if (std::memcmp(a, b, kScreenWidth) != 0) return false;
+        continue;
       }
+      const int left = 9 * 8, right = area->lastColumn * 8;  // columns 10 .. lastColumn
+      if (std::memcmp(a, b, left) != 0 ||
+          std::memcmp(a + right, b + right, kScreenWidth - right) != 0)
+        return false;
+    }
   }
   return screen.cursorRow() >= 1 && screen.cursorRow() <= 30 && screen.cursorColumn() >= 1 &&
          screen.cursorColumn() <= 81;
@@ -290,8 +364,14 @@ bool pngReader(std::span<const std::uint8_t> input) {
 
 std::span<const Target> targets() {
   static const Target all[] = {
-      {"picture_file", pictureFile}, {"legacy_picture", legacyPicture}, {"read_item", readItems},
-      {"line_input", lineInput},     {"script", scriptReader},          {"png", pngReader},
+      {"picture_file", pictureFile},
+      {"legacy_picture", legacyPicture},
+      {"picture_command", pictureCommand},
+      {"legacy_command", legacyCommand},
+      {"read_item", readItems},
+      {"line_input", lineInput},
+      {"script", scriptReader},
+      {"png", pngReader},
   };
   return all;
 }

@@ -18,11 +18,17 @@ namespace kolvex::fuzz {
 // Anything else (a sanitizer report, an escaping exception) is a crash too.
 using Entry = bool (*)(std::span<const std::uint8_t> input);
 
-// A picture file (kinds 1 and 2, or a legacy file handed on) loaded through
-// the "LOAD" dialogue: a failed load must leave the screen as it was.
+// The picture readers, fast: loadPicture (kinds 1 and 2, or a legacy file
+// handed on) and loadLegacyPicture on one program kept between runs, the
+// input read from memory. After a load that worked no channel is open.
 bool pictureFile(std::span<const std::uint8_t> input);
-// The legacy reader on its own.
 bool legacyPicture(std::span<const std::uint8_t> input);
+// The same readers through whole commands, slow: a picture file loaded
+// through the "LOAD" dialogue on a new program (a failed load must leave
+// the screen and the palette as they were), and the legacy reader on a new
+// program; both read the input from a file.
+bool pictureCommand(std::span<const std::uint8_t> input);
+bool legacyCommand(std::span<const std::uint8_t> input);
 // The file facility's item reader. The first byte gives how many of the
 // following bytes choose the item types (text, 32-bit integer, single) in
 // turn; the rest is the file.
@@ -41,8 +47,9 @@ struct Target {
   Entry entry;
 };
 
-// Every target, by name: "picture_file", "legacy_picture", "read_item",
-// "line_input", "script", "png".
+// Every target, by name: "picture_file", "legacy_picture",
+// "picture_command", "legacy_command", "read_item", "line_input", "script",
+// "png".
 std::span<const Target> targets();
 const Target* findTarget(std::string_view name);
 

@@ -1,7 +1,8 @@
 // Every input kept in tests/fuzz_regressions/<target>/ (a crash the fuzzers
-// found) and every seed in fuzz/seeds/<target>/, replayed through the same
-// entry the fuzz target uses. Under the sanitizer build a fault shows as a
-// report; everywhere the reader's promises are checked.
+// found), every seed in fuzz/seeds/<target>/ and every input of the
+// minimised corpus in fuzz/corpus/<target>/, replayed through the same entry
+// the fuzz target uses. Under the sanitizer build a fault shows as a report;
+// everywhere the reader's promises are checked.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -45,11 +46,16 @@ TEST(ReliabilityRegressions, EverySeedIsHandled) {
   replay(kSourceTests.parent_path() / "fuzz" / "seeds");
 }
 
+TEST(ReliabilityRegressions, EveryCorpusInputIsHandled) {
+  replay(kSourceTests.parent_path() / "fuzz" / "corpus");
+}
+
 // Each target's folder name is its entry's: a kept input in a folder that no
 // entry reads would never be replayed.
 TEST(ReliabilityRegressions, EveryFolderBelongsToATarget) {
   for (const fs::path& root :
-       {kSourceTests / "fuzz_regressions", kSourceTests.parent_path() / "fuzz" / "seeds"}) {
+       {kSourceTests / "fuzz_regressions", kSourceTests.parent_path() / "fuzz" / "seeds",
+        kSourceTests.parent_path() / "fuzz" / "corpus"}) {
     std::error_code ec;
     if (!fs::is_directory(root, ec)) continue;
     for (const auto& entry : fs::directory_iterator(root)) {

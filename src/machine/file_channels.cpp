@@ -120,6 +120,14 @@ bool isSpace(char c) {
   return c == ' ';
 }
 
+// The end of the last byte that is not a blank or a line end (no item can
+// start at or after it).
+std::size_t contentEndOf(std::string_view data) {
+  std::size_t end = data.size();
+  while (end > 0 && (isSpace(data[end - 1]) || isLineEnd(data[end - 1]))) --end;
+  return end;
+}
+
 int outputError(int err) {
   switch (err) {
     case ENOSPC:
@@ -183,6 +191,16 @@ FileChannels::~FileChannels() {
   abandonAll();
 }
 
+void FileChannels::setMemoryInput(std::string name, std::string_view bytes) {
+  memoryName_ = std::move(name);
+  memoryBytes_ = bytes;
+}
+
+void FileChannels::clearMemoryInput() {
+  memoryName_.clear();
+  memoryBytes_ = {};
+}
+
 bool FileChannels::isOpen(int channel) const {
   return channels_.count(channel) != 0;
 }
@@ -232,10 +250,7 @@ void openInput(FileChannels::Channel& ch, bool badName) {
   }
   ::close(fd);
   data.resize(got);
-  ch.contentEnd = ch.data.size();
-  while (ch.contentEnd > 0 &&
-         (isSpace(ch.data[ch.contentEnd - 1]) || isLineEnd(ch.data[ch.contentEnd - 1])))
-    --ch.contentEnd;
+  ch.contentEnd = contentEndOf(ch.data);
 }
 
 // Starts the file that will replace the target. The name is kept as given;
@@ -304,10 +319,15 @@ void FileChannels::open(std::string_view name, int channel, FileMode mode) {
     if (same) raiseError(kFileAlreadyOpen, kOpen);
   }
 
-  if (mode == FileMode::Input)
+  if (mode == FileMode::Input && !badName && !memoryName_.empty() && name == memoryName_) {
+    // The input given from memory (setMemoryInput): no disk at all.
+    ch->data.assign(memoryBytes_);
+    ch->contentEnd = contentEndOf(ch->data);
+  } else if (mode == FileMode::Input) {
     openInput(*ch, badName);
-  else
+  } else {
     openOutput(*ch, badName);
+  }
   channels_[channel] = std::move(ch);
 }
 

@@ -64,12 +64,20 @@ class FileChannels {
 
   bool isOpen(int channel) const;
 
+  // While set, opening `name` for input reads `bytes` instead of a file of
+  // that name (the bytes must outlive the setting); every other name reads
+  // the disk as usual. Lets the readers be driven from memory.
+  void setMemoryInput(std::string name, std::string_view bytes);
+  void clearMemoryInput();
+
   struct Channel;
 
  private:
   // The open channel `channel` in `mode`; error 52 (from `where`) otherwise.
   Channel& channelFor(int channel, FileMode mode, const char* where);
 
+  std::string memoryName_;  // empty: no memory input
+  std::string_view memoryBytes_;
   std::map<int, std::unique_ptr<Channel>> channels_;
   // The last channel closed, kept with the room of its buffers for the next
   // one opened, so that reading or writing a picture allocates nothing.
