@@ -84,6 +84,7 @@ install(FILES ${KOLVEX_DATA}/icons/kolvex.svg DESTINATION ${CMAKE_INSTALL_DATADI
 install(FILES ${KOLVEX_DATA}/kolvex-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME kolvex.xml)
 # File managers show picture files by `kolvex convert --thumbnail`.
 install(FILES ${KOLVEX_DATA}/kolvex.thumbnailer DESTINATION ${CMAKE_INSTALL_DATADIR}/thumbnailers)
+install(FILES ${KOLVEX_DATA}/kolvex.lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME kolvex)
 install(FILES ${KOLVEX_DATA}/io.github.kolvex.kolvex.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${KOLVEX_PACKAGING}/copyright ${KOLVEX_CHANGELOG_GZ} ${CMAKE_SOURCE_DIR}/docs/scripting.md
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kolvex)
