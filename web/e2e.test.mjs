@@ -9,15 +9,16 @@
 // $KOLVEX_WEB_DIR holds what `make web` serves (default ../build-web/dist);
 // $KOLVEX_DESKTOP_BIN is the desktop build's kolvex (default ../build/kolvex).
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
-import { accessSync, constants, existsSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
-import { createServer } from "node:net";
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { fileURLToPath } from "node:url";
 
 import { chromium } from "playwright-core";
+
+import { chromiumArgs, findOnPath, serve } from "./browser_support.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const buildDir = path.resolve(
@@ -39,50 +40,6 @@ const CELL = {
   file: [27, 20], load: [225, 20], saveAs: [285, 20],
 };
 
-function findOnPath(name) {
-  for (const dir of (process.env.PATH || "").split(path.delimiter)) {
-    const candidate = path.join(dir || ".", name);
-    try {
-      accessSync(candidate, constants.X_OK);
-      return candidate;
-    } catch {
-      // not here
-    }
-  }
-  return null;
-}
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const probe = createServer();
-    probe.unref();
-    probe.on("error", reject);
-    probe.listen(0, "127.0.0.1", () => {
-      const { port } = probe.address();
-      probe.close(() => resolve(port));
-    });
-  });
-}
-
-async function serve(dir) {
-  const port = await freePort();
-  const server = spawn(
-    "python3", ["-m", "http.server", "--bind", "127.0.0.1", String(port), "--directory", dir],
-    { stdio: "ignore" });
-  const url = `http://127.0.0.1:${port}/`;
-  for (let i = 0; i < 100; ++i) {
-    try {
-      const reply = await fetch(url);
-      if (reply.ok) return { server, url };
-    } catch {
-      // not listening yet
-    }
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  server.kill();
-  throw new Error(`the page server did not start on ${url}`);
-}
-
 let browser = null;
 let site = null;
 
@@ -94,10 +51,7 @@ before(async () => {
   const executablePath = findOnPath("chromium");
   assert.ok(executablePath, "chromium on PATH (apt-get install chromium)");
   site = await serve(buildDir);
-  const args = ["--disable-gpu", "--disable-quic", "--no-first-run",
-                "--disable-background-networking", "--disable-component-update", "--disable-sync"];
-  if (process.getuid?.() === 0) args.push("--no-sandbox");
-  browser = await chromium.launch({ executablePath, args });
+  browser = await chromium.launch({ executablePath, args: chromiumArgs() });
 });
 
 after(async () => {

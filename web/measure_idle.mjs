@@ -8,48 +8,26 @@
 // waiting for a key (FILE, LOAD). Three rounds; the medians are printed.
 //
 //   make measure-web         (or: node measure_idle.mjs [DIST_DIR] [SECONDS])
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
-import { createServer } from "node:net";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
 import { chromium } from "playwright-core";
+
+import { chromiumArgs, findOnPath, serve } from "./browser_support.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const dist = path.resolve(process.argv[2] || path.join(here, "..", "build-web", "dist"));
 const seconds = Number(process.argv[3] || 10);
 const rounds = 3;
 
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const probe = createServer();
-    probe.unref();
-    probe.on("error", reject);
-    probe.listen(0, "127.0.0.1", () => {
-      const { port } = probe.address();
-      probe.close(() => resolve(port));
-    });
-  });
-}
-
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-const port = await freePort();
-const server = spawn("python3", ["-m", "http.server", "--bind", "127.0.0.1", String(port),
-                                 "--directory", dist], { stdio: "ignore" });
-const url = `http://127.0.0.1:${port}/`;
-for (let i = 0; i < 100; ++i) {
-  try {
-    if ((await fetch(url)).ok) break;
-  } catch {
-    await sleep(100);
-  }
-}
-
-const args = ["--disable-gpu", "--disable-quic", "--no-first-run",
-              "--disable-background-networking", "--disable-component-update", "--disable-sync"];
-if (process.getuid?.() === 0) args.push("--no-sandbox");
+const executablePath = findOnPath("chromium");
+if (!executablePath) throw new Error("chromium on PATH (apt-get install chromium)");
+const { server, url } = await serve(dist);
+const args = chromiumArgs();
 
 // CPU time (user + system, seconds) of a process as /proc/PID/stat counts it.
 const ticks = Number(execFileSync("getconf", ["CLK_TCK"]).toString()) || 100;
@@ -76,7 +54,7 @@ const countWakeups = () => {
 // Each page in a browser of its own, so that its renderer CPU is that
 // browser's renderer processes together (a spare one costs nothing).
 async function open(kind) {
-  const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args });
+  const browser = await chromium.launch({ executablePath, args });
   const system = await browser.newBrowserCDPSession();
   const context = await browser.newContext({ viewport: { width: 1400, height: 1000 } });
   await context.addInitScript(countWakeups);

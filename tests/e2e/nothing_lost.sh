@@ -68,19 +68,6 @@ png_rgb() {
   convert "$1" -format "%[fx:int(255*p{$2,$3}.r+0.5)],%[fx:int(255*p{$2,$3}.g+0.5)],%[fx:int(255*p{$2,$3}.b+0.5)]" info:
 }
 
-# The program has ended with status 0, within 30 s (well under one is usual:
-# it writes the kept picture and syncs it, which on a disk still busy with a
-# big build's writes can wait a while).
-expect_end() {
-  local status
-  for _ in $(seq 600); do running "$app_pid" || break; sleep 0.05; done
-  running "$app_pid" && fail "$1: the program did not end within 30 s"
-  wait "$app_pid"
-  status=$?
-  app_pid=""
-  [ "$status" = 0 ] || fail "$1: exit status $status, expected 0: $(cat "$work/stderr")"
-}
-
 # --- The title, undo and redo, save, load, the prompt, drops ---------------
 start_app
 expect_title "Kolvex 2.0" "at start-up"

@@ -250,6 +250,13 @@ class DesktopHost final : public Host {
   // The window's size on the display itself, which is not always SDL's
   // idea of it (full screen asked for and never given).
   PixelSize realWindowSize() const;
+  // The same, asked of the display only when the window may have changed
+  // (windowDirty_: every event or toggle that can change it sets that), not
+  // at every render: it is a round trip to the display server.
+  PixelSize windowSizeNow() {
+    if (windowDirty_ || realSize_.width == 0) realSize_ = realWindowSize();
+    return realSize_;
+  }
   // Event coordinates (the window's) into screen pixels.
   int screenX(int windowX) const;
   int screenY(int windowY) const;
@@ -266,6 +273,7 @@ class DesktopHost final : public Host {
   FrameView shown_;          // what the window shows
   Overlay shownOverlay_;     // and over it
   bool windowDirty_ = true;  // exposed, resized, or never drawn
+  PixelSize realSize_;       // realWindowSize() when last asked
   SDL_Surface* shownSurface_ = nullptr;
   ScreenLayout layout_;          // where the screen stands in the window
   PixelSize drawable_;           // the part of the window drawn in
@@ -712,7 +720,7 @@ bool DesktopHost::renderToSurface(const Overlay& overlay, const ScreenDamage& ch
   SDL_Surface* surface = SDL_GetWindowSurface(w);
   if (surface == nullptr || surface->format->BytesPerPixel != 4) return false;
   const PixelSize buffer{surface->w, surface->h};
-  const PixelSize real = realWindowSize();
+  const PixelSize real = windowSizeNow();
   const ScreenLayout layout = layoutFor(buffer, real);
   const PixelSize drawable{std::min(buffer.width, real.width),
                            std::min(buffer.height, real.height)};
@@ -775,7 +783,7 @@ void DesktopHost::renderWithRenderer(const Overlay& overlay, const ScreenDamage&
   SDL_Renderer* r = renderer_.get();
   PixelSize output;
   SDL_GetRendererOutputSize(r, &output.width, &output.height);
-  const PixelSize real = realWindowSize();
+  const PixelSize real = windowSizeNow();
   const ScreenLayout layout = layoutFor(output, real);
   int pointsWidth = 0, pointsHeight = 0;
   SDL_GetWindowSize(window_.get(), &pointsWidth, &pointsHeight);

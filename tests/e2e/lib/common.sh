@@ -77,17 +77,19 @@ wait_for_window() {
   [ -n "$window" ] || fail "no window titled \"Kolvex 2.0\" within 20 s"
 }
 
-# After Esc: the program must end within 30 s (it takes well under one; the
-# margin is for a machine busy with other work), with status 0.
-expect_exit_after_esc() {
+# expect_end WHAT: the program ($app_pid) ends within 30 s, with status 0.
+# It takes well under one; the margin is for a busy machine, whose disk can
+# hold up the sync of a kept picture or a shot.
+expect_end() {
   local status
   for _ in $(seq 600); do running "$app_pid" || break; sleep 0.05; done
-  running "$app_pid" && fail "the program did not end within 30 s of Esc"
+  running "$app_pid" && fail "$1: the program did not end within 30 s"
   wait "$app_pid"
   status=$?
   app_pid=""
-  [ "$status" = 0 ] || fail "exit status $status after Esc, expected 0: $(cat "$work/stderr")"
+  [ "$status" = 0 ] || fail "$1: exit status $status, expected 0: $(cat "$work/stderr")"
 }
+expect_exit_after_esc() { expect_end "after Esc"; }
 
 # The colour of window pixel (x, y) in the last screenshot ($work/shot.png),
 # as "r,g,b"; the window stands at ($X, $Y) on the display.
