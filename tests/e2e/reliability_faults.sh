@@ -74,17 +74,24 @@ cp "$work/pic.QZ1" "$work/old.QZ1"
 run "$work/b.script" "$work/b.png" || fail "the second drawing's save ended with status $?"
 cmp -s "$work/old.QZ1" "$work/new.QZ1" && fail "the two drawings saved the same file"
 
-# The second drawing saved over pic.QZ1 again and again; killed as soon as a
-# save's temporary file is seen.
+# The second drawing saved over pic.QZ1 again and again. When a save's
+# temporary file is seen, the program is stopped (SIGSTOP freezes it where
+# it is); if the temporary is still there it is inside a save, and SIGKILL
+# ends it there. Otherwise it goes on (SIGCONT) until the next save is seen.
 { drawing 390; for _ in $(seq 400); do save 5 "$work/pic"; done; finish; } >"$work/kill.script"
 caught=0
-for attempt in $(seq 200); do
+for attempt in $(seq 20); do
   rm -f "$work"/.pic.QZ1.*
   "$kolvex" --script "$work/kill.script" --date 01-02-2027 --clock 43200 >/dev/null 2>&1 &
   app_pid=$!
-  for _ in $(seq 200000); do
-    compgen -G "$work/.pic.QZ1.*" >/dev/null && break
-    [ -e "/proc/$app_pid" ] || break
+  while [ -e "/proc/$app_pid" ] && ! grep -q '^State:.*zombie' "/proc/$app_pid/status" 2>/dev/null; do
+    compgen -G "$work/.pic.QZ1.*" >/dev/null || continue
+    kill -STOP "$app_pid" 2>/dev/null
+    if compgen -G "$work/.pic.QZ1.*" >/dev/null; then
+      caught=$attempt
+      break
+    fi
+    kill -CONT "$app_pid" 2>/dev/null
   done
   kill -9 "$app_pid" 2>/dev/null
   wait "$app_pid" 2>/dev/null
@@ -92,12 +99,12 @@ for attempt in $(seq 200); do
   if cmp -s "$work/pic.QZ1" "$work/old.QZ1" || cmp -s "$work/pic.QZ1" "$work/new.QZ1"; then :; else
     fail "after SIGKILL (attempt $attempt) pic.QZ1 is neither the old nor the new file whole"
   fi
-  # The kill landed inside a save when its temporary file is still there.
-  if compgen -G "$work/.pic.QZ1.*" >/dev/null; then
-    caught=$attempt
+  # The kill landed inside a save: its temporary file is still there.
+  if [ "$caught" -gt 0 ]; then
+    compgen -G "$work/.pic.QZ1.*" >/dev/null || fail "the save's temporary went with the kill"
     break
   fi
 done
-[ "$caught" -gt 0 ] || fail "never caught the program in the middle of a save in 200 attempts"
+[ "$caught" -gt 0 ] || fail "never caught the program in the middle of a save in 20 attempts"
 echo "$name: killed during a save (attempt $attempt): pic.QZ1 whole, $(wc -l <"$work/pic.QZ1") lines"
 echo "$name: passed"
