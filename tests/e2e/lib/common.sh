@@ -44,8 +44,14 @@ cleanup() {
   rm -rf "$work"
 }
 
-# True while the process runs (an ended child stays a zombie until waited for).
-running() { [ -e "/proc/$1" ] && ! grep -q '^State:.*zombie' "/proc/$1/status" 2>/dev/null; }
+# True while the process runs (an ended child stays a zombie until waited
+# for). The status is read once: bash may reap the child between two reads,
+# and a file that went away between them must not read as running.
+running() {
+  local state
+  state=$(sed -n 's/^State:[[:space:]]*//p' "/proc/$1/status" 2>/dev/null)
+  [ -n "$state" ] && [[ $state != Z* && $state != X* ]]
+}
 
 # start_xvfb [OPTION...]: a 1400 x 1000 display of its own (Xvfb picks a free
 # one itself and writes its number to fd 5), made the one SDL opens its
