@@ -109,6 +109,26 @@ TEST(CanvasToolsPaint, DabIsAFilledDiscOfRadiusFiveWhereThePointerIsNow) {
   }
 }
 
+// A dab whose fresh reading lands on the screen's top row (a quick flick up
+// to the menu bar with the button held) is the disc clipped by the screen's
+// edge, and nothing else changes but the top bar (a reading left of x = 56
+// opens the Paint box there).
+TEST(CanvasToolsPaint, DabOnTheTopRowStaysInsideItsDisc) {
+  const RunOutcome base = run("");
+  for (int x : {43, 0, 639, 320}) {
+    SCOPED_TRACE(x);
+    RunOutcome r = run("state 95 36 0\nstate 95 36 1\nstate " + std::to_string(x) + " 0 1\n");
+    const auto changed = changedPixels(r, base);
+    EXPECT_FALSE(changed.empty());
+    for (auto [cx, cy] : changed) {
+      if (cy >= 7 && cy <= 32) continue;  // the top bar
+      ASSERT_LE((cx - x) * (cx - x) + cy * cy, 36) << "changed at " << cx << "," << cy;
+      EXPECT_EQ(at(r, cx, cy), 15);
+    }
+    EXPECT_EQ(at(r, x, 0), 15);
+  }
+}
+
 TEST(CanvasToolsShapes, BoxAndCircleFollowTheFiller) {
   struct Case {
     const char* name;

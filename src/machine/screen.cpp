@@ -332,11 +332,14 @@ struct FillRow {
   }
 };
 
-// A span of row y, filled when it was found from the span left..right of
-// row `from` (-1 for the first), so that part of row `from` need not be
-// looked at again. Its rows above and below are still to be looked at.
+// A span of row y, filled when it was found from the span
+// parentLeft..parentRight of the row beside it that `ahead` points away
+// from (row y - ahead), so that part of that row need not be looked at
+// again. The first span was found from no row: its `ahead` is 0 and both
+// rows beside it are to be looked at. Its rows above and below are still to
+// be looked at.
 struct FillSpan {
-  int y, left, right, from, parentLeft, parentRight;
+  int y, left, right, ahead, parentLeft, parentRight;
 };
 
 // The pixels left..right of `row` filled with `mark` (in each byte of
@@ -377,7 +380,7 @@ struct FillWork {
     for (;;) {
       const int runRight = other.first(i, kW - 1, true) - 1;
       fillRun(other.row, runLeft, runRight, mark, markWord);
-      stack.push_back({ny, runLeft, runRight, y, left, right});
+      stack.push_back({ny, runLeft, runRight, ny - y, left, right});
       if (runRight + 1 > to) break;
       i = other.first(runRight + 1, to, false);
       if (i > to) break;
@@ -407,13 +410,13 @@ void Screen::floodFill(double x, double y, double fill, double border) {
       const int left = row.leftEnd(sx);
       const int right = row.first(sx, kW - 1, true) - 1;
       fillRun(row.row, left, right, mark, work.markWord);
-      stack.push_back({sy, left, right, -1, 1, 0});
+      stack.push_back({sy, left, right, 0, 1, 0});
     }
     while (!stack.empty()) {
       const FillSpan span = stack.back();
       stack.pop_back();
       const int y = span.y, left = span.left, right = span.right;
-      const int ahead = span.from == y - 1 ? 1 : span.from == y + 1 ? -1 : 0;
+      const int ahead = span.ahead;
       if (ahead == 0) {
         // The first span: both rows beside it.
         if (y > 0) work.findRuns(y - 1, left, right, y, left, right);
@@ -422,10 +425,11 @@ void Screen::floodFill(double x, double y, double fill, double border) {
       }
       // Of the row it was found from, only the parts beside the span it was
       // found from: the rest is that span.
+      const int behind = y - ahead;
       if (left < span.parentLeft)
-        work.findRuns(span.from, left, std::min(right, span.parentLeft - 1), y, left, right);
+        work.findRuns(behind, left, std::min(right, span.parentLeft - 1), y, left, right);
       if (right > span.parentRight)
-        work.findRuns(span.from, std::max(left, span.parentRight + 1), right, y, left, right);
+        work.findRuns(behind, std::max(left, span.parentRight + 1), right, y, left, right);
       // Onwards, away from where it was found. A narrow corridor (the same
       // open run in each row, closed at both ends) is filled row by row
       // here: its rows behind need no look, as they hold the same span.
