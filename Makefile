@@ -64,10 +64,10 @@ bench:
 FUZZ_SECONDS ?= 60
 fuzz:
 	$(call install_missing,$(BUILD_PACKAGES) clang libclang-rt-14-dev)
-	FUZZ_SECONDS=$(FUZZ_SECONDS) bash tools/fuzz.sh
+	FUZZ_SECONDS=$(FUZZ_SECONDS) bash devtools/fuzz.sh
 
 soak: build
-	bash tools/soak.sh --long
+	bash devtools/soak.sh --long
 
 # A .deb of the program, built with CPack in build-package (Release, under
 # /usr); dpkg-shlibdeps (dpkg-dev) and file work out its dependencies.

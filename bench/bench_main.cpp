@@ -43,7 +43,7 @@ class StillHost : public NullHost {
     clock = 43200;
     date = {2027, 1, 2};
   }
-  void present(const Frame&) override { ++presents; }
+  void present(const Presentation&) override { ++presents; }
   void warpPointer(int, int) override {}
 };
 

@@ -92,7 +92,7 @@ BENCHMARK(BM_UndoMemoryHundredWholeCanvasFills)->Unit(benchmark::kMillisecond)->
 
 // Every pixel of the screen changed at random in every step: nothing to
 // compress, the most a step can take.
-void noise(PictureImage& picture, std::mt19937& random) {
+void noise(ScreenImage& picture, std::mt19937& random) {
   for (auto& px : picture.pixels) px = static_cast<std::uint8_t>((px + 1 + random() % 15) % 16);
 }
 
@@ -101,7 +101,7 @@ void BM_UndoMemoryHundredWholeScreenNoiseSteps(benchmark::State& state) {
   std::size_t bytes = 0, steps = 0;
   for (auto _ : state) {
     History history;
-    auto before = std::make_unique<PictureImage>(), after = std::make_unique<PictureImage>();
+    auto before = std::make_unique<ScreenImage>(), after = std::make_unique<ScreenImage>();
     for (int i = 0; i < 100; ++i) {
       noise(*after, random);
       history.record(*before, *after);

@@ -34,7 +34,7 @@ class KeyHost : public Host {
  public:
   explicit KeyHost(int spareKeys) : spareKeys_(spareKeys) {}
 
-  void present(const Frame&) override {}
+  void present(const Presentation&) override {}
   PointerSample readPointer() override { throw ProgramEnd{0}; }
   void warpPointer(int, int) override {}
   std::string readKey() override { return keys_.empty() ? std::string() : take(); }

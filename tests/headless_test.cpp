@@ -131,7 +131,7 @@ TEST(PngImage, FailureReportsAndLeavesNoFile) {
 // --- The reading rules, through a bare host ---
 
 HeadlessHost machineFor(const std::string& script, HeadlessOptions options = {}) {
-  if (!options.writeShot) options.writeShot = writeFramePng;
+  if (!options.writeShot) options.writeShot = writeScreenPng;
   return HeadlessHost(parseScript(script), options);
 }
 
@@ -254,9 +254,9 @@ TEST(HeadlessReading, FlushWarpClockAndDate) {
 struct FakeScreen {
   std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(640 * 480, 0);
   std::array<Rgb6, 16> palette = standardPalette();
-  Frame frame(std::uint8_t colour) {
+  Presentation frame(std::uint8_t colour) {
     std::fill(pixels.begin(), pixels.end(), colour);
-    Frame f;
+    Presentation f;
     f.pixels = pixels.data();
     f.palette = palette.data();
     return f;

@@ -77,31 +77,31 @@ TEST(HostSupport, ViewClampsThePointerIntoTheDriversRange) {
       {{300, 100, 70, 20}, 500, 0, 300, 70},  // maximum below minimum: the minimum
   };
   for (const Case& c : cases) {
-    Frame frame;
+    Presentation frame;
     frame.generation = 7;
     frame.pointerShown = true;
     frame.pointerRange = c.range;
-    FrameView view = viewOf(frame, c.x, c.y);
+    PresentedView view = viewOf(frame, c.x, c.y);
     EXPECT_EQ(view.generation, 7u);
     EXPECT_TRUE(view.pointerShown);
     EXPECT_EQ(view.pointerX, c.wantX) << c.x << "," << c.y;
     EXPECT_EQ(view.pointerY, c.wantY) << c.x << "," << c.y;
   }
-  Frame hidden;
+  Presentation hidden;
   hidden.pointerShown = false;
-  EXPECT_EQ(viewOf(hidden, 123, 45), FrameView{});  // a hidden pointer has no place
+  EXPECT_EQ(viewOf(hidden, 123, 45), PresentedView{});  // a hidden pointer has no place
 }
 
 TEST(HostSupport, LatestFrameNotesOnlyWhatLooksNew) {
   std::vector<std::uint8_t> pixels(kScreenWidth * kScreenHeight);
   std::array<Rgb6, 16> palette{};
-  Frame frame;
+  Presentation frame;
   frame.pixels = pixels.data();
   frame.palette = palette.data();
   frame.generation = 1;
   frame.pointerShown = true;
 
-  LatestFrame latest;
+  LatestPresentation latest;
   EXPECT_FALSE(latest.drawable());
   latest.present(frame, 10, 10);
   EXPECT_TRUE(latest.drawable());
@@ -126,20 +126,20 @@ TEST(HostSupport, ConvertFrameGoesThroughThePaletteInBothFormats) {
   std::array<Rgb6, 16> palette{};
   palette[4] = {42, 0, 0};
   palette[14] = {63, 63, 21 | 64};  // levels beyond 6 bits are masked
-  Frame frame;
+  Presentation frame;
   frame.pixels = pixels.data();
   frame.palette = palette.data();
 
   const std::size_t row = kScreenWidth + 3;  // rows padded, as a texture's may be
   std::vector<std::uint32_t> out(row * kScreenHeight, 0xDEADBEEF);
-  convertFrame(frame, PixelFormat::kArgb8888, out.data(), row);
+  convertScreen(frame, PixelFormat::kArgb8888, out.data(), row);
   EXPECT_EQ(out[0], 0xFFAA0000u);
   EXPECT_EQ(out[1], 0xFF000000u);
   EXPECT_EQ(out[(kScreenHeight - 1) * row + kScreenWidth - 1], 0xFFFFFF55u);
   EXPECT_EQ(out[kScreenWidth], 0xDEADBEEFu);  // the padding is left alone
 
   std::vector<std::uint32_t> rgba(kScreenWidth * kScreenHeight);
-  convertFrame(frame, PixelFormat::kRgba, rgba.data());
+  convertScreen(frame, PixelFormat::kRgba, rgba.data());
   EXPECT_EQ(rgba[0], 0xFF0000AAu);
   EXPECT_EQ(rgba.back(), 0xFF55FFFFu);
 }

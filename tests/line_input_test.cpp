@@ -28,7 +28,7 @@ class KeyQueueHost : public FakeHost {
     int x, y;
     std::uint32_t refused;
   };
-  void present(const Frame& f) override {
+  void present(const Presentation& f) override {
     FakeHost::present(f);
     seen.push_back({f.textCursorShown, f.textCursorX, f.textCursorY, f.refusedKeys});
   }

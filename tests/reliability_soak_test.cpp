@@ -6,7 +6,7 @@
 //
 // KOLVEX_SOAK_EVENTS (default 50000) and KOLVEX_SOAK_SEED (default 1) set
 // the size and the seed. With KOLVEX_SOAK_SCRIPT and KOLVEX_SOAK_FOLDER the
-// test only writes the script and prepares that folder, for tools/soak.sh
+// test only writes the script and prepares that folder, for devtools/soak.sh
 // to replay through the real program.
 #include <gtest/gtest.h>
 

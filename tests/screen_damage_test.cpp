@@ -135,7 +135,7 @@ TEST(ScreenDamage, KeepsWhatItWasGivenInAFewRectangles) {
 
 TEST(ScreenDamage, APresentedFrameCarriesWhatChangedSinceThePreviousOne) {
   struct Keeping : Host {
-    void present(const Frame& frame) override { frames.push_back(frame.damage); }
+    void present(const Presentation& frame) override { frames.push_back(frame.damage); }
     std::vector<ScreenDamage> frames;
   } host;
   Machine machine(host);

@@ -69,7 +69,7 @@ TEST(ScreenOverlay, CursorAndArrowOverThePixelsNeverInThem) {
   Rgb6 palette[16] = {};
   palette[1] = {0, 0, 42};
   palette[15] = {63, 63, 63};
-  Frame frame;
+  Presentation frame;
   frame.pixels = pixels.data();
   frame.palette = palette;
   const OverlayColours colours = overlayColours(palette, PixelFormat::kArgb8888);

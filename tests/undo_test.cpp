@@ -35,7 +35,7 @@ std::size_t index(int x, int y) {
   return static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x);
 }
 
-void fill(PictureImage& p, int x1, int y1, int x2, int y2, std::uint8_t colour) {
+void fill(ScreenImage& p, int x1, int y1, int x2, int y2, std::uint8_t colour) {
   for (int y = y1; y <= y2; ++y)
     for (int x = x1; x <= x2; ++x) p.pixels[index(x, y)] = colour;
 }
@@ -44,17 +44,17 @@ void fill(PictureImage& p, int x1, int y1, int x2, int y2, std::uint8_t colour) 
 
 TEST(History, UndoAndRedoPutBackExactlyThePixelsAndRegistersOfEachStep) {
   History h;
-  auto a = std::make_unique<PictureImage>();
-  auto b = std::make_unique<PictureImage>(*a);
+  auto a = std::make_unique<ScreenImage>();
+  auto b = std::make_unique<ScreenImage>(*a);
   fill(*b, 100, 100, 200, 150, 4);
-  auto c = std::make_unique<PictureImage>(*b);
+  auto c = std::make_unique<ScreenImage>(*b);
   fill(*c, 150, 120, 300, 300, 9);
   c->palette[12] = Rgb6{1, 2, 3};
   EXPECT_TRUE(h.record(*a, *b));
   EXPECT_TRUE(h.record(*b, *c));
   EXPECT_EQ(h.steps(), 2u);
 
-  auto p = std::make_unique<PictureImage>(*c);
+  auto p = std::make_unique<ScreenImage>(*c);
   ASSERT_TRUE(h.undo(*p));
   EXPECT_EQ(p->pixels, b->pixels);
   EXPECT_EQ(p->palette, b->palette);
@@ -70,8 +70,8 @@ TEST(History, UndoAndRedoPutBackExactlyThePixelsAndRegistersOfEachStep) {
 
 TEST(History, TheMenuBarAndSwatchNeverMakeOrChangeAStep) {
   History h;
-  auto a = std::make_unique<PictureImage>();
-  auto b = std::make_unique<PictureImage>(*a);
+  auto a = std::make_unique<ScreenImage>();
+  auto b = std::make_unique<ScreenImage>(*a);
   fill(*b, kUndoMenuBar.x1, kUndoMenuBar.y1, kUndoMenuBar.x2, kUndoMenuBar.y2, 8);
   fill(*b, kUndoSwatch.x1, kUndoSwatch.y1, kUndoSwatch.x2, kUndoSwatch.y2, 4);
   EXPECT_FALSE(h.record(*a, *b));
@@ -80,10 +80,10 @@ TEST(History, TheMenuBarAndSwatchNeverMakeOrChangeAStep) {
 
   // A step over them changes the pixels around them only; the bar and the
   // swatch keep what they show now. Their borders are undone.
-  auto c = std::make_unique<PictureImage>(*b);
+  auto c = std::make_unique<ScreenImage>(*b);
   fill(*c, 0, 0, 639, 479, 2);
   ASSERT_TRUE(h.record(*b, *c));
-  auto p = std::make_unique<PictureImage>(*c);
+  auto p = std::make_unique<ScreenImage>(*c);
   fill(*p, kUndoSwatch.x1, kUndoSwatch.y1, kUndoSwatch.x2, kUndoSwatch.y2, 14);
   ASSERT_TRUE(h.undo(*p));
   EXPECT_EQ(p->pixels[index(6, 341)], 14);
@@ -97,16 +97,16 @@ TEST(History, TheMenuBarAndSwatchNeverMakeOrChangeAStep) {
 
 TEST(History, ANewStepDropsRedoAndMovesThePosition) {
   History h;
-  auto a = std::make_unique<PictureImage>();
-  auto b = std::make_unique<PictureImage>(*a);
+  auto a = std::make_unique<ScreenImage>();
+  auto b = std::make_unique<ScreenImage>(*a);
   fill(*b, 60, 60, 70, 70, 1);
-  auto c = std::make_unique<PictureImage>(*a);
+  auto c = std::make_unique<ScreenImage>(*a);
   fill(*c, 80, 80, 90, 90, 2);
   const std::uint64_t start = h.position();
   h.record(*a, *b);
   const std::uint64_t afterB = h.position();
   EXPECT_NE(afterB, start);
-  auto p = std::make_unique<PictureImage>(*b);
+  auto p = std::make_unique<ScreenImage>(*b);
   h.undo(*p);
   EXPECT_EQ(h.position(), start);
   EXPECT_TRUE(h.canRedo());
@@ -119,8 +119,8 @@ TEST(History, ANewStepDropsRedoAndMovesThePosition) {
 
 TEST(History, TheOldestStepsGoPastTheLimits) {
   History h(HistoryLimits{5, kLimit});
-  auto p = std::make_unique<PictureImage>();
-  auto q = std::make_unique<PictureImage>();
+  auto p = std::make_unique<ScreenImage>();
+  auto q = std::make_unique<ScreenImage>();
   for (int i = 0; i < 8; ++i) {
     *q = *p;
     fill(*q, 60 + i, 60, 60 + i, 60, static_cast<std::uint8_t>(i + 1));
@@ -147,8 +147,8 @@ TEST(History, AThousandTypicalAndAHundredWholeScreenStepsFitTheLimit) {
   std::mt19937 random(7);
   {
     History h;
-    auto p = std::make_unique<PictureImage>();
-    auto q = std::make_unique<PictureImage>();
+    auto p = std::make_unique<ScreenImage>();
+    auto q = std::make_unique<ScreenImage>();
     for (int i = 0; i < 1000; ++i) {
       *q = *p;
       const int x = 56 + static_cast<int>(random() % 400),
@@ -166,8 +166,8 @@ TEST(History, AThousandTypicalAndAHundredWholeScreenStepsFitTheLimit) {
   }
   {
     History h;
-    auto p = std::make_unique<PictureImage>();
-    auto q = std::make_unique<PictureImage>();
+    auto p = std::make_unique<ScreenImage>();
+    auto q = std::make_unique<ScreenImage>();
     for (int i = 0; i < 100; ++i) {
       for (auto& px : q->pixels) px = static_cast<std::uint8_t>((px + 1 + random() % 15) % 16);
       h.record(*p, *q);

@@ -81,7 +81,7 @@ void writeOutputs(const std::uint8_t* pixels, const Rgb6* palette, const std::st
 }
 
 // The run ended with the picture not kept: it goes to the unsaved folder.
-void keepPicture(const PictureImage& picture, std::ostream& err) {
+void keepPicture(const ScreenImage& picture, std::ostream& err) {
   const std::optional<std::filesystem::path> folder = unsavedFolder();
   if (!folder) {
     err << "kolvex: the picture was not saved, and cannot be kept: neither XDG_STATE_HOME nor "

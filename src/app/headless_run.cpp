@@ -35,7 +35,7 @@ RunOutcome runScript(std::istream& script, const HeadlessOptions& options,
   if (!script.seekg(0)) throw std::ios_base::failure("the script cannot be read again");
   ScriptReader reader(script);
   HeadlessOptions withShots = options;
-  if (!withShots.writeShot) withShots.writeShot = writeFramePng;
+  if (!withShots.writeShot) withShots.writeShot = writeScreenPng;
   HeadlessHost host([&reader] { return reader.next(); }, summary.date, withShots);
   Machine machine(host);
   auto owned = std::make_unique<Program>(machine);
@@ -58,7 +58,7 @@ RunOutcome runScript(std::istream& script, const HeadlessOptions& options,
   out.undoSteps = session.history().steps();
   out.undoBytes = session.history().bytes();
   if (session.begun() && !session.pictureKept())
-    out.unsavedPicture = std::make_shared<PictureImage>(session.picture());
+    out.unsavedPicture = std::make_shared<ScreenImage>(session.picture());
   return out;
 }
 

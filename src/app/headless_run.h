@@ -29,7 +29,7 @@ struct RunOutcome {
   std::size_t undoBytes = 0;            // and the memory they took
   // The picture as the run left it, when it was not kept (changed since it
   // was last saved or loaded whole); null when kept.
-  std::shared_ptr<const PictureImage> unsavedPicture;
+  std::shared_ptr<const ScreenImage> unsavedPicture;
 };
 
 // Runs the script `scriptText` (throws ScriptError on a bad line); with

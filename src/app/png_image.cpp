@@ -237,7 +237,7 @@ bool writeRgbPng(const std::string& path, const RgbImage& image, std::string* er
   return true;
 }
 
-bool writeFramePng(const std::string& path, const Frame& frame, std::string* error) {
+bool writeScreenPng(const std::string& path, const Presentation& frame, std::string* error) {
   return writeIndexedPng(path, frame.pixels, kScreenWidth, kScreenHeight, frame.palette, error);
 }
 

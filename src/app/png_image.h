@@ -41,7 +41,8 @@ bool readPng(const std::string& path, RgbImage& image, std::string* error = null
 
 // Writes a presented frame's screen as writeIndexedPng does: what `shot` lines
 // of a headless run write.
-bool writeFramePng(const std::string& path, const Frame& frame, std::string* error = nullptr);
+bool writeScreenPng(const std::string& path, const Presentation& frame,
+                    std::string* error = nullptr);
 
 // True when the file starts with the eight bytes of the PNG signature.
 bool looksLikePng(const std::string& path);

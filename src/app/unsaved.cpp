@@ -60,7 +60,7 @@ std::optional<fs::path> unsavedFolder() {
   return std::nullopt;
 }
 
-std::optional<fs::path> keepUnsaved(const PictureImage& picture, const fs::path& folder,
+std::optional<fs::path> keepUnsaved(const ScreenImage& picture, const fs::path& folder,
                                     std::ostream& err) {
   std::error_code ec;
   fs::create_directories(folder, ec);

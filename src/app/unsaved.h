@@ -25,7 +25,7 @@ std::optional<std::filesystem::path> unsavedFolder();
 // newest kUnsavedKept there. Tells on `err` where it went
 // ("kolvex: the picture was not saved; it is kept in PATH"), or why it could
 // not be written. Returns the path written.
-std::optional<std::filesystem::path> keepUnsaved(const PictureImage& picture,
+std::optional<std::filesystem::path> keepUnsaved(const ScreenImage& picture,
                                                  const std::filesystem::path& folder,
                                                  std::ostream& err);
 

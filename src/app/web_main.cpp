@@ -84,7 +84,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int kolvex_run() {
   auto session = std::make_unique<kolvex::Session>(*program);
   session->setImageReader(readCanvasFile);
   session->setPictureListener([](const kolvex::Session& s) {
-    const kolvex::PictureImage& picture = s.picture();
+    const kolvex::ScreenImage& picture = s.picture();
     std::array<unsigned char, 48> rgb{};
     for (std::size_t i = 0; i < picture.palette.size(); ++i) {
       rgb[3 * i] = kolvex::dacTo8(picture.palette[i].r);

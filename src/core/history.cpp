@@ -39,7 +39,7 @@ std::size_t takeCount(const std::uint8_t*& p) {
 
 // The codes of a step: a token is a count n; n odd: a run of n >> 1 equal
 // codes, given by the next byte; n even: the next n >> 1 codes as they are.
-std::vector<std::uint8_t> encode(const PictureImage& before, const PictureImage& after,
+std::vector<std::uint8_t> encode(const ScreenImage& before, const ScreenImage& after,
                                  bool& changed) {
   changed = false;
   const std::vector<bool>& alone = leftAlone();
@@ -75,7 +75,7 @@ std::vector<std::uint8_t> encode(const PictureImage& before, const PictureImage&
 }
 
 // Applies the codes: the nibble `shift` selects (4: before, 0: after).
-void apply(const std::vector<std::uint8_t>& codes, int shift, PictureImage& picture) {
+void apply(const std::vector<std::uint8_t>& codes, int shift, ScreenImage& picture) {
   const std::uint8_t* p = codes.data();
   const std::uint8_t* end = p + codes.size();
   std::size_t i = 0;
@@ -102,7 +102,7 @@ bool leftByUndo(int x, int y) {
 
 History::History(HistoryLimits limits) : limits_(limits) {}
 
-bool History::record(const PictureImage& before, const PictureImage& after) {
+bool History::record(const ScreenImage& before, const ScreenImage& after) {
   bool changed = false;
   std::vector<std::uint8_t> codes = encode(before, after, changed);
   if (!changed && before.palette == after.palette) return false;
@@ -126,7 +126,7 @@ void History::dropOldest() {
   --done_;
 }
 
-bool History::undo(PictureImage& picture) {
+bool History::undo(ScreenImage& picture) {
   if (!canUndo()) return false;
   const Step& step = steps_[--done_];
   apply(step.codes, 4, picture);
@@ -134,7 +134,7 @@ bool History::undo(PictureImage& picture) {
   return true;
 }
 
-bool History::redo(PictureImage& picture) {
+bool History::redo(ScreenImage& picture) {
   if (!canRedo()) return false;
   const Step& step = steps_[done_++];
   apply(step.codes, 0, picture);

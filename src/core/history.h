@@ -22,7 +22,7 @@ namespace kolvex {
 
 // What undo puts back: the screen's pixels (colour numbers 0-15) and the
 // 16 colour registers.
-struct PictureImage {
+struct ScreenImage {
   std::array<std::uint8_t, kScreenWidth * kScreenHeight> pixels{};
   std::array<Rgb6, 16> palette{};
 };
@@ -46,15 +46,15 @@ class History {
   // menu bar and the swatch) or a register differs; what could have been
   // redone is dropped. The oldest steps go when the limits are passed (the
   // newest step always stays). Returns whether a step was recorded.
-  bool record(const PictureImage& before, const PictureImage& after);
+  bool record(const ScreenImage& before, const ScreenImage& after);
 
   bool canUndo() const { return done_ > 0; }
   bool canRedo() const { return done_ < steps_.size(); }
   // Puts the pixels and registers of the last step done back in `picture`
   // as they were before it; false when there is none.
-  bool undo(PictureImage& picture);
+  bool undo(ScreenImage& picture);
   // Does the first step undone again; false when there is none.
-  bool redo(PictureImage& picture);
+  bool redo(ScreenImage& picture);
 
   // Which picture the history stands at: 0 at the start, each recorded
   // step a new number. Equal positions: the same picture.

@@ -14,7 +14,7 @@ namespace {
 // The canvas, corners inclusive, where an image goes as LOAD puts a picture.
 constexpr int kCanvasX1 = 56, kCanvasY1 = 33, kCanvasX2 = 634, kCanvasY2 = 429;
 
-void copyScreen(const Screen& screen, PictureImage& picture) {
+void copyScreen(const Screen& screen, ScreenImage& picture) {
   std::copy_n(screen.pixels(), picture.pixels.size(), picture.pixels.begin());
   std::copy_n(screen.palette(), picture.palette.size(), picture.palette.begin());
 }
@@ -32,8 +32,8 @@ struct QuietHost : Host {};
 Session::Session(Program& program, HistoryLimits limits)
     : program_(program),
       history_(limits),
-      stepStart_(std::make_unique<PictureImage>()),
-      boundary_(std::make_unique<PictureImage>()) {}
+      stepStart_(std::make_unique<ScreenImage>()),
+      boundary_(std::make_unique<ScreenImage>()) {}
 
 void Session::begin() {
   copyScreen(program_.screen, *boundary_);
@@ -99,7 +99,7 @@ void Session::serve(const HostRequest& request) {
   }
 }
 
-void Session::showPicture(const PictureImage& picture) {
+void Session::showPicture(const ScreenImage& picture) {
   auto snap = std::make_unique<Screen::Snapshot>(program_.screen.snapshot());
   snap->pixels = picture.pixels;
   snap->palette = picture.palette;
@@ -169,7 +169,7 @@ void Session::publish() {
   program_.machine.showPictureStatus(now);
 }
 
-void writePictureFile(const PictureImage& picture, const std::string& path) {
+void writePictureFile(const ScreenImage& picture, const std::string& path) {
   QuietHost host;
   Machine machine(host);
   auto program = std::make_unique<Program>(machine);

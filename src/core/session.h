@@ -70,7 +70,7 @@ class Session {
   // False when the picture would be lost: it changed since it was kept.
   bool pictureKept() const { return !status().changed; }
   // The screen and registers as the last pass boundary left them.
-  const PictureImage& picture() const { return *boundary_; }
+  const ScreenImage& picture() const { return *boundary_; }
   const History& history() const { return history_; }
   bool begun() const { return begun_; }
 
@@ -79,14 +79,14 @@ class Session {
   void closeStep();
   void noteFiles();
   void serve(const HostRequest& request);
-  void showPicture(const PictureImage& picture);
+  void showPicture(const ScreenImage& picture);
   void publish();
 
   Program& program_;
   History history_;
   ImageReader imageReader_;
   PictureListener pictureListener_;
-  std::unique_ptr<PictureImage> stepStart_, boundary_;
+  std::unique_ptr<ScreenImage> stepStart_, boundary_;
   std::uint64_t boundaryGeneration_ = 0;
   bool stepOpen_ = false;  // the boundary may differ from the step's start
   std::uint64_t filesSeen_ = 0;
@@ -100,6 +100,6 @@ class Session {
 // Writes the canvas of `picture` as a four-frame picture file (what Save as
 // choice 5 writes) to `path` through the atomic writer. Throws
 // ProgramError (the file error) when it cannot.
-void writePictureFile(const PictureImage& picture, const std::string& path);
+void writePictureFile(const ScreenImage& picture, const std::string& path);
 
 }  // namespace kolvex

@@ -34,9 +34,11 @@ struct PointerRange {
   int minX = 0, maxX = kScreenWidth - 1, minY = 0, maxY = kScreenHeight - 1;
 };
 
-// What crosses to the host when a frame is presented. The pointers stay
-// valid until the next call into the program; copy what must outlive it.
-struct Frame {
+// What crosses to the host at each present: the screen as it now stands,
+// the pointer and the text cursor. (A "frame" is a quarter of the canvas;
+// this is not one.) The pointers stay valid until the next call into the
+// program; copy what must outlive it.
+struct Presentation {
   const std::uint8_t* pixels = nullptr;  // 640 x 480 colour numbers 0-15, row by row
   const Rgb6* palette = nullptr;         // the 16 DAC registers
   std::uint64_t generation = 0;          // changes whenever pixels or palette change
@@ -94,7 +96,7 @@ class Host {
   // generation, pointer moved or shown/hidden) and when its display allows;
   // it may skip frames but must show the latest one eventually.
   // Default: nothing is shown.
-  virtual void present(const Frame&) {}
+  virtual void present(const Presentation&) {}
 
   // One read of the pointer, as driver function 3 asks for it. Button
   // changes come in the order they happened: a press and a release between

@@ -2,8 +2,8 @@
 
 namespace kolvex {
 
-Frame Machine::frame() const {
-  Frame frame;
+Presentation Machine::frame() const {
+  Presentation frame;
   frame.pixels = screen.pixels();
   frame.palette = screen.palette();
   frame.generation = screen.generation();
@@ -19,7 +19,7 @@ Frame Machine::frame() const {
 }
 
 void Machine::present() {
-  Frame now = frame();
+  Presentation now = frame();
   now.damage = screen.takeDamage();
   host_.present(now);
 }

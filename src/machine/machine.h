@@ -41,7 +41,7 @@ class Machine {
   void mouseInterrupt(std::int16_t& ax, std::int16_t& bx, std::int16_t& cx, std::int16_t& dx);
 
   // The line input's typing point, drawn by the host over the frame while
-  // shown (Frame::textCursorShown); a refused key is counted for the host
+  // shown (Presentation::textCursorShown); a refused key is counted for the host
   // to show.
   void showTextCursor(int x, int y) {
     textCursor_ = true;
@@ -57,7 +57,7 @@ class Machine {
   void showPictureStatus(const PictureStatus& status) { host_.showPictureStatus(status); }
 
   // The frame as the host would be handed it now.
-  Frame frame() const;
+  Presentation frame() const;
 
   Screen screen;
   MouseDriver mouse;

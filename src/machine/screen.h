@@ -91,7 +91,7 @@ class Screen {
   const std::uint8_t* pixels() const { return pixels_.data(); }
   const Rgb6* palette() const { return palette_.data(); }
   std::uint64_t generation() const { return generation_; }
-  // What changed since the previous call (Frame::damage), and forgets it.
+  // What changed since the previous call (Presentation::damage), and forgets it.
   ScreenDamage takeDamage();
 
   // A whole copy of what the screen shows, to put back after a failed command.

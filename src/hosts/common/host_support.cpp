@@ -4,8 +4,8 @@
 
 namespace kolvex {
 
-FrameView viewOf(const Frame& frame, int x, int y) {
-  FrameView view;
+PresentedView viewOf(const Presentation& frame, int x, int y) {
+  PresentedView view;
   view.generation = frame.generation;
   view.pointerShown = frame.pointerShown;
   if (view.pointerShown) {
@@ -16,17 +16,17 @@ FrameView viewOf(const Frame& frame, int x, int y) {
   return view;
 }
 
-void LatestFrame::present(const Frame& frame, int x, int y) {
+void LatestPresentation::present(const Presentation& frame, int x, int y) {
   frame_ = frame;
   drawable_ = frame.pixels != nullptr && frame.palette != nullptr;
-  FrameView view = viewOf(frame_, x, y);
+  PresentedView view = viewOf(frame_, x, y);
   if (!(view == lastPresented_)) {
     changed_ = true;
     lastPresented_ = view;
   }
 }
 
-bool LatestFrame::takeChanged() {
+bool LatestPresentation::takeChanged() {
   bool changed = changed_;
   changed_ = false;
   return changed;
@@ -72,8 +72,8 @@ std::string KeyBuffer::take() {
   return key;
 }
 
-void convertFrame(const Frame& frame, PixelFormat format, std::uint32_t* out,
-                  std::size_t rowPixels) {
+void convertScreen(const Presentation& frame, PixelFormat format, std::uint32_t* out,
+                   std::size_t rowPixels) {
   std::uint32_t colours[16];
   for (int i = 0; i < 16; ++i) {
     const Rgb6& c = frame.palette[i];

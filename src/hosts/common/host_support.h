@@ -17,36 +17,36 @@ namespace kolvex {
 
 // What a frame looks like on the display: the screen's generation and the
 // pointer, if shown, where it is drawn.
-struct FrameView {
+struct PresentedView {
   std::uint64_t generation = 0;
   bool pointerShown = false;
   int pointerX = 0, pointerY = 0;
-  friend bool operator==(const FrameView&, const FrameView&) = default;
+  friend bool operator==(const PresentedView&, const PresentedView&) = default;
 };
 
 // The view of `frame` with the pointer at (x, y), clamped into the driver's
 // range (a range whose maximum lies below its minimum holds the minimum).
-FrameView viewOf(const Frame& frame, int x, int y);
+PresentedView viewOf(const Presentation& frame, int x, int y);
 
 // The newest frame handed to the host, and whether a present brought
 // something new since the program's last read.
-class LatestFrame {
+class LatestPresentation {
  public:
   // Keeps `frame` (its pixels stay valid while the program waits on the
   // host) and notes whether it looks different from the previous one, with
   // the pointer at (x, y).
-  void present(const Frame& frame, int x, int y);
-  const Frame& frame() const { return frame_; }
+  void present(const Presentation& frame, int x, int y);
+  const Presentation& frame() const { return frame_; }
   // Pixels and palette both given: something to show.
   bool drawable() const { return drawable_; }
-  FrameView view(int x, int y) const { return viewOf(frame_, x, y); }
+  PresentedView view(int x, int y) const { return viewOf(frame_, x, y); }
   // True when a present since the previous call brought something new.
   bool takeChanged();
 
  private:
-  Frame frame_;
+  Presentation frame_;
   bool drawable_ = false;
-  FrameView lastPresented_;  // the view of the previous present()
+  PresentedView lastPresented_;  // the view of the previous present()
   bool changed_ = false;
 };
 
@@ -129,7 +129,7 @@ constexpr std::uint32_t packPixel(PixelFormat format, std::uint8_t r, std::uint8
 // Writes the frame's 640 x 480 screen, through its palette, as opaque
 // pixels in `format`: row y starts at out + y * rowPixels. The frame must
 // be drawable.
-void convertFrame(const Frame& frame, PixelFormat format, std::uint32_t* out,
-                  std::size_t rowPixels = kScreenWidth);
+void convertScreen(const Presentation& frame, PixelFormat format, std::uint32_t* out,
+                   std::size_t rowPixels = kScreenWidth);
 
 }  // namespace kolvex

@@ -17,7 +17,7 @@ namespace kolvex {
 
 class NullHost : public Host {
  public:
-  void present(const Frame& frame) override {
+  void present(const Presentation& frame) override {
     lastFrame = frame;
     ++presents;
   }
@@ -35,7 +35,7 @@ class NullHost : public Host {
   double timeOfDay() override { return clock; }
   Date today() override { return date; }
 
-  Frame lastFrame;
+  Presentation lastFrame;
   long presents = 0;
   PointerSample pointer;
   KeyBuffer keys;

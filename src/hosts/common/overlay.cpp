@@ -8,7 +8,7 @@
 namespace kolvex {
 
 PixelRect arrowRect(const Overlay& o) {
-  return {o.arrowX, o.arrowY, o.arrowX + desktop::kArrowWidth, o.arrowY + desktop::kArrowHeight};
+  return {o.arrowX, o.arrowY, o.arrowX + arrow::kArrowWidth, o.arrowY + arrow::kArrowHeight};
 }
 
 PixelRect cursorRect(const Overlay& o) {
@@ -31,8 +31,8 @@ OverlayColours overlayColours(const Rgb6* palette, PixelFormat format) {
   return colours;
 }
 
-void composeRow(const Frame& frame, const OverlayColours& colours, const Overlay& overlay, int y,
-                int x0, int x1, std::uint32_t* out) {
+void composeRow(const Presentation& frame, const OverlayColours& colours, const Overlay& overlay,
+                int y, int x0, int x1, std::uint32_t* out) {
   const std::uint8_t* from = frame.pixels + y * kScreenWidth;
   for (int x = x0; x < x1; ++x) out[x - x0] = colours.screen[from[x] & 15];
   if (overlay.cursor) {
@@ -45,7 +45,7 @@ void composeRow(const Frame& frame, const OverlayColours& colours, const Overlay
   if (overlay.arrow) {
     const PixelRect a = arrowRect(overlay);
     if (y >= a.y0 && y < a.y1) {
-      const char* row = desktop::kArrowRows[static_cast<std::size_t>(y - a.y0)];
+      const char* row = arrow::kArrowRows[static_cast<std::size_t>(y - a.y0)];
       for (int x = std::max(x0, a.x0); x < std::min(x1, a.x1); ++x) {
         const char c = row[x - a.x0];
         if (c == 'X') out[x - x0] = colours.black;

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-namespace kolvex::desktop {
+namespace kolvex::arrow {
 
 constexpr int kArrowWidth = 11;
 constexpr int kArrowHeight = 19;
@@ -45,4 +45,4 @@ constexpr std::array<std::uint32_t, kArrowWidth * kArrowHeight> arrowPixels() {
   return out;
 }
 
-}  // namespace kolvex::desktop
+}  // namespace kolvex::arrow

@@ -198,7 +198,7 @@ class DesktopHost final : public Host {
  public:
   explicit DesktopHost(const DesktopOptions& options);
 
-  void present(const Frame& frame) override;
+  void present(const Presentation& frame) override;
   PointerSample readPointer() override;
   void warpPointer(int x, int y) override;
   std::string readKey() override;
@@ -215,7 +215,7 @@ class DesktopHost final : public Host {
   void updateRefreshInterval();
 
   // The newest frame as it should look now.
-  FrameView wantedView() const { return latest_.view(pointer_.x(), pointer_.y()); }
+  PresentedView wantedView() const { return latest_.view(pointer_.x(), pointer_.y()); }
   Overlay wantedOverlay(Uint64 now) const;
   // Handles every waiting event; true when there was any.
   bool pumpEvents();
@@ -268,12 +268,12 @@ class DesktopHost final : public Host {
   SdlPtr<SDL_Texture> screenTexture_;
   std::vector<std::uint32_t> composed_;  // the renderer's copy of the window, screen-sized
 
-  LatestFrame latest_;       // the newest frame the program presented
-  ScreenDamage pending_;     // what changed on the screen since the last render
-  FrameView shown_;          // what the window shows
-  Overlay shownOverlay_;     // and over it
-  bool windowDirty_ = true;  // exposed, resized, or never drawn
-  PixelSize realSize_;       // realWindowSize() when last asked
+  LatestPresentation latest_;  // the newest frame the program presented
+  ScreenDamage pending_;       // what changed on the screen since the last render
+  PresentedView shown_;        // what the window shows
+  Overlay shownOverlay_;       // and over it
+  bool windowDirty_ = true;    // exposed, resized, or never drawn
+  PixelSize realSize_;         // realWindowSize() when last asked
   SDL_Surface* shownSurface_ = nullptr;
   ScreenLayout layout_;          // where the screen stands in the window
   PixelSize drawable_;           // the part of the window drawn in
@@ -376,7 +376,7 @@ void DesktopHost::updateRefreshInterval() {
   renderInterval_ = SDL_GetPerformanceFrequency() / static_cast<Uint64>(hertz);
 }
 
-void DesktopHost::present(const Frame& frame) {
+void DesktopHost::present(const Presentation& frame) {
   const std::uint64_t before = latest_.frame().generation;
   latest_.present(frame, pointer_.x(), pointer_.y());
   if (frame.generation != before) {
@@ -665,8 +665,8 @@ std::string DesktopHost::waitKey() {
 }
 
 Overlay DesktopHost::wantedOverlay(Uint64 now) const {
-  const FrameView view = wantedView();
-  const Frame& frame = latest_.frame();
+  const PresentedView view = wantedView();
+  const Presentation& frame = latest_.frame();
   Overlay o;
   o.arrow = view.pointerShown;
   o.arrowX = view.pointerX;
@@ -738,7 +738,7 @@ bool DesktopHost::renderToSurface(const Overlay& overlay, const ScreenDamage& ch
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
   if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
   OverlayColours colours{};
-  const Frame& frame = latest_.frame();
+  const Presentation& frame = latest_.frame();
   for (int i = 0; i < 16; ++i) {
     const Rgb6& c = frame.palette[i];
     const Uint8 r = dacTo8(c.r & 63), g = dacTo8(c.g & 63), b = dacTo8(c.b & 63);
@@ -793,7 +793,7 @@ void DesktopHost::renderWithRenderer(const Overlay& overlay, const ScreenDamage&
 
   ScreenDamage damage = changed;
   if (whole) damage.addAll();
-  const Frame& frame = latest_.frame();
+  const Presentation& frame = latest_.frame();
   const OverlayColours colours = overlayColours(frame.palette, PixelFormat::kArgb8888);
   for (const PixelRect& rect : damage.rects()) {
     std::uint32_t* first = composed_.data() + rect.y0 * kScreenWidth + rect.x0;

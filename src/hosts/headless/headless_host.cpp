@@ -154,7 +154,7 @@ void HeadlessHost::finish() {
   for (const PendingShot& shot : shots) writeShot(shot.path);
 }
 
-void HeadlessHost::present(const Frame& frame) {
+void HeadlessHost::present(const Presentation& frame) {
   lastFrame_ = frame;
   presented_ = true;
   // Shots are noted in script order, so those the program has caught up

@@ -42,7 +42,7 @@ namespace kolvex {
 // Writes the frame's screen to `path` as a picture; false, with `error` set,
 // when it cannot. The host draws nothing itself: the caller chooses the format.
 using ShotWriter =
-    std::function<bool(const std::string& path, const Frame& frame, std::string* error)>;
+    std::function<bool(const std::string& path, const Presentation& frame, std::string* error)>;
 
 struct HeadlessOptions {
   std::optional<Date> date;     // --date; else the system date
@@ -61,7 +61,7 @@ class HeadlessHost : public Host {
   // the date of its `date` line, found beforehand (checkScript).
   HeadlessHost(ScriptSource source, std::optional<Date> scriptDate, HeadlessOptions options);
 
-  void present(const Frame& frame) override;
+  void present(const Presentation& frame) override;
   PointerSample readPointer() override;
   void warpPointer(int x, int y) override;
   std::string readKey() override;
@@ -108,7 +108,7 @@ class HeadlessHost : public Host {
   PointerSample current_{kScreenWidth / 2, kScreenHeight / 2, 0};
   std::optional<double> clock_;
   std::vector<PendingShot> pendingShots_;
-  Frame lastFrame_;
+  Presentation lastFrame_;
   bool presented_ = false;
   bool waiting_ = false;  // in waitKey()
   std::deque<HostRequest> requests_;

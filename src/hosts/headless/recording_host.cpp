@@ -60,7 +60,7 @@ void RecordingHost::comment(const std::string& text) {
   writeLine("# " + text);
 }
 
-void RecordingHost::present(const Frame& frame) {
+void RecordingHost::present(const Presentation& frame) {
   inner_.present(frame);
 }
 

@@ -98,7 +98,7 @@ constexpr int kHeldWaitMs = 25;
 }  // namespace
 
 WebHost::WebHost() : rgba_(static_cast<std::size_t>(kScreenWidth) * kScreenHeight) {
-  static constexpr auto arrow = desktop::arrowPixels();
+  static constexpr auto arrow = arrow::arrowPixels();
   std::array<std::uint32_t, arrow.size()> pixels{};
   for (std::size_t i = 0; i < arrow.size(); ++i) {
     std::uint32_t argb = arrow[i];
@@ -106,11 +106,11 @@ WebHost::WebHost() : rgba_(static_cast<std::size_t>(kScreenWidth) * kScreenHeigh
                           static_cast<std::uint8_t>(argb >> 8), static_cast<std::uint8_t>(argb),
                           static_cast<std::uint8_t>(argb >> 24));
   }
-  kolvex_web_set_arrow(pixels.data(), desktop::kArrowWidth, desktop::kArrowHeight);
+  kolvex_web_set_arrow(pixels.data(), arrow::kArrowWidth, arrow::kArrowHeight);
   lastYield_ = lastActive_ = emscripten_get_now();
 }
 
-void WebHost::present(const Frame& frame) {
+void WebHost::present(const Presentation& frame) {
   latest_.present(frame, pointer_.x(), pointer_.y());
 }
 
@@ -197,11 +197,11 @@ void WebHost::park(int timeoutMs) {
 void WebHost::show() {
   showTextCursor();
   if (!latest_.drawable()) return;
-  FrameView view = wantedView();
+  PresentedView view = wantedView();
   if (shownValid_ && view == shown_) return;
-  const Frame& frame = latest_.frame();
+  const Presentation& frame = latest_.frame();
   if (!convertedValid_ || convertedGeneration_ != frame.generation) {
-    convertFrame(frame, PixelFormat::kRgba, rgba_.data());
+    convertScreen(frame, PixelFormat::kRgba, rgba_.data());
     kolvex_web_draw_screen(rgba_.data());
     convertedGeneration_ = frame.generation;
     convertedValid_ = true;
@@ -215,7 +215,7 @@ void WebHost::show() {
 }
 
 void WebHost::showTextCursor() {
-  const Frame& frame = latest_.frame();
+  const Presentation& frame = latest_.frame();
   const bool shown = frame.textCursorShown;
   const int x = shown ? frame.textCursorX : 0, y = shown ? frame.textCursorY : 0;
   if (shown == cursorShown_ && x == cursorX_ && y == cursorY_ && frame.refusedKeys == refusedKeys_)

@@ -29,7 +29,7 @@ class WebHost final : public Host {
  public:
   WebHost();
 
-  void present(const Frame& frame) override;
+  void present(const Presentation& frame) override;
   PointerSample readPointer() override;
   void warpPointer(int x, int y) override;
   std::string readKey() override;
@@ -44,7 +44,7 @@ class WebHost final : public Host {
   void showNow();
 
  private:
-  FrameView wantedView() const { return latest_.view(pointer_.x(), pointer_.y()); }
+  PresentedView wantedView() const { return latest_.view(pointer_.x(), pointer_.y()); }
   // Takes every event the page has queued; true when there was any.
   bool pumpEvents();
   // The common start of readPointer and readKey: yields to the browser when
@@ -61,8 +61,8 @@ class WebHost final : public Host {
   // frame, when they changed.
   void showTextCursor();
 
-  LatestFrame latest_;  // the newest frame the program presented
-  FrameView shown_;     // what the page shows
+  LatestPresentation latest_;  // the newest frame the program presented
+  PresentedView shown_;        // what the page shows
   bool shownValid_ = false;
   std::uint64_t convertedGeneration_ = 0;
   bool convertedValid_ = false;

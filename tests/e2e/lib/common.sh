@@ -5,7 +5,7 @@
 #
 #   source "$(dirname "$0")/lib/common.sh"
 #
-# The tools in tools/ that open a window source it too, under set -e.
+# The scripts in devtools/ that open a window source it too, under set -e.
 
 fail() {
   echo "$name: FAILED: $*" >&2

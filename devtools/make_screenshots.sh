@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the README's pictures: each script of docs/tour/ runs headless and its
 # final screen goes to docs/images/NAME.png.
-#   tools/make_screenshots.sh [path/to/kolvex]
+#   devtools/make_screenshots.sh [path/to/kolvex]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 kolvex=${1:-$here/build/kolvex}

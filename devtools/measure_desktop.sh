@@ -9,7 +9,7 @@
 #   - the peak resident memory (VmHWM, /proc/PID/status).
 # Prints one line per figure, with its goal where there is one.
 #
-#   tools/measure_desktop.sh [path/to/kolvex [program arguments...]]
+#   devtools/measure_desktop.sh [path/to/kolvex [program arguments...]]
 #
 # Build the program optimised first (e.g. `cmake --preset bench && cmake
 # --build --preset bench`, then pass build-bench/kolvex). Needs Xvfb and
@@ -27,7 +27,7 @@
 #   ROUNDS=3          everything that many times over, interleaved; a table
 #                     of the medians follows, with the ratios the goals are on;
 #   JSON=FILE         every figure of every run, and the medians, as JSON
-#                     (tools/plot_desktop.sh draws it).
+#                     (devtools/plot_desktop.sh draws it).
 set -euo pipefail
 
 kolvex=${1:-build/kolvex}
@@ -261,5 +261,5 @@ for round in $(seq "$rounds"); do
 done
 
 if [ "$rounds" -gt 1 ] || [ -n "$json" ] || [ "$peers" = 1 ] || [ "$(echo "$scales" | wc -w)" -gt 1 ]; then
-  python3 "$tools/desktop_figures.py" "$work/results" ${json:+"$json"}
+  python3 "$devtools/desktop_figures.py" "$work/results" ${json:+"$json"}
 fi

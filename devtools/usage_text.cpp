@@ -83,7 +83,7 @@ std::vector<Section> parseUsage(const std::string& path) {
 // --- help ---
 
 std::string cLiterals(const std::string& text) {
-  std::string out = "// Made from docs/usage.txt by tools/usage_text.cpp: change it there.\n";
+  std::string out = "// Made from docs/usage.txt by devtools/usage_text.cpp: change it there.\n";
   for (const std::string& line : splitLines(text)) {
     out += '"';
     for (unsigned char c : line + "\n") {
@@ -286,7 +286,7 @@ std::string manPage(const std::vector<Section>& sections, const std::string& tem
   for (const Section& s : sections) byHeading[s.heading] = &s;
   std::set<std::string> placed;
   std::string out =
-      ".\\\" Made from docs/kolvex.1.in and docs/usage.txt by tools/usage_text.cpp.\n";
+      ".\\\" Made from docs/kolvex.1.in and docs/usage.txt by devtools/usage_text.cpp.\n";
   for (const std::string& line : splitLines(templateText)) {
     if (line.compare(0, 3, ".\\\"") == 0) continue;  // the template's own notes
     std::string text = line;

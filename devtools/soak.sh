@@ -4,9 +4,9 @@
 # loads in a scratch folder, some into missing or unwritable places) must
 # end normally, with status 0, within a time bound.
 #
-#   bash tools/soak.sh          the short run (50,000 events), as in the test suite
-#   bash tools/soak.sh --long   1,000,000 events (make soak)
-#   SOAK_EVENTS=N SOAK_SEED=S SOAK_SECONDS=T bash tools/soak.sh   any size, seed, bound
+#   bash devtools/soak.sh          the short run (50,000 events), as in the test suite
+#   bash devtools/soak.sh --long   1,000,000 events (make soak)
+#   SOAK_EVENTS=N SOAK_SEED=S SOAK_SECONDS=T bash devtools/soak.sh   any size, seed, bound
 #
 # It runs the session twice: inside the test binary (checking the state it
 # ends in) and through the real program's headless host (`kolvex --script`).

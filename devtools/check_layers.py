@@ -6,7 +6,7 @@ a file may include headers of its own folder and of the layers its row
 names. SDL is included only by the desktop host, emscripten only by the web
 host and the web entry, and nothing under src/ is fuzz code.
 
-Usage: tools/check_layers.py [SOURCE_ROOT]   (default: the folder above tools/)
+Usage: devtools/check_layers.py [SOURCE_ROOT]   (default: the folder above devtools/)
 Prints each wrong include as FILE:LINE: message and exits 1 if there is any.
 """
 import pathlib

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Draws the desktop figures against the window's scale: CPU while painting
 # and while dragging a Box (left axis) and press -> presented p95 (right
-# axis), the medians from the JSON of tools/measure_desktop.sh.
+# axis), the medians from the JSON of devtools/measure_desktop.sh.
 #
-#   JSON=figures.json SCALES="1 2 3 4" ROUNDS=3 tools/measure_desktop.sh build-bench/kolvex
-#   tools/plot_desktop.sh figures.json docs/images/desktop_scale.png
+#   JSON=figures.json SCALES="1 2 3 4" ROUNDS=3 devtools/measure_desktop.sh build-bench/kolvex
+#   devtools/plot_desktop.sh figures.json docs/images/desktop_scale.png
 #
 # Needs gnuplot (Debian package gnuplot-nox) and python3.
 set -euo pipefail

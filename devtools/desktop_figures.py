@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""Sums up the runs of tools/measure_desktop.sh: the median of each figure
+"""Sums up the runs of devtools/measure_desktop.sh: the median of each figure
 over the rounds, the ratios the goals are set on, and (with a second
-argument) all of it as JSON for tools/plot_desktop.sh.
+argument) all of it as JSON for devtools/plot_desktop.sh.
 
-Usage: tools/desktop_figures.py RESULTS [JSON]
+Usage: devtools/desktop_figures.py RESULTS [JSON]
 RESULTS has one line per figure of a run: ROUND PROGRAM SCALE FIGURE VALUE.
 """
 import json

@@ -4,8 +4,8 @@
 # second and crashes per target. Every crashing input is kept in
 # tests/fuzz_regressions/<target>/, which the regression test replays.
 #
-#   FUZZ_SECONDS=60 bash tools/fuzz.sh [target ...]    each target for 60 s
-#   FUZZ_RUNS=10000000 FUZZ_JOBS=6 bash tools/fuzz.sh [target ...]
+#   FUZZ_SECONDS=60 bash devtools/fuzz.sh [target ...]    each target for 60 s
+#   FUZZ_RUNS=10000000 FUZZ_JOBS=6 bash devtools/fuzz.sh [target ...]
 #                                                      a campaign: 10 million
 #                                                      executions a target,
 #                                                      6 processes at a time
