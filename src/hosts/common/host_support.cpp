@@ -61,17 +61,6 @@ PointerQueue::KeyWait::~KeyWait() {
   queue_.waitingForKey_ = false;
 }
 
-void KeyBuffer::pushEach(std::string_view text) {
-  for (char c : text) keys_.emplace_back(1, c);
-}
-
-std::string KeyBuffer::take() {
-  if (keys_.empty()) return {};
-  std::string key = std::move(keys_.front());
-  keys_.pop_front();
-  return key;
-}
-
 void convertScreen(const Presentation& frame, PixelFormat format, std::uint32_t* out,
                    std::size_t rowPixels) {
   std::uint32_t colours[16];

@@ -93,21 +93,37 @@ class PointerQueue {
   bool waitingForKey_ = false;
 };
 
-// The keys typed and not read yet, oldest first (each in the form readKey
-// returns).
-class KeyBuffer {
+// Things the user gave the host and the program has not taken yet, oldest
+// first. take() on an empty queue gives T{} (no key, no request).
+template <typename T>
+class HostQueue {
  public:
-  void push(std::string key) { keys_.push_back(std::move(key)); }
-  // One key for each character of `text` (code page 437).
-  void pushEach(std::string_view text);
-  bool empty() const { return keys_.empty(); }
-  // The oldest key, or "" when there is none.
-  std::string take();
-  void clear() { keys_.clear(); }
+  void push(T item) { items_.push_back(std::move(item)); }
+  bool empty() const { return items_.empty(); }
+  std::size_t size() const { return items_.size(); }
+  T take() {
+    if (items_.empty()) return T{};
+    T item = std::move(items_.front());
+    items_.pop_front();
+    return item;
+  }
+  void clear() { items_.clear(); }
 
  private:
-  std::deque<std::string> keys_;
+  std::deque<T> items_;
 };
+
+// The keys typed and not read yet (each in the form readKey returns).
+class KeyBuffer : public HostQueue<std::string> {
+ public:
+  // One key for each character of `text` (code page 437).
+  void pushEach(std::string_view text) {
+    for (char c : text) push(std::string(1, c));
+  }
+};
+
+// The requests (undo, redo, open) the main loop has not taken yet.
+using RequestQueue = HostQueue<HostRequest>;
 
 // How a 32-bit pixel holds its colour.
 enum class PixelFormat {

@@ -291,7 +291,7 @@ class DesktopHost final : public Host {
 
   PointerQueue pointer_;
   KeyBuffer keys_;
-  std::deque<HostRequest> requests_;
+  RequestQueue requests_;
   bool waitingForKey_ = false;
   bool closed_ = false;
   PresentTrace trace_;
@@ -494,16 +494,13 @@ HostRequest::Kind DesktopHost::editKey(const SDL_Keysym& key) {
 
 void DesktopHost::request(HostRequest request) {
   if (waitingForKey_ || latest_.frame().textCursorShown) return;
-  requests_.push_back(std::move(request));
+  requests_.push(std::move(request));
 }
 
 // The events are handled at the reads: a request waits here for the main
 // loop's next look between passes.
 HostRequest DesktopHost::takeRequest() {
-  if (requests_.empty()) return {};
-  HostRequest request = std::move(requests_.front());
-  requests_.pop_front();
-  return request;
+  return requests_.take();
 }
 
 void DesktopHost::showPictureStatus(const PictureStatus& status) {

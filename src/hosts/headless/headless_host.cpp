@@ -95,10 +95,10 @@ void HeadlessHost::processReached(bool beforeTaking) {
     const ScriptLine line = takeLine();
     switch (line.kind) {
       case ScriptLine::Kind::Key:
-        keys_.push_back(line.text);
+        keys_.push(line.text);
         break;
       case ScriptLine::Kind::Type:
-        for (char c : line.text) keys_.push_back(std::string(1, c));
+        keys_.pushEach(line.text);
         break;
       case ScriptLine::Kind::Clock:
         clock_ = line.seconds;
@@ -113,11 +113,10 @@ void HeadlessHost::processReached(bool beforeTaking) {
       case ScriptLine::Kind::Redo:
       case ScriptLine::Kind::Open:
         if (waiting_ || (presented_ && lastFrame_.textCursorShown)) break;
-        requests_.push_back(
-            HostRequest{line.kind == ScriptLine::Kind::Undo   ? HostRequest::Kind::Undo
-                        : line.kind == ScriptLine::Kind::Redo ? HostRequest::Kind::Redo
-                                                              : HostRequest::Kind::Open,
-                        line.kind == ScriptLine::Kind::Open ? line.text : ""});
+        requests_.push(HostRequest{line.kind == ScriptLine::Kind::Undo   ? HostRequest::Kind::Undo
+                                   : line.kind == ScriptLine::Kind::Redo ? HostRequest::Kind::Redo
+                                                                         : HostRequest::Kind::Open,
+                                   line.kind == ScriptLine::Kind::Open ? line.text : ""});
         break;
       default:  // poll 0, date
         break;
@@ -126,8 +125,7 @@ void HeadlessHost::processReached(bool beforeTaking) {
 }
 
 std::string HeadlessHost::takeKey() {
-  std::string key = std::move(keys_.front());
-  keys_.pop_front();
+  std::string key = keys_.take();
   for (PendingShot& shot : pendingShots_)
     if (shot.keysAhead > 0) --shot.keysAhead;
   return key;
@@ -192,10 +190,7 @@ std::string HeadlessHost::readKey() {
 }
 
 HostRequest HeadlessHost::takeRequest() {
-  if (requests_.empty()) return {};
-  HostRequest request = std::move(requests_.front());
-  requests_.pop_front();
-  return request;
+  return requests_.take();
 }
 
 std::string HeadlessHost::waitKey() {

@@ -28,12 +28,12 @@
 //   and nothing left to read, end the run: ProgramEnd{0}.
 #pragma once
 
-#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "hosts/common/host_support.h"
 #include "hosts/headless/script.h"
 #include "machine/host.h"
 
@@ -104,14 +104,14 @@ class HeadlessHost : public Host {
   HeadlessOptions options_;
   std::vector<std::string> shotErrors_;
   long remaining_ = 0;  // reads left of the last mouse line reached
-  std::deque<std::string> keys_;
+  KeyBuffer keys_;
   PointerSample current_{kScreenWidth / 2, kScreenHeight / 2, 0};
   std::optional<double> clock_;
   std::vector<PendingShot> pendingShots_;
   Presentation lastFrame_;
   bool presented_ = false;
   bool waiting_ = false;  // in waitKey()
-  std::deque<HostRequest> requests_;
+  RequestQueue requests_;
   PictureStatus status_;
 };
 

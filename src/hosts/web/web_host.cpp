@@ -148,7 +148,7 @@ bool WebHost::pumpEvents() {
           request.kind = HostRequest::Kind::Open;
           request.path = std::string(typedText);
         }
-        if (request.kind != HostRequest::Kind::None) requests_.push_back(std::move(request));
+        if (request.kind != HostRequest::Kind::None) requests_.push(std::move(request));
         break;
       }
       default:
@@ -258,10 +258,7 @@ std::string WebHost::waitKey() {
 }
 
 HostRequest WebHost::takeRequest() {
-  if (requests_.empty()) return {};
-  HostRequest request = std::move(requests_.front());
-  requests_.pop_front();
-  return request;
+  return requests_.take();
 }
 
 void WebHost::showPictureStatus(const PictureStatus& status) {

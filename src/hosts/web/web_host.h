@@ -16,7 +16,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -77,7 +76,7 @@ class WebHost final : public Host {
 
   PointerQueue pointer_;
   KeyBuffer keys_;
-  std::deque<HostRequest> requests_;
+  RequestQueue requests_;
 };
 
 }  // namespace kolvex
