@@ -4,7 +4,7 @@
 #   make build  only build (the program ends up at build/kolvex)
 
 PRESET ?= default
-BUILD_DIR := $(if $(filter asan,$(PRESET)),build-asan,build)
+BUILD_DIR := $(if $(filter asan plain,$(PRESET)),build-$(PRESET),build)
 
 # Debian packages: to build, to run the tests (a real window under Xvfb).
 BUILD_PACKAGES := g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev xfonts-terminus pcf2bdf
@@ -84,7 +84,7 @@ check-format:
 	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf build build-asan build-bench build-package build-web
+	rm -rf build build-asan build-plain build-bench build-package build-web build-fuzz
 
 # --- The web page (build-web/dist/: what is served, and only that) ---
 #   make web        build it with Debian's emscripten (installed when missing)
