@@ -25,6 +25,7 @@
 
 #include "machine/errors.h"
 #include "machine/numbers.h"
+#include "machine/plain_screen.h"
 #include "machine/screen_pixels.h"
 
 namespace kolvex {
@@ -105,6 +106,11 @@ void Screen::pset(double x, double y, double colour) {
 }
 
 void Screen::line(double x1, double y1, double x2, double y2, double colour) {
+#if KOLVEX_PLAIN_ROUTINES
+  if (plain::line(pixels_.data(), x1, y1, x2, y2, colour))
+    touch(roundToInt(x1), roundToInt(y1), roundToInt(x2), roundToInt(y2));
+  return;
+#endif
   const long long ax = roundToInt(x1), ay = roundToInt(y1);
   const long long bx = roundToInt(x2), by = roundToInt(y2);
   const std::uint8_t c = colourOf(colour);
@@ -188,6 +194,11 @@ void Screen::box(double x1, double y1, double x2, double y2, double colour) {
 }
 
 void Screen::fillBox(double x1, double y1, double x2, double y2, double colour) {
+#if KOLVEX_PLAIN_ROUTINES
+  if (plain::fillBox(pixels_.data(), x1, y1, x2, y2, colour))
+    touch(roundToInt(x1), roundToInt(y1), roundToInt(x2), roundToInt(y2));
+  return;
+#endif
   long long ax = roundToInt(x1), ay = roundToInt(y1);
   long long bx = roundToInt(x2), by = roundToInt(y2);
   if (ax > bx) std::swap(ax, bx);
@@ -209,6 +220,13 @@ void Screen::fillBox(double x1, double y1, double x2, double y2, double colour) 
 
 void Screen::circle(double cx, double cy, double radius, double colour) {
   if (radius < 0) raiseError(kIllegalFunctionCall, "CIRCLE");
+#if KOLVEX_PLAIN_ROUTINES
+  if (plain::circle(pixels_.data(), cx, cy, radius, colour)) {
+    const long long px = roundToInt(cx), py = roundToInt(cy), pr = roundToInt(radius);
+    touch(px - pr, py - pr, px + pr, py + pr);
+  }
+  return;
+#endif
   const long long x0 = roundToInt(cx), y0 = roundToInt(cy);
   const long long r = roundToInt(radius);
   const std::uint8_t c = colourOf(colour);
@@ -293,6 +311,11 @@ void Screen::putGlyph(int row, int column, unsigned char ch) {
 // cells; the new bottom row is colour 0.
 void Screen::scrollUp() {
   const int lastRow = mode_ == 0 ? 25 : 30;
+#if KOLVEX_PLAIN_ROUTINES
+  plain::scrollUp(pixels_.data(), lastRow);
+  touch();
+  return;
+#endif
   const std::size_t rowPixels = static_cast<std::size_t>(16) * kW;
   std::uint8_t* base = pixels_.data();
   std::memmove(base, base + rowPixels, rowPixels * static_cast<std::size_t>(lastRow - 1));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "machine/errors.h"
+#include "machine/plain_screen.h"
 #include "machine/screen.h"
 #include "machine/screen_pixels.h"
 
@@ -127,6 +128,12 @@ struct FillWork {
 }  // namespace
 
 void Screen::floodFill(double x, double y, double fill, double border) {
+#if KOLVEX_PLAIN_ROUTINES
+  if (const plain::FillRows rows = plain::floodFill(pixels_.data(), x, y, fill, border);
+      rows.reached)
+    touch(0, rows.top, kW - 1, rows.bottom);
+  return;
+#endif
   const int sx = roundToInt(x), sy = roundToInt(y);
   if (!onScreen(sx, sy)) return;
   const std::uint8_t f = colourOf(fill);
