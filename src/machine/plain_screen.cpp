@@ -101,17 +101,22 @@ FillRows floodFill(std::uint8_t* pixels, double x, double y, double fill, double
   if (pixels[indexOf(sx, sy)] == b) return {};
   FillRows rows{true, sy, sy};
   try {
-    std::vector<bool> seen(static_cast<std::size_t>(kW) * kH);
-    std::vector<std::pair<int, int>> queue{{sx, sy}};
-    seen[indexOf(sx, sy)] = true;
+    // Every pixel goes on the queue once, when first seen; the queue is
+    // read from the front.
+    std::vector<std::uint8_t> seen(static_cast<std::size_t>(kW) * kH);
+    std::vector<std::pair<int, int>> queue;
+    queue.reserve(seen.size());
+    queue.push_back({sx, sy});
+    seen[indexOf(sx, sy)] = 1;
     for (std::size_t next = 0; next < queue.size(); ++next) {
       const auto [px, py] = queue[next];
       pixels[indexOf(px, py)] = f;
       rows.top = std::min(rows.top, py);
       rows.bottom = std::max(rows.bottom, py);
-      for (auto [nx, ny] : {std::pair{px - 1, py}, {px + 1, py}, {px, py - 1}, {px, py + 1}}) {
+      const std::pair<int, int> neighbours[] = {{px - 1, py}, {px + 1, py}, {px, py - 1}, {px, py + 1}};
+      for (auto [nx, ny] : neighbours) {
         if (!onScreen(nx, ny) || seen[indexOf(nx, ny)] || pixels[indexOf(nx, ny)] == b) continue;
-        seen[indexOf(nx, ny)] = true;
+        seen[indexOf(nx, ny)] = 1;
         queue.push_back({nx, ny});
       }
     }
