@@ -113,7 +113,8 @@ FillRows floodFill(std::uint8_t* pixels, double x, double y, double fill, double
       pixels[indexOf(px, py)] = f;
       rows.top = std::min(rows.top, py);
       rows.bottom = std::max(rows.bottom, py);
-      const std::pair<int, int> neighbours[] = {{px - 1, py}, {px + 1, py}, {px, py - 1}, {px, py + 1}};
+      const std::pair<int, int> neighbours[] = {
+          {px - 1, py}, {px + 1, py}, {px, py - 1}, {px, py + 1}};
       for (auto [nx, ny] : neighbours) {
         if (!onScreen(nx, ny) || seen[indexOf(nx, ny)] || pixels[indexOf(nx, ny)] == b) continue;
         seen[indexOf(nx, ny)] = 1;
