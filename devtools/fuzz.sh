@@ -16,7 +16,8 @@
 #
 # Targets: picture_file legacy_picture (the picture readers, fast),
 # picture_command legacy_command (the same readers through whole commands,
-# slow), read_item line_input script png. The build is build-fuzz/ (clang,
+# slow), read_item line_input script png, window_redraw (the window's redraw
+# from the screen's damage against a whole one). The build is build-fuzz/ (clang,
 # KOLVEX_FUZZ=ON). A target starts from fuzz/corpus/<target>/ (committed,
 # minimised), fuzz/seeds/<target>/ and the generated seeds; the command
 # targets start from their reader's. The growing corpus of each target stays
@@ -29,7 +30,8 @@ runs=${FUZZ_RUNS:-}
 jobs=${FUZZ_JOBS:-1}
 merge=${FUZZ_MERGE:-0}
 build=$root/build-fuzz
-all_targets=(picture_file legacy_picture picture_command legacy_command read_item line_input script png)
+all_targets=(picture_file legacy_picture picture_command legacy_command read_item line_input script png
+  window_redraw)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all_targets[@]}")
 

@@ -21,6 +21,7 @@
 #include "machine/line_input.h"
 #include "machine/machine.h"
 #include "program/program.h"
+#include "redraw_session.h"
 #include "text/cp437.h"
 
 namespace kolvex::fuzz {
@@ -372,6 +373,8 @@ std::span<const Target> targets() {
       {"line_input", lineInput},
       {"script", scriptReader},
       {"png", pngReader},
+      // The window's redraw from the screen's damage against a whole one.
+      {"window_redraw", windowRedraw},
   };
   return all;
 }

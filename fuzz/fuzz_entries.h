@@ -49,7 +49,7 @@ struct Target {
 
 // Every target, by name: "picture_file", "legacy_picture",
 // "picture_command", "legacy_command", "read_item", "line_input", "script",
-// "png".
+// "png", and "window_redraw" (redraw_session.h).
 std::span<const Target> targets();
 const Target* findTarget(std::string_view name);
 
