@@ -1,6 +1,7 @@
 #include "redraw_session.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -31,10 +32,22 @@ constexpr RealWindow kRealWindows[] = {
     {{1279, 961}, {1279, 961}},   {{600, 400}, {600, 400}},    {{1280, 960}, {1400, 1000}},
     {{641, 481}, {641, 481}},     {{1921, 1443}, {1921, 1443}}};
 
+// A session's screen and windows, kept by the fuzz target from run to run
+// (a new screen and new windows each run cost more than the rest).
+struct Workspace {
+  std::unique_ptr<Screen> screen = std::make_unique<Screen>();
+  std::vector<std::uint32_t> fast, plain, before;
+};
+
 class Session {
  public:
-  Session(Choices& choices, const RedrawLimits& limits)
-      : choose_(choices), limits_(limits), screen_(std::make_unique<Screen>()) {
+  Session(Choices& choices, const RedrawLimits& limits, Workspace& workspace)
+      : choose_(choices),
+        limits_(limits),
+        screen_(*workspace.screen),
+        fast_(workspace.fast),
+        plain_(workspace.plain),
+        before_(workspace.before) {
     newWindow();
   }
 
@@ -83,7 +96,7 @@ class Session {
   double colour() { return below(18); }
 
   void step() {
-    Screen& s = *screen_;
+    Screen& s = screen_;
     switch (below(20)) {
       case 0:
         s.pset(coordinate(kScreenWidth), coordinate(kScreenHeight), colour());
@@ -167,9 +180,9 @@ class Session {
 
   // What the desktop host does with a presented frame.
   void present() {
-    const ScreenDamage damage = screen_->takeDamage();
-    if (screen_->generation() != generation_) {
-      generation_ = screen_->generation();
+    const ScreenDamage damage = screen_.takeDamage();
+    if (screen_.generation() != generation_) {
+      generation_ = screen_.generation();
       if (damage.empty())
         pending_.addAll();
       else
@@ -211,8 +224,8 @@ class Session {
     present();
     ++renders_;
     Presentation frame;
-    frame.pixels = screen_->pixels();
-    frame.palette = screen_->palette();
+    frame.pixels = screen_.pixels();
+    frame.palette = screen_.palette();
     const OverlayColours colours = overlayColours(frame.palette, PixelFormat::kArgb8888);
     const ScreenDamage damage = withOverlayMoves(pending_, shown_, wanted_);
     before_ = fast_;
@@ -236,18 +249,26 @@ class Session {
         return;
       }
     }
-    for (std::size_t i = 0; i < fast_.size(); ++i) {
-      const int x = static_cast<int>(i % window_.pitch), y = static_cast<int>(i / window_.pitch);
-      if (fast_[i] != plain_[i]) {
-        fail("the redraw differs from the whole one", x, y);
-        return;
-      }
-      if (fast_[i] != before_[i] && !changes.whole) {
+    const std::size_t pitch = window_.pitch;
+    for (std::size_t y = 0; y * pitch < fast_.size(); ++y) {
+      const std::uint32_t* fast = fast_.data() + y * pitch;
+      const std::uint32_t* plain = plain_.data() + y * pitch;
+      const std::uint32_t* before = before_.data() + y * pitch;
+      const std::size_t bytes = pitch * sizeof fast[0];
+      const bool same = std::memcmp(fast, plain, bytes) == 0;
+      if (same && (changes.whole || std::memcmp(fast, before, bytes) == 0)) continue;
+      for (std::size_t x = 0; x < pitch; ++x) {
+        const int wx = static_cast<int>(x), wy = static_cast<int>(y);
+        if (fast[x] != plain[x]) {
+          fail("the redraw differs from the whole one", wx, wy);
+          return;
+        }
         const auto list = changes.list();
-        if (std::none_of(list.begin(), list.end(), [&](const WindowRect& r) {
-              return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+        if (fast[x] != before[x] && !changes.whole &&
+            std::none_of(list.begin(), list.end(), [&](const WindowRect& r) {
+              return wx >= r.x && wx < r.x + r.width && wy >= r.y && wy < r.y + r.height;
             })) {
-          fail("a pixel changed outside what the redraw says it wrote", x, y);
+          fail("a pixel changed outside what the redraw says it wrote", wx, wy);
           return;
         }
       }
@@ -266,14 +287,14 @@ class Session {
 
   Choices& choose_;
   const RedrawLimits limits_;
-  std::unique_ptr<Screen> screen_;
+  Screen& screen_;
   std::uint64_t generation_ = 0;
   ScreenDamage pending_;
   Overlay shown_, wanted_;
   ScreenLayout layout_;
   WindowPixels window_;
   bool whole_ = true;
-  std::vector<std::uint32_t> fast_, plain_, before_;
+  std::vector<std::uint32_t>&fast_, &plain_, &before_;
   int step_ = 0, renders_ = 0;
   std::string failure_;
 };
@@ -298,12 +319,17 @@ class ByteChoices : public Choices {
 }  // namespace
 
 std::string redrawSession(Choices& choices, const RedrawLimits& limits) {
-  return Session(choices, limits).run();
+  Workspace workspace;
+  return Session(choices, limits, workspace).run();
 }
 
 bool windowRedraw(std::span<const std::uint8_t> input) {
+  static Workspace* kept = new Workspace;  // never destroyed: in use until the process ends
+  kept->screen->setMode(12);
   ByteChoices choices(input);
-  return redrawSession(choices, RedrawLimits{}).empty();
+  const std::string failure = Session(choices, RedrawLimits{}, *kept).run();
+  if (!failure.empty()) std::fprintf(stderr, "window_redraw: %s\n", failure.c_str());
+  return failure.empty();
 }
 
 }  // namespace kolvex::fuzz

@@ -78,14 +78,17 @@ WindowChanges drawDamage(const ShownScreen& screen, ScreenLayout layout,
 WindowChanges drawWhole(const ShownScreen& screen, ScreenLayout layout,
                         const WindowPixels& window) {
   paintBlack(window, screen.colours.black);
+  // The screen columns the drawable reaches.
+  const int columns = std::clamp(
+      screenCoordinate(window.drawable.width - 1, layout.x, layout.scale) + 1, 0, kScreenWidth);
   std::vector<std::uint32_t> row(kScreenWidth);
   for (int wy = 0; wy < window.drawable.height; ++wy) {
     const int y = screenCoordinate(wy, layout.y, layout.scale);
     if (y < 0 || y >= kScreenHeight) continue;
-    composeRow(screen.frame, screen.colours, screen.overlay, y, 0, kScreenWidth, row.data());
+    composeRow(screen.frame, screen.colours, screen.overlay, y, 0, columns, row.data());
     for (int wx = 0; wx < window.drawable.width; ++wx) {
       const int x = screenCoordinate(wx, layout.x, layout.scale);
-      if (x >= 0 && x < kScreenWidth)
+      if (x >= 0 && x < columns)
         window.pixels[static_cast<std::size_t>(wy) * window.pitch + wx] = row[x];
     }
   }
