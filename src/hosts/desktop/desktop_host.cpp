@@ -14,14 +14,13 @@
 // A frame is shown by a presenter (presenter.h): into the window's own
 // pixels, or by a renderer with SDL_RENDER_DRIVER set or where the
 // window's pixels cannot be had. SDL's video is started in sdl_video.cpp,
+// the window opened, titled and made full screen in desktop_window.cpp,
 // the present trace (KOLVEX_TRACE_PRESENT) kept in present_trace.cpp.
 #include "hosts/desktop/desktop_host.h"
 
 #include <SDL.h>
 
 #include <algorithm>
-#include <clocale>
-#include <cstdio>
 #include <memory>
 #include <utility>
 
@@ -29,6 +28,7 @@
 #include "hosts/common/host_support.h"
 #include "hosts/common/overlay.h"
 #include "hosts/common/screen_layout.h"
+#include "hosts/desktop/desktop_window.h"
 #include "hosts/desktop/present_trace.h"
 #include "hosts/desktop/presenter.h"
 #include "hosts/desktop/sdl_keys.h"
@@ -39,11 +39,8 @@ namespace kolvex {
 
 namespace {
 
-using desktop::failWithSdlError;
 using desktop::monotonicNs;
-using desktop::SdlPtr;
 
-constexpr const char* kWindowTitle = "Kolvex 2.0";
 // How long a read waits for an event at most, once the program has been
 // idle for a while, while it reads the clock (ms).
 constexpr int kClockWaitMs = 25;
@@ -83,9 +80,6 @@ class DesktopHost final : public Host {
   void showPictureStatus(const PictureStatus& status) override;
 
  private:
-  int chooseScale(int requested) const;
-  void updateRefreshInterval();
-
   // The newest frame as it should look now.
   PresentedView wantedView() const { return latest_.view(pointer_.x(), pointer_.y()); }
   Overlay wantedOverlay(Uint64 now) const;
@@ -94,7 +88,6 @@ class DesktopHost final : public Host {
   void handleEvent(const SDL_Event& event);
   void handleButton(const SDL_MouseButtonEvent& event, bool pressed);
   void handleKey(const SDL_KeyboardEvent& event);
-  void toggleFullscreen();
   // Ctrl+Z, Ctrl+Y, Ctrl+Shift+Z: the request, or None for any other key.
   static HostRequest::Kind editKey(const SDL_Keysym& key);
   // A request the user made, unless a dialogue waits for typing or a key.
@@ -129,7 +122,7 @@ class DesktopHost final : public Host {
 
   DesktopOptions options_;
   desktop::SdlVideo video_;
-  SdlPtr<SDL_Window> window_;
+  desktop::DesktopWindow window_;
   std::unique_ptr<desktop::Presenter> presenter_;  // what draws into the window
 
   LatestPresentation latest_;  // the newest frame the program presented
@@ -145,9 +138,6 @@ class DesktopHost final : public Host {
   bool clockRead_ = false;  // timeOfDay since the last read
   Uint64 lastLook_ = 0, idleLookInterval_ = 0;
   Uint64 lastBusy_ = 0, longIdle_ = 0;  // the last read that was not idle; when idle is long
-  // The window's place and size before full screen, to go back to.
-  int windowedX_ = SDL_WINDOWPOS_CENTERED, windowedY_ = SDL_WINDOWPOS_CENTERED;
-  int windowedWidth_ = kScreenWidth, windowedHeight_ = kScreenHeight;
 
   PointerQueue pointer_;
   KeyBuffer keys_;
@@ -158,7 +148,8 @@ class DesktopHost final : public Host {
   std::int64_t lookBeforeNs_ = 0, lookNs_ = 0;  // for the trace: the last two looks
 };
 
-DesktopHost::DesktopHost(const DesktopOptions& options) : options_(options) {
+DesktopHost::DesktopHost(const DesktopOptions& options)
+    : options_(options), window_(options.scale, options.fullscreen) {
   // An end signal wakes the wait for events (a user event pushed from the
   // waking thread; SDL_PushEvent may be called from any thread).
   wakeOnEndSignal([] {
@@ -166,59 +157,17 @@ DesktopHost::DesktopHost(const DesktopOptions& options) : options_(options) {
     wake.type = SDL_USEREVENT;
     SDL_PushEvent(&wake);
   });
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  // The window's own pixels are X shared memory, not a texture: no GL
-  // driver is loaded (Mesa's alone adds tens of megabytes).
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-
-  const int scale = chooseScale(options.scale);
-  windowedWidth_ = kScreenWidth * scale;
-  windowedHeight_ = kScreenHeight * scale;
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_.reset(SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                 windowedWidth_, windowedHeight_, flags));
-  if (!window_) failWithSdlError("cannot open a window");
-  SDL_Rect display{};
-  const int index = std::max(0, SDL_GetWindowDisplayIndex(window_.get()));
-  SDL_GetDisplayBounds(index, &display);
-  const PixelSize least = minimumWindow({display.w, display.h});
-  SDL_SetWindowMinimumSize(window_.get(), least.width, least.height);
-
   // No vsync: presenting must never hold up the program's polling; we keep
   // to the display's rate ourselves.
   presenter_ = SDL_getenv("SDL_RENDER_DRIVER") != nullptr
                    ? desktop::makeRendererPresenter(window_.get())
                    : desktop::makeSurfacePresenter(window_.get());
-  updateRefreshInterval();
+  renderInterval_ = window_.refreshInterval();
   idleLookInterval_ = SDL_GetPerformanceFrequency() * 3 / 2000;  // 1.5 ms
   longIdle_ = SDL_GetPerformanceFrequency() / 10;                // 100 ms
 
   SDL_ShowCursor(SDL_DISABLE);
   SDL_StartTextInput();
-}
-
-int DesktopHost::chooseScale(int requested) const {
-  SDL_Rect area;
-  if (SDL_GetDisplayUsableBounds(0, &area) != 0) return requested > 0 ? requested : 1;
-  const int scale = fittingScale(requested, {area.w, area.h});
-  if (scale < requested) {
-    std::fprintf(stderr, "kolvex: --scale %d does not fit the display (%d x %d); using %d\n",
-                 requested, area.w, area.h, scale);
-  }
-  return scale;
-}
-
-void DesktopHost::updateRefreshInterval() {
-  int hertz = 60;
-  SDL_DisplayMode mode;
-  int display = SDL_GetWindowDisplayIndex(window_.get());
-  if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) {
-    hertz = mode.refresh_rate;
-  }
-  renderInterval_ = SDL_GetPerformanceFrequency() / static_cast<Uint64>(hertz);
 }
 
 void DesktopHost::present(const Presentation& frame) {
@@ -260,7 +209,7 @@ void DesktopHost::handleEvent(const SDL_Event& event) {
           closed_ = true;
           break;
         case SDL_WINDOWEVENT_DISPLAY_CHANGED:
-          updateRefreshInterval();
+          renderInterval_ = window_.refreshInterval();
           windowDirty_ = true;
           break;
         case SDL_WINDOWEVENT_SHOWN:
@@ -318,7 +267,10 @@ void DesktopHost::handleButton(const SDL_MouseButtonEvent& event, bool pressed) 
 
 void DesktopHost::handleKey(const SDL_KeyboardEvent& event) {
   if (isEnter(event.keysym.scancode) && (event.keysym.mod & KMOD_ALT) != 0) {
-    if (event.repeat == 0) toggleFullscreen();
+    if (event.repeat == 0) {
+      window_.toggleFullscreen();
+      windowDirty_ = true;
+    }
     return;  // never the program's
   }
   if (const HostRequest::Kind kind = editKey(event.keysym); kind != HostRequest::Kind::None) {
@@ -349,34 +301,7 @@ HostRequest DesktopHost::takeRequest() {
 }
 
 void DesktopHost::showPictureStatus(const PictureStatus& status) {
-  // Xlib makes the window's UTF-8 name (what desktops show) in the C
-  // library's character locale; in the "C" locale that fails for the dash
-  // and the old name stays. A UTF-8 one is taken for the call alone.
-  const std::string title = windowTitle(status);
-  const bool ascii = std::all_of(title.begin(), title.end(),
-                                 [](char c) { return static_cast<unsigned char>(c) < 128; });
-  const char* now = std::setlocale(LC_CTYPE, nullptr);
-  const std::string saved = now ? now : "C";
-  if (!ascii) std::setlocale(LC_CTYPE, "C.UTF-8");
-  SDL_SetWindowTitle(window_.get(), title.c_str());
-  if (!ascii) std::setlocale(LC_CTYPE, saved.c_str());
-}
-
-void DesktopHost::toggleFullscreen() {
-  SDL_Window* w = window_.get();
-  const bool full = (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN) != 0;
-  if (full) {
-    // Back to the window as it was: SDL's own idea of its size may have
-    // taken the display's, given or not.
-    SDL_SetWindowFullscreen(w, 0);
-    SDL_SetWindowSize(w, windowedWidth_, windowedHeight_);
-    SDL_SetWindowPosition(w, windowedX_, windowedY_);
-  } else {
-    SDL_GetWindowSize(w, &windowedWidth_, &windowedHeight_);
-    SDL_GetWindowPosition(w, &windowedX_, &windowedY_);
-    SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
-  }
-  windowDirty_ = true;
+  window_.setTitle(windowTitle(status));
 }
 
 int DesktopHost::screenX(int windowX) const {
