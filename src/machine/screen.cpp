@@ -86,7 +86,7 @@ void Screen::setMode(int mode) {
 }
 
 void Screen::clear() {
-  pixels_.fill(0);
+  std::fill(pixels_.begin(), pixels_.end(), std::uint8_t{0});
   row_ = 1;
   column_ = 1;
   touch();
@@ -160,20 +160,21 @@ void Screen::line(double x1, double y1, double x2, double y2, double colour) {
   long long rest = lo <= hi ? static_cast<long long>(static_cast<__int128>(2) * lo * minor + major -
                                                      1 - static_cast<__int128>(twiceMajor) * m)
                             : 0;
+  std::uint8_t* const base = pixels_.data();  // kept in a register across the writes
   for (long long i = lo; i <= hi; ++i) {
-    if (i > lo) {
-      rest += twiceMinor;
-      if (rest >= twiceMajor) {
-        rest -= twiceMajor;
-        ++m;
-      }
-    }
     const long long x = xMajor ? ax + sx * i : ax + sx * m;
     const long long y = xMajor ? ay + sy * m : ay + sy * i;
-    if (!onScreen(x, y)) continue;
-    std::uint8_t& p = pixels_[indexOf(static_cast<int>(x), static_cast<int>(y))];
-    drawn |= p != c;
-    p = c;
+    if (onScreen(x, y)) {
+      std::uint8_t& p = base[indexOf(static_cast<int>(x), static_cast<int>(y))];
+      drawn |= p != c;
+      p = c;
+    }
+    // On to step i + 1 (after the last step the offset is not used).
+    rest += twiceMinor;
+    if (rest >= twiceMajor) {
+      rest -= twiceMajor;
+      ++m;
+    }
   }
   if (drawn) touch(ax, ay, bx, by);  // only a changed pixel makes a new frame
 }
@@ -226,9 +227,10 @@ void Screen::circle(double cx, double cy, double radius, double colour) {
   if (inner > 0 && farDx * farDx + farDy * farDy < inner * inner) return;
 
   bool drawn = false;
+  std::uint8_t* const base = pixels_.data();  // kept in a register across the writes
   auto plot = [&](long long x, long long y) {
     if (!onScreen(x, y)) return;
-    std::uint8_t& p = pixels_[indexOf(static_cast<int>(x), static_cast<int>(y))];
+    std::uint8_t& p = base[indexOf(static_cast<int>(x), static_cast<int>(y))];
     drawn |= p != c;
     p = c;
   };
@@ -342,7 +344,7 @@ std::uint8_t Screen::pixel(int x, int y) const {
 
 Screen::Snapshot Screen::snapshot() const {
   Snapshot snap;
-  snap.pixels = pixels_;
+  std::copy(pixels_.begin(), pixels_.end(), snap.pixels.begin());
   snap.palette = palette_;
   snap.mode = mode_;
   snap.textColour = textColour_;
@@ -352,7 +354,7 @@ Screen::Snapshot Screen::snapshot() const {
 }
 
 void Screen::restore(const Snapshot& snap) {
-  pixels_ = snap.pixels;
+  std::copy(snap.pixels.begin(), snap.pixels.end(), pixels_.begin());
   palette_ = snap.palette;
   mode_ = snap.mode;
   textColour_ = snap.textColour;
