@@ -139,10 +139,12 @@ void Screen::line(double x1, double y1, double x2, double y2, double colour) {
     const long long first = std::min(start + step * lo, start + step * hi);
     const long long count = hi - lo + 1;
     if (xMajor) {
+      checkRowRun(static_cast<int>(first), static_cast<int>(count));
       std::uint8_t* row = &pixels_[indexOf(static_cast<int>(first), static_cast<int>(other))];
       drawn = std::any_of(row, row + count, [c](std::uint8_t p) { return p != c; });
       std::fill(row, row + count, c);
     } else {
+      checkPixel(static_cast<int>(other), static_cast<int>(first + count - 1));
       std::uint8_t* p = &pixels_[indexOf(static_cast<int>(other), static_cast<int>(first))];
       for (long long k = 0; k < count; ++k, p += kW) {
         drawn |= *p != c;
