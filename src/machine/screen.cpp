@@ -276,7 +276,7 @@ void Screen::setTextColour(double colour) {
 
 void Screen::locate(double row, double column) {
   const int r = roundToInt(row), c = roundToInt(column);
-  const int lastRow = mode_ == 0 ? 25 : 30;
+  const int lastRow = textRows();
   if (r < 1 || r > lastRow || c < 1 || c > kColumns) raiseError(kIllegalFunctionCall, "LOCATE");
   row_ = r;
   column_ = c;
@@ -296,7 +296,7 @@ void Screen::putGlyph(int row, int column, unsigned char ch) {
 // The text area (30 rows in mode 12, the top 25 in mode 0) moves up one row of
 // cells; the new bottom row is colour 0.
 void Screen::scrollUp() {
-  const int lastRow = mode_ == 0 ? 25 : 30;
+  const int lastRow = textRows();
   const std::size_t rowPixels = static_cast<std::size_t>(16) * kW;
   std::uint8_t* base = pixels_.data();
   std::memmove(base, base + rowPixels, rowPixels * static_cast<std::size_t>(lastRow - 1));
@@ -305,7 +305,7 @@ void Screen::scrollUp() {
 }
 
 void Screen::print(std::string_view text, bool lineEnd) {
-  const int lastRow = mode_ == 0 ? 25 : 30;
+  const int lastRow = textRows();
   auto nextRow = [&] {
     column_ = 1;
     if (row_ >= lastRow) {

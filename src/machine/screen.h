@@ -73,6 +73,8 @@ class Screen {
   // column 1-80, else error 5.
   void setTextColour(double colour);
   int textColour() const { return textColour_; }
+  // The rows of text cells: 30 in mode 12, 25 in mode 0.
+  int textRows() const { return mode_ == 0 ? 25 : 30; }
   void locate(double row, double column);
   int cursorRow() const { return row_; }
   int cursorColumn() const { return column_; }
