@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "machine/errors.h"
+#include "machine/file_channels_plain.h"
 #include "os/atomic_file.h"
 #include "text/number_text.h"
 
@@ -370,6 +371,8 @@ void FileChannels::writeRecord(int channel, const std::vector<RecordItem>& items
 
 void FileChannels::writeNumbers(int channel, std::span<const std::int32_t> numbers,
                                 std::size_t perRecord) {
+  if constexpr (kPlainFileRoutines)
+    return PlainFileRoutines::writeNumbers(*this, channel, numbers, perRecord);
   const char* where = "writeNumbers";
   Channel& ch = channelFor(channel, FileMode::Output, where);
   // Room for the longest text the numbers can make (a comma or CR LF after
@@ -464,6 +467,7 @@ std::string_view readRaw(FileChannels::Channel& ch, bool number, const char* whe
 }  // namespace
 
 std::string FileChannels::readText(int channel) {
+  if constexpr (kPlainFileRoutines) return PlainFileRoutines::readText(*this, channel);
   const char* where = "readText";
   return std::string(readRaw(channelFor(channel, FileMode::Input, where), false, where));
 }
@@ -506,16 +510,31 @@ bool quickInteger(FileChannels::Channel& ch, std::int32_t& out) {
   return quickInteger(ch.data.data(), ch.data.size(), ch.contentEnd, ch.pos, out);
 }
 
-std::int32_t generalInteger(FileChannels::Channel& ch, const char* where) {
-  double value = numberFromText(readRaw(ch, true, where));
-  double rounded = std::nearbyint(value);
+// A number item's text as an integer.
+std::int32_t integerFromItem(std::string_view item, const char* where) {
+  double rounded = std::nearbyint(numberFromText(item));
   if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) raiseError(kOverflow, where);
   return static_cast<std::int32_t>(rounded);
+}
+
+std::int32_t generalInteger(FileChannels::Channel& ch, const char* where) {
+  return integerFromItem(readRaw(ch, true, where), where);
+}
+
+// A number item's text in single precision: a value beyond it is an
+// overflow (error 6); one too small for it reads as 0.
+float singleFromItem(std::string_view item, const char* where) {
+  std::size_t length = numberTextLength(item);
+  if (length == 0) return 0.0f;
+  auto value = numberTextToFloat(item.substr(0, length));
+  if (!value) raiseError(kOverflow, where);
+  return *value;
 }
 
 }  // namespace
 
 std::int32_t FileChannels::readInteger(int channel) {
+  if constexpr (kPlainFileRoutines) return PlainFileRoutines::readInteger(*this, channel);
   const char* where = "readInteger";
   Channel& ch = channelFor(channel, FileMode::Input, where);
   std::int32_t value;
@@ -523,6 +542,7 @@ std::int32_t FileChannels::readInteger(int channel) {
 }
 
 void FileChannels::readIntegers(int channel, std::span<std::int32_t> out) {
+  if constexpr (kPlainFileRoutines) return PlainFileRoutines::readIntegers(*this, channel, out);
   const char* where = "readIntegers";
   Channel& ch = channelFor(channel, FileMode::Input, where);
   const char* d = ch.data.data();
@@ -537,16 +557,10 @@ void FileChannels::readIntegers(int channel, std::span<std::int32_t> out) {
   ch.pos = pos;
 }
 
-// A value beyond single precision is an overflow (error 6); one too small
-// for it reads as 0.
 float FileChannels::readSingle(int channel) {
+  if constexpr (kPlainFileRoutines) return PlainFileRoutines::readSingle(*this, channel);
   const char* where = "readSingle";
-  const std::string_view text = readRaw(channelFor(channel, FileMode::Input, where), true, where);
-  std::size_t length = numberTextLength(text);
-  if (length == 0) return 0.0f;
-  auto value = numberTextToFloat(text.substr(0, length));
-  if (!value) raiseError(kOverflow, "readSingle");
-  return *value;
+  return singleFromItem(readRaw(channelFor(channel, FileMode::Input, where), true, where), where);
 }
 
 // A failed output raises its error here, after the temporary file has been
@@ -559,7 +573,8 @@ void FileChannels::close(int channel) {
   channels_.erase(it);
   const int err = ch->mode == FileMode::Output ? commitOutput(*ch) : 0;
   ch->reset();
-  spare_ = std::move(ch);
+  // The plain way makes every channel anew.
+  if (!kPlainFileRoutines) spare_ = std::move(ch);
   if (err != 0) raiseError(err, "close");
 }
 
@@ -581,6 +596,103 @@ void FileChannels::abandonAll() {
     if (ch->mode == FileMode::Output) ch->out.discard();
   }
   channels_.clear();
+}
+
+// The plain twins: the obvious way, for the tests and fuzz targets to
+// compare the fast routines with, and for a build on them.
+namespace {
+
+// The item reader one byte at a time, by the rules alone: nothing known of
+// the data ahead but what it looks at.
+std::string plainItem(FileChannels::Channel& ch, bool number, const char* where) {
+  const std::string& d = ch.data;
+  std::size_t& p = ch.pos;
+  auto atEnd = [&] { return p >= d.size(); };
+  while (!atEnd() && isSpace(d[p])) ++p;
+  bool itemLeft = false;
+  for (std::size_t q = p; q < d.size() && !itemLeft; ++q)
+    itemLeft = !isSpace(d[q]) && !isLineEnd(d[q]);
+  if (!itemLeft) raiseError(kInputPastEndOfFile, where);
+
+  std::string item;
+  if (!number && d[p] == '"') {
+    ++p;
+    while (!atEnd() && d[p] != '"') item.push_back(d[p++]);
+    if (!atEnd()) ++p;  // the closing quote
+  } else {
+    std::string blanks;  // held back until more of the item follows them
+    while (!atEnd() && d[p] != ',' && !isLineEnd(d[p]) && !(number && isSpace(d[p]))) {
+      if (isSpace(d[p])) {
+        blanks.push_back(d[p]);
+      } else {
+        item += blanks;
+        blanks.clear();
+        item.push_back(d[p]);
+      }
+      ++p;
+    }
+  }
+
+  while (!atEnd() && isSpace(d[p])) ++p;
+  if (!atEnd() && d[p] == ',') {
+    ++p;
+  } else if (!atEnd() && d[p] == '\r') {
+    ++p;
+    if (!atEnd() && d[p] == '\n') ++p;
+  } else if (!atEnd() && d[p] == '\n') {
+    ++p;
+  }
+  return item;
+}
+
+}  // namespace
+
+std::string PlainFileRoutines::readText(FileChannels& files, int channel) {
+  const char* where = "readText";
+  return plainItem(files.channelFor(channel, FileMode::Input, where), false, where);
+}
+
+std::int32_t PlainFileRoutines::readInteger(FileChannels& files, int channel) {
+  const char* where = "readInteger";
+  return integerFromItem(plainItem(files.channelFor(channel, FileMode::Input, where), true, where),
+                         where);
+}
+
+void PlainFileRoutines::readIntegers(FileChannels& files, int channel,
+                                     std::span<std::int32_t> out) {
+  const char* where = "readIntegers";
+  FileChannels::Channel& ch = files.channelFor(channel, FileMode::Input, where);
+  for (std::int32_t& v : out) v = integerFromItem(plainItem(ch, true, where), where);
+}
+
+float PlainFileRoutines::readSingle(FileChannels& files, int channel) {
+  const char* where = "readSingle";
+  return singleFromItem(plainItem(files.channelFor(channel, FileMode::Input, where), true, where),
+                        where);
+}
+
+// One number at a time: a comma before each but the first of a record, CR
+// LF after the last of each.
+void PlainFileRoutines::writeNumbers(FileChannels& files, int channel,
+                                     std::span<const std::int32_t> numbers, std::size_t perRecord) {
+  const char* where = "writeNumbers";
+  FileChannels::Channel& ch = files.channelFor(channel, FileMode::Output, where);
+  std::size_t inRecord = 0;
+  for (const std::int32_t n : numbers) {
+    if (inRecord > 0) ch.pending.push(',');
+    appendNumber(ch.pending, n);
+    if (++inRecord == perRecord) {
+      ch.pending.append("\r\n");
+      inRecord = 0;
+    }
+  }
+  if (perRecord == 0 || inRecord > 0) ch.pending.append("\r\n");
+  if (ch.error != 0) raiseError(ch.error, where);
+}
+
+std::size_t PlainFileRoutines::readPosition(const FileChannels& files, int channel) {
+  auto it = files.channels_.find(channel);
+  return it == files.channels_.end() ? 0 : it->second->pos;
 }
 
 // The longest number text at the start is taken ("12abc" is 12); none is 0.
