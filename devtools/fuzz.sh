@@ -16,7 +16,8 @@
 #
 # Targets: picture_file legacy_picture (the picture readers, fast),
 # picture_command legacy_command (the same readers through whole commands,
-# slow), read_item line_input script png. The build is build-fuzz/ (clang,
+# slow), read_item line_input script png, and read_item_twins
+# write_numbers_twins (fast routines against their plain twins). The build is build-fuzz/ (clang,
 # KOLVEX_FUZZ=ON). A target starts from fuzz/corpus/<target>/ (committed,
 # minimised), fuzz/seeds/<target>/ and the generated seeds; the command
 # targets start from their reader's. The growing corpus of each target stays
@@ -30,6 +31,8 @@ jobs=${FUZZ_JOBS:-1}
 merge=${FUZZ_MERGE:-0}
 build=$root/build-fuzz
 all_targets=(picture_file legacy_picture picture_command legacy_command read_item line_input script png)
+# The fast routines against their plain twins.
+all_targets+=(read_item_twins write_numbers_twins)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all_targets[@]}")
 
