@@ -16,8 +16,9 @@
 #
 # Targets: picture_file legacy_picture (the picture readers, fast),
 # picture_command legacy_command (the same readers through whole commands,
-# slow), read_item line_input script png, and screen_fill screen_draw (the
-# screen's fast drawing routines against their plain twins). The readers'
+# slow), read_item line_input script png; screen_fill screen_draw (the
+# screen's fast drawing routines against their plain twins) and
+# read_item_twins write_numbers_twins (the file facility's). The readers'
 # build is build-fuzz/ (clang, KOLVEX_FUZZ=ON, no coverage for the drawing
 # code: fuzz/coverage_ignore.txt); the drawing targets' is build-fuzz-draw/
 # (the drawing code covered: fuzz/coverage_ignore_drawing.txt). A target
@@ -33,7 +34,7 @@ runs=${FUZZ_RUNS:-}
 jobs=${FUZZ_JOBS:-1}
 merge=${FUZZ_MERGE:-0}
 all_targets=(picture_file legacy_picture picture_command legacy_command read_item line_input script png
-  screen_fill screen_draw)
+  screen_fill screen_draw read_item_twins write_numbers_twins)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all_targets[@]}")
 
