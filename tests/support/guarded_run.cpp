@@ -91,7 +91,7 @@ std::vector<GuardedRun> runGuarded(const std::vector<std::string>& scripts, doub
   std::vector<GuardedRun> results;
   results.reserve(scripts.size());
   auto report = std::make_unique<Report>();
-  while (results.size() < scripts.size()) {
+  if (!scripts.empty()) {
     int fds[2];
     if (::pipe(fds) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
     const pid_t child = ::fork();
@@ -135,7 +135,7 @@ std::vector<GuardedRun> runGuarded(const std::vector<std::string>& scripts, doub
     int wstatus = 0;
     while (::waitpid(child, &wstatus, 0) < 0 && errno == EINTR) {
     }
-    if (results.size() == scripts.size()) break;
+    if (results.size() == scripts.size()) return results;
     // The run under way did not report: it spun, or its child died.
     if (failure.empty())
       failure = WIFSIGNALED(wstatus) ? "the run died of signal " + std::to_string(WTERMSIG(wstatus))
@@ -143,6 +143,12 @@ std::vector<GuardedRun> runGuarded(const std::vector<std::string>& scripts, doub
     GuardedRun lost;
     lost.failure = failure;
     results.push_back(std::move(lost));
+    // One run that spins is enough to know: the rest are not waited for.
+    while (results.size() < scripts.size()) {
+      GuardedRun notRun;
+      notRun.failure = "not run: an earlier run of the batch did not end";
+      results.push_back(std::move(notRun));
+    }
   }
   return results;
 }

@@ -22,8 +22,8 @@ struct GuardedRun {
 
 // Runs each script in turn as run() does (fixed date and clock, in the
 // current folder), in a child process; each has `seconds` to end. A run
-// that does not end is killed and reported, and the scripts after it go on
-// in a fresh child.
+// that does not end is killed and reported, and the scripts after it are
+// not run (reported as such).
 std::vector<GuardedRun> runGuarded(const std::vector<std::string>& scripts, double seconds = 20);
 // One script.
 GuardedRun runGuarded(std::string_view script, double seconds = 20);
