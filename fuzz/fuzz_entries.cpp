@@ -31,6 +31,7 @@
 #include "machine/plain_screen.h"
 #include "program/program.h"
 #include "support/random_images.h"
+#include "redraw_session.h"
 #include "text/cp437.h"
 
 namespace kolvex::fuzz {
@@ -777,6 +778,8 @@ std::span<const Target> targets() {
       // The fast routines against their plain twins.
       {"read_item_twins", readItemTwins},
       {"write_numbers_twins", writeNumberTwins},
+      // The window's redraw from the screen's damage against a whole one.
+      {"window_redraw", windowRedraw},
   };
   return all;
 }

@@ -93,7 +93,7 @@ struct Target {
 // Every target, by name: "picture_file", "legacy_picture",
 // "picture_command", "legacy_command", "read_item", "line_input", "script",
 // "png", "screen_fill", "screen_draw", "read_item_twins",
-// "write_numbers_twins".
+// "write_numbers_twins", and "window_redraw" (redraw_session.h).
 std::span<const Target> targets();
 const Target* findTarget(std::string_view name);
 

@@ -1,5 +1,6 @@
 #include "support/test_support.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -76,6 +77,14 @@ std::filesystem::path scratchDir() {
 std::string readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+unsigned propertySeed() {
+  const char* given = std::getenv("KOLVEX_PROPERTY_SEED");
+  const unsigned seed = given && *given ? static_cast<unsigned>(std::strtoul(given, nullptr, 10))
+                                        : std::random_device{}();
+  std::printf("property seed %u (KOLVEX_PROPERTY_SEED=%u replays it)\n", seed, seed);
+  return seed;
 }
 
 }  // namespace kolvex::test

@@ -36,4 +36,8 @@ std::filesystem::path scratchDir();
 // The text of a whole file ("" if it cannot be read).
 std::string readFile(const std::filesystem::path& path);
 
+// The seed of a property test: KOLVEX_PROPERTY_SEED when set (to replay a
+// failing run), else a new one each run; printed either way.
+unsigned propertySeed();
+
 }  // namespace kolvex::test

@@ -16,6 +16,17 @@ PixelRect cursorRect(const Overlay& o) {
           o.cursorY + kCursorTop + kCursorRows};
 }
 
+ScreenDamage withOverlayMoves(const ScreenDamage& changed, const Overlay& shown,
+                              const Overlay& wanted) {
+  ScreenDamage damage = changed;
+  if (shown == wanted) return damage;
+  for (const Overlay* o : {&shown, &wanted}) {
+    if (o->arrow) damage.add(arrowRect(*o));
+    if (o->cursor) damage.add(cursorRect(*o));
+  }
+  return damage;
+}
+
 OverlayColours overlayColours(const Rgb6* palette, PixelFormat format) {
   OverlayColours colours{};
   for (int i = 0; i < 16; ++i) {

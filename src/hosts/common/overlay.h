@@ -27,6 +27,12 @@ struct Overlay {
 PixelRect arrowRect(const Overlay& overlay);
 PixelRect cursorRect(const Overlay& overlay);
 
+// What a window showing the screen under `shown` must redraw to show it
+// under `wanted`: the screen's own changes, and where the arrow and the
+// cursor were and are when the overlay moved.
+ScreenDamage withOverlayMoves(const ScreenDamage& changed, const Overlay& shown,
+                              const Overlay& wanted);
+
 // The 16 colours as 32-bit pixels of the window, their inverses (for the
 // text cursor), and the arrow's black and white.
 struct OverlayColours {
