@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "core/dispatch.h"
+#include "core/main_loop.h"
 #include "core/start_up.h"
 #include "files/file_commands.h"
 #include "files/picture_file.h"

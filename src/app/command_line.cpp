@@ -19,7 +19,6 @@
 #include "app/state_json.h"
 #include "app/unsaved.h"
 #include "core/session.h"
-#include "core/start_up.h"
 #include "hosts/common/end_signals.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/recording_host.h"

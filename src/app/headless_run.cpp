@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "app/state_json.h"
-#include "core/start_up.h"
+#include "core/run_program.h"
 #include "files/file_commands.h"
 #include "machine/machine.h"
 #include "program/program.h"
