@@ -16,6 +16,7 @@
 #include "app/convert.h"
 #include "app/headless_run.h"
 #include "app/png_image.h"
+#include "app/run_with_png.h"
 #include "app/state_json.h"
 #include "app/unsaved.h"
 #include "core/session.h"
@@ -183,7 +184,7 @@ int runDesktop(const CommandLine& cl, std::ostream& err) {
   Machine machine(recorder ? static_cast<Host&>(*recorder) : *host);
   auto program = std::make_unique<Program>(machine);
   Session session(*program);
-  const int status = runProgramOpening(*program, session, cl.open);
+  const int status = runWithPngReader(*program, session, cl.open);
   machine.files.abandonAll();  // a save cut short never replaces a file
   if (!session.pictureKept()) keepPicture(session.picture(), err);
   if (recorder) {
