@@ -368,7 +368,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string usageText() {
-  // docs/usage.txt, made into string literals at build time (tools/usage_text.cpp).
+  // docs/usage.txt, made into string literals at build time (devtools/usage_text.cpp).
   return
 #include "usage_text.inc"
       ;

@@ -21,7 +21,7 @@ void startUp(Program& program) {
   drawPanel(program, "LEFT");
   drawPanel(program, "DOWN");
   drawPanel(program, "TOP");
-  s.box(kCanvasFrame.x1, kCanvasFrame.y1, kCanvasFrame.x2, kCanvasFrame.y2, 14);
+  s.box(kCanvasOutline.x1, kCanvasOutline.y1, kCanvasOutline.x2, kCanvasOutline.y2, 14);
   s.fillBox(kTopBar.x1, kTopBar.y1, kTopBar.x2, kTopBar.y2, 8);
   s.copyOut(kTopBar.x1, kTopBar.y1, kTopBar.x2, kTopBar.y2, app.topBarImage);
   drawMenu(program, "DEFAULT", "");
