@@ -254,7 +254,7 @@ TEST(HeadlessReading, FlushWarpClockAndDate) {
 struct FakeScreen {
   std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(640 * 480, 0);
   std::array<Rgb6, 16> palette = standardPalette();
-  Presentation frame(std::uint8_t colour) {
+  Presentation presentation(std::uint8_t colour) {
     std::fill(pixels.begin(), pixels.end(), colour);
     Presentation f;
     f.pixels = pixels.data();
@@ -321,14 +321,14 @@ TEST(HeadlessShots, WrittenAtTheNextPresent) {
   FakeScreen screen;
   HeadlessHost host =
       hostFor("move 1 1\nup\nshot " + (dir / "after up.png").string() + "\nmove 2 2\n");
-  host.present(screen.frame(1));
+  host.present(screen.presentation(1));
   expectState(host, 1, 1, 0);
-  host.present(screen.frame(2));
+  host.present(screen.presentation(2));
   expectState(host, 1, 1, 0);  // the release is read: the shot is noted
   EXPECT_FALSE(fs::exists(dir / "after up.png"));
-  host.present(screen.frame(3));  // the program has reacted to the release
+  host.present(screen.presentation(3));  // the program has reacted to the release
   EXPECT_EQ(shotColour(dir / "after up.png"), 3);
-  host.present(screen.frame(4));  // written once
+  host.present(screen.presentation(4));  // written once
   EXPECT_EQ(shotColour(dir / "after up.png"), 3);
   EXPECT_TRUE(host.shotErrors().empty());
 }
@@ -338,14 +338,14 @@ TEST(HeadlessShots, WaitForTheKeysBeforeThemToBeTaken) {
   FakeScreen screen;
   HeadlessHost host =
       hostFor("move 1 1\ntype ab\nshot " + (dir / "s.png").string() + "\nkey Enter\n");
-  host.present(screen.frame(1));
+  host.present(screen.presentation(1));
   expectState(host, 1, 1, 0);
-  host.present(screen.frame(2));
+  host.present(screen.presentation(2));
   EXPECT_EQ(host.waitKey(), "a");
-  host.present(screen.frame(3));
+  host.present(screen.presentation(3));
   EXPECT_FALSE(fs::exists(dir / "s.png"));
   EXPECT_EQ(host.waitKey(), "b");
-  host.present(screen.frame(4));  // both typed keys taken: the shot shows what they did
+  host.present(screen.presentation(4));  // both typed keys taken: the shot shows what they did
   EXPECT_EQ(shotColour(dir / "s.png"), 4);
   EXPECT_EQ(host.waitKey(), "\r");
 }
@@ -355,13 +355,13 @@ TEST(HeadlessShots, ReachedWhileWaitingForAKeyShowTheScreenBeforeThatKey) {
   FakeScreen screen;
   HeadlessHost host = hostFor("shot " + (dir / "first.png").string() + "\nmove 1 1\ndown\nshot " +
                               (dir / "w.png").string() + "\nkey x\n");
-  host.present(screen.frame(1));
+  host.present(screen.presentation(1));
   EXPECT_EQ(host.readKey(), "");  // the first read reaches the first shot
   EXPECT_EQ(shotColour(dir / "first.png"), 1);
   expectState(host, 1, 1, 0);
-  host.present(screen.frame(2));  // the program waits for a line: it shows this
+  host.present(screen.presentation(2));  // the program waits for a line: it shows this
   EXPECT_EQ(host.waitKey(), "x");
-  host.present(screen.frame(3));  // after the key: too late for the shot before it
+  host.present(screen.presentation(3));  // after the key: too late for the shot before it
   EXPECT_EQ(shotColour(dir / "w.png"), 2);
 }
 
@@ -369,17 +369,17 @@ TEST(HeadlessShots, WaitingShotsAreWrittenWhenTheRunEnds) {
   fs::path dir = test::scratchDir();
   FakeScreen screen;
   HeadlessHost host = hostFor("move 1 1\nkey a\nshot " + (dir / "end.png").string() + "\n");
-  host.present(screen.frame(1));
+  host.present(screen.presentation(1));
   expectState(host, 1, 1, 0);
-  host.present(screen.frame(5));
+  host.present(screen.presentation(5));
   EXPECT_EQ(endStatus([&] { host.readPointer(); }), 0);  // the key was never taken
   EXPECT_EQ(shotColour(dir / "end.png"), 5);
 
   HeadlessHost f = hostFor("move 1 1\nkey Esc\nshot " + (dir / "f.png").string() + "\n");
-  f.present(screen.frame(1));
+  f.present(screen.presentation(1));
   expectState(f, 1, 1, 0);
   EXPECT_EQ(f.readKey(), "\x1b");  // the program ends here on its own
-  f.present(screen.frame(6));
+  f.present(screen.presentation(6));
   f.finish();
   EXPECT_EQ(shotColour(dir / "f.png"), 6);
 }
@@ -388,9 +388,9 @@ TEST(HeadlessShots, FailuresAreRecorded) {
   fs::path dir = test::scratchDir();
   FakeScreen screen;
   HeadlessHost host = hostFor("move 1 1\nshot " + (dir / "no" / "x.png").string() + "\n");
-  host.present(screen.frame(1));
+  host.present(screen.presentation(1));
   expectState(host, 1, 1, 0);
-  host.present(screen.frame(1));
+  host.present(screen.presentation(1));
   ASSERT_EQ(host.shotErrors().size(), 1u);
   EXPECT_NE(host.shotErrors()[0].find("x.png"), std::string::npos);
 }
