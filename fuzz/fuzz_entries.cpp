@@ -159,10 +159,10 @@ bool pictureCommand(std::span<const std::uint8_t> input) {
   // more key ("Hit any key to continue"), which the host hands out.
   run.host.type(file.path);
   run.host.push("\r");
-  DispatchScratch scratch;
+  DialogueBackup backup;
   // A bad file must never end the program, and the dialogue must ask for
   // no more keys than it should.
-  if (!catchStop([&] { loadCommand(program, scratch); }).finished()) return false;
+  if (!catchStop([&] { loadCommand(program, backup); }).finished()) return false;
   if (!noChannelOpen(program.machine.files)) return false;
   if (run.host.spareWaits() > 0) {
     // The load failed: everything as before the command.

@@ -16,10 +16,10 @@
 #include "app/convert.h"
 #include "app/headless_run.h"
 #include "app/png_image.h"
+#include "app/run_with_png.h"
 #include "app/state_json.h"
 #include "app/unsaved.h"
 #include "core/session.h"
-#include "core/start_up.h"
 #include "hosts/common/end_signals.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/recording_host.h"
@@ -184,7 +184,7 @@ int runDesktop(const CommandLine& cl, std::ostream& err) {
   Machine machine(recorder ? static_cast<Host&>(*recorder) : *host);
   auto program = std::make_unique<Program>(machine);
   Session session(*program);
-  const int status = runProgramOpening(*program, session, cl.open);
+  const int status = runWithPngReader(*program, session, cl.open);
   machine.files.abandonAll();  // a save cut short never replaces a file
   if (!session.pictureKept()) keepPicture(session.picture(), err);
   if (recorder) {
@@ -368,7 +368,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string usageText() {
-  // docs/usage.txt, made into string literals at build time (tools/usage_text.cpp).
+  // docs/usage.txt, made into string literals at build time (devtools/usage_text.cpp).
   return
 #include "usage_text.inc"
       ;

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/run_program.h"
 #include "core/session.h"
-#include "core/start_up.h"
 #include "hosts/web/web_host.h"
 #include "machine/machine.h"
 #include "program/program.h"

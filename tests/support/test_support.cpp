@@ -5,8 +5,10 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <sstream>
 #include <vector>
 
+#include "app/command_line.h"
 #include "machine/screen.h"
 
 namespace kolvex::test {
@@ -26,6 +28,12 @@ RunOutcome run(std::string_view script) {
 
 RunOutcome run(std::string_view script, const std::filesystem::path& picture) {
   return runScript(script, fixedOptions(), picture.string());
+}
+
+CommandRun runKolvex(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  const int status = runCommandLine(args, out, err);
+  return {status, out.str(), err.str()};
 }
 
 int countColour(const RunOutcome& r, int x1, int y1, int x2, int y2, int colour) {

@@ -1,11 +1,12 @@
-// Shared helpers for the tests: whole runs through the headless host and
-// small checks of the screen they leave.
+// Shared helpers for the tests: whole runs through the headless host or the
+// command line, and small checks of the screen they leave.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/headless_run.h"
 
@@ -15,6 +16,15 @@ namespace kolvex::test {
 RunOutcome run(std::string_view script);
 // The same, with `picture` opened at start-up as `kolvex FILE` opens it.
 RunOutcome run(std::string_view script, const std::filesystem::path& picture);
+
+// What the kolvex command did: its exit status and what it wrote to
+// standard output and standard error.
+struct CommandRun {
+  int status = 0;
+  std::string out, err;
+};
+// Runs the kolvex command with `args` (the arguments after its name).
+CommandRun runKolvex(const std::vector<std::string>& args);
 
 // Colour number of (x, y) on a run's final screen.
 inline std::uint8_t at(const RunOutcome& r, int x, int y) {

@@ -350,7 +350,7 @@ void DesktopHost::updateRefreshInterval() {
 }
 
 void DesktopHost::present(const Presentation& frame) {
-  const std::uint64_t before = latest_.frame().generation;
+  const std::uint64_t before = latest_.presentation().generation;
   latest_.present(frame, pointer_.x(), pointer_.y());
   if (frame.generation != before) {
     if (frame.damage.empty())
@@ -441,7 +441,7 @@ void DesktopHost::handleButton(const SDL_MouseButtonEvent& event, bool pressed) 
   if (!pointer_.changeButtons(screenX(event.x), screenY(event.y),
                               pressed ? (before | bit) : (before & ~bit)))
     return;
-  if (pressed && trace_.on()) trace_.press(lookBeforeNs_, latest_.frame().generation);
+  if (pressed && trace_.on()) trace_.press(lookBeforeNs_, latest_.presentation().generation);
 }
 
 void DesktopHost::handleKey(const SDL_KeyboardEvent& event) {
@@ -466,7 +466,7 @@ HostRequest::Kind DesktopHost::editKey(const SDL_Keysym& key) {
 }
 
 void DesktopHost::request(HostRequest request) {
-  if (waitingForKey_ || latest_.frame().textCursorShown) return;
+  if (waitingForKey_ || latest_.presentation().textCursorShown) return;
   requests_.push(std::move(request));
 }
 
@@ -636,7 +636,7 @@ std::string DesktopHost::waitKey() {
 
 Overlay DesktopHost::wantedOverlay(Uint64 now) const {
   const PresentedView view = wantedView();
-  const Presentation& frame = latest_.frame();
+  const Presentation& frame = latest_.presentation();
   Overlay o;
   o.arrow = view.pointerShown;
   o.arrowX = view.pointerX;
@@ -670,7 +670,7 @@ void DesktopHost::render(Uint64 now) {
     if (!renderer_) createRenderer();
     renderWithRenderer(overlay, damage);
   }
-  if (trace_.on()) trace_.presented(latest_.frame().generation);
+  if (trace_.on()) trace_.presented(latest_.presentation().generation);
   pending_.clear();
   shown_ = wantedView();
   shownOverlay_ = overlay;
@@ -697,7 +697,7 @@ bool DesktopHost::renderToSurface(const Overlay& overlay, const ScreenDamage& da
   shownSurface_ = surface;
 
   OverlayColours colours{};
-  const Presentation& frame = latest_.frame();
+  const Presentation& frame = latest_.presentation();
   for (int i = 0; i < 16; ++i) {
     const Rgb6& c = frame.palette[i];
     const Uint8 r = dacTo8(c.r & 63), g = dacTo8(c.g & 63), b = dacTo8(c.b & 63);
@@ -740,7 +740,7 @@ void DesktopHost::renderWithRenderer(const Overlay& overlay, const ScreenDamage&
   layout_ = layout;
 
   // The texture holds the composed screen at scale 1; the renderer scales it.
-  const Presentation& frame = latest_.frame();
+  const Presentation& frame = latest_.presentation();
   const OverlayColours colours = overlayColours(frame.palette, PixelFormat::kArgb8888);
   const PixelSize screen{kScreenWidth, kScreenHeight};
   const WindowChanges changes =
