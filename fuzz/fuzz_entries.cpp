@@ -8,8 +8,8 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -30,8 +30,8 @@
 #include "machine/numbers.h"
 #include "machine/plain_screen.h"
 #include "program/program.h"
-#include "support/random_images.h"
 #include "redraw_session.h"
+#include "support/random_images.h"
 #include "text/cp437.h"
 
 namespace kolvex::fuzz {
@@ -619,6 +619,8 @@ bool screenDraw(std::span<const std::uint8_t> input) {
     if (!t.same()) return false;
   }
   return t.damageHoldsTheChanges();
+}
+
 // --- The file facility's fast routines against their plain twins ---
 
 std::vector<ItemRead> decodeItemReads(std::span<const std::uint8_t> schedule) {

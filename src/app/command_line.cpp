@@ -10,9 +10,6 @@
 #include <memory>
 #include <sstream>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "app/convert.h"
 #include "app/headless_run.h"
 #include "app/png_image.h"
@@ -25,6 +22,7 @@
 #include "hosts/headless/recording_host.h"
 #include "machine/machine.h"
 #include "os/atomic_file.h"
+#include "os/output_target.h"
 #include "program/program.h"
 
 #ifdef KOLVEX_HAVE_DESKTOP
@@ -131,24 +129,23 @@ int runHeadless(const CommandLine& cl, std::ostream& err) {
   return outcome.status;
 }
 
-// Starts the recording that will replace `target`. A link is followed to the
-// file it names, and that file is replaced; a target that is there but is no
-// plain file (a folder, a device) or may not be written is refused, as
-// saves refuse it. "", or why it cannot be written.
-[[maybe_unused]] std::string startRecording(AtomicFileStream& file, const std::string& target) {
-  std::string path = target;
-  if (char* real = ::realpath(target.c_str(), nullptr)) {
-    path = real;
-    std::free(real);
+// Starts the recording that will replace `name`, where resolveOutputTarget
+// says (a link is followed to the file it names; a folder, a device or a file
+// that may not be written is refused, as saves refuse it). "", or why it
+// cannot be written.
+[[maybe_unused]] std::string startRecording(AtomicFileStream& file, const std::string& name) {
+  const OutputTarget target = resolveOutputTarget(name);
+  switch (target.refusal) {
+    case OutputTarget::Refusal::Folder:
+      return errorText(EISDIR);
+    case OutputTarget::Refusal::NotPlain:
+      return "not a plain file";
+    case OutputTarget::Refusal::NotWritable:
+      return errorText(target.error);
+    case OutputTarget::Refusal::None:
+      break;
   }
-  mode_t mode = newFileMode();
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? errorText(EISDIR) : "not a plain file";
-    if (::access(path.c_str(), W_OK) != 0) return errorText(errno);
-    mode = st.st_mode & 07777;
-  }
-  const int e = file.open(path, mode);
+  const int e = file.open(target.path, target.mode);
   return e == 0 ? std::string() : errorText(e);
 }
 
