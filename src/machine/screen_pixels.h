@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <source_location>
 
 #include "machine/host.h"
 #include "machine/numbers.h"
@@ -38,16 +37,27 @@ inline constexpr bool kCheckIndexes = true;
 inline constexpr bool kCheckIndexes = false;
 #endif
 
-[[noreturn]] inline void indexFault(const std::source_location& where, const char* what, int a,
-                                    int b) {
-  std::fprintf(stderr, "%s:%u: %s: %s (%d, %d)\n", where.file_name(),
-               static_cast<unsigned>(where.line()), where.function_name(), what, a, b);
+// Where a check was made: the caller's file, line and function (the
+// builtins in a default argument take the place of the call; the web
+// build's library has no std::source_location).
+struct Where {
+  const char* file;
+  int line;
+  const char* function;
+};
+#define KOLVEX_HERE                                          \
+  Where {                                                    \
+    __builtin_FILE(), __builtin_LINE(), __builtin_FUNCTION() \
+  }
+
+[[noreturn]] inline void indexFault(const Where& where, const char* what, int a, int b) {
+  std::fprintf(stderr, "%s:%d: %s: %s (%d, %d)\n", where.file, where.line, where.function, what, a,
+               b);
   std::abort();
 }
 
 // Pixel (x, y) is on the screen, or is (0, kH), the end of the pixels.
-inline void checkPixel(int x, int y,
-                       const std::source_location where = std::source_location::current()) {
+inline void checkPixel(int x, int y, const Where where = KOLVEX_HERE) {
   if constexpr (kCheckIndexes) {
     const bool inside = x >= 0 && x < kW && y >= 0 && (y < kH || (y == kH && x == 0));
     if (!inside) indexFault(where, "pixel off the screen", x, y);
@@ -55,16 +65,14 @@ inline void checkPixel(int x, int y,
 }
 
 // The `count` pixels of a row from column x all lie on the row.
-inline void checkRowRun(int x, int count,
-                        const std::source_location where = std::source_location::current()) {
+inline void checkRowRun(int x, int count, const Where where = KOLVEX_HERE) {
   if constexpr (kCheckIndexes) {
     if (x < 0 || count < 0 || x > kW - count)
       indexFault(where, "run off the row (x, count)", x, count);
   }
 }
 
-inline std::size_t indexOf(int x, int y,
-                           const std::source_location where = std::source_location::current()) {
+inline std::size_t indexOf(int x, int y, const Where where = KOLVEX_HERE) {
   checkPixel(x, y, where);
   return static_cast<std::size_t>(y) * kW + static_cast<std::size_t>(x);
 }
