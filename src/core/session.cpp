@@ -4,7 +4,6 @@
 #include <filesystem>
 
 #include "files/file_commands.h"
-#include "files/picture_file.h"
 #include "machine/errors.h"
 
 namespace kolvex {
@@ -23,9 +22,6 @@ std::string shownName(const std::string& name) {
   const std::string file = std::filesystem::path(name).filename().string();
   return file.empty() ? name : file;
 }
-
-// A machine with nothing behind it, for writing a picture off screen.
-struct QuietHost : Host {};
 
 }  // namespace
 
@@ -167,17 +163,6 @@ void Session::publish() {
   if (shown_ && *shown_ == now) return;
   shown_ = now;
   program_.machine.showPictureStatus(now);
-}
-
-void writePictureFile(const ScreenImage& picture, const std::string& path) {
-  QuietHost host;
-  Machine machine(host);
-  auto program = std::make_unique<Program>(machine);
-  auto snap = std::make_unique<Screen::Snapshot>(machine.screen.snapshot());
-  snap->pixels = picture.pixels;
-  snap->palette = picture.palette;
-  machine.screen.restore(*snap);
-  saveFrames(*program, path, "FULL");
 }
 
 }  // namespace kolvex
