@@ -7,7 +7,7 @@
 #include <sstream>
 #include <vector>
 
-#include "app/command_line.h"
+#include "app/launch.h"
 #include "machine/screen.h"
 
 namespace kolvex::test {
