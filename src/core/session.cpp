@@ -5,13 +5,11 @@
 
 #include "files/file_commands.h"
 #include "machine/errors.h"
+#include "program/layout.h"
 
 namespace kolvex {
 
 namespace {
-
-// The canvas, corners inclusive, where an image goes as LOAD puts a picture.
-constexpr int kCanvasX1 = 56, kCanvasY1 = 33, kCanvasX2 = 634, kCanvasY2 = 429;
 
 void copyScreen(const Screen& screen, ScreenImage& picture) {
   std::copy_n(screen.pixels(), picture.pixels.size(), picture.pixels.begin());
@@ -128,12 +126,13 @@ void Session::open(const std::string& path) {
   if (imageReader_) image = imageReader_(path);
   if (image) {
     Screen& s = program_.screen;
-    s.fillBox(kCanvasX1, kCanvasY1, kCanvasX2, kCanvasY2, 0);
-    const int width = std::min(image->width, kCanvasX2 - kCanvasX1 + 1);
-    const int height = std::min(image->height, kCanvasY2 - kCanvasY1 + 1);
+    // Where Load puts a picture: cleared, the image from the top-left corner.
+    s.fillBox(kCanvas.x1, kCanvas.y1, kCanvas.x2, kCanvas.y2, 0);
+    const int width = std::min(image->width, kCanvas.width());
+    const int height = std::min(image->height, kCanvas.height());
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x)
-        s.pset(kCanvasX1 + x, kCanvasY1 + y,
+        s.pset(kCanvas.x1 + x, kCanvas.y1 + y,
                image->colours[static_cast<std::size_t>(y) * image->width + x]);
     program_.notePictureFile(path, true);
   } else {
