@@ -37,6 +37,15 @@ int countColour(const RunOutcome& r, int x1, int y1, int x2, int y2, int colour)
 // Whether both runs end on the same screen: every pixel and the palette.
 bool sameScreen(const RunOutcome& a, const RunOutcome& b);
 
+// How many pixels of `text`, printed from (row, column) as the screen prints
+// it (on to column 1 of the next row past column 80), differ from its glyphs
+// in `fg` on `bg`. Pixels right of `maxX` are not looked at.
+int textMismatches(const std::uint8_t* pixels, int row, int column, std::string_view text, int fg,
+                   int bg, int maxX = 639);
+// The same on a run's final screen.
+int textMismatches(const RunOutcome& r, int row, int column, std::string_view text, int fg, int bg,
+                   int maxX = 639);
+
 // Whether `text` stands at (row, column) in `colour` on colour 0, cell by cell.
 bool showsText(const RunOutcome& r, int row, int column, std::string_view text, int colour);
 
