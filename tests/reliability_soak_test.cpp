@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "core/start_up.h"
+#include "core/main_loop.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;

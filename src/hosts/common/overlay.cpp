@@ -42,9 +42,9 @@ OverlayColours overlayColours(const Rgb6* palette, PixelFormat format) {
   return colours;
 }
 
-void composeRow(const Presentation& frame, const OverlayColours& colours, const Overlay& overlay,
-                int y, int x0, int x1, std::uint32_t* out) {
-  const std::uint8_t* from = frame.pixels + y * kScreenWidth;
+void composeRow(const Presentation& presentation, const OverlayColours& colours,
+                const Overlay& overlay, int y, int x0, int x1, std::uint32_t* out) {
+  const std::uint8_t* from = presentation.pixels + y * kScreenWidth;
   for (int x = x0; x < x1; ++x) out[x - x0] = colours.screen[from[x] & 15];
   if (overlay.cursor) {
     const PixelRect c = cursorRect(overlay);

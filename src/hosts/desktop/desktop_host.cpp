@@ -171,7 +171,7 @@ DesktopHost::DesktopHost(const DesktopOptions& options)
 }
 
 void DesktopHost::present(const Presentation& frame) {
-  const std::uint64_t before = latest_.frame().generation;
+  const std::uint64_t before = latest_.presentation().generation;
   latest_.present(frame, pointer_.x(), pointer_.y());
   if (frame.generation != before) {
     if (frame.damage.empty())
@@ -262,7 +262,7 @@ void DesktopHost::handleButton(const SDL_MouseButtonEvent& event, bool pressed) 
   if (!pointer_.changeButtons(screenX(event.x), screenY(event.y),
                               pressed ? (before | bit) : (before & ~bit)))
     return;
-  if (pressed && trace_.on()) trace_.press(lookBeforeNs_, latest_.frame().generation);
+  if (pressed && trace_.on()) trace_.press(lookBeforeNs_, latest_.presentation().generation);
 }
 
 void DesktopHost::handleKey(const SDL_KeyboardEvent& event) {
@@ -290,7 +290,7 @@ HostRequest::Kind DesktopHost::editKey(const SDL_Keysym& key) {
 }
 
 void DesktopHost::request(HostRequest request) {
-  if (waitingForKey_ || latest_.frame().textCursorShown) return;
+  if (waitingForKey_ || latest_.presentation().textCursorShown) return;
   requests_.push(std::move(request));
 }
 
@@ -420,7 +420,7 @@ std::string DesktopHost::waitKey() {
 
 Overlay DesktopHost::wantedOverlay(Uint64 now) const {
   const PresentedView view = wantedView();
-  const Presentation& frame = latest_.frame();
+  const Presentation& frame = latest_.presentation();
   Overlay o;
   o.arrow = view.pointerShown;
   o.arrowX = view.pointerX;
@@ -450,14 +450,15 @@ void DesktopHost::renderIfDue() {
 void DesktopHost::render(Uint64 now) {
   const Overlay overlay = wantedOverlay(now);
   const ScreenDamage damage = withOverlayMoves(pending_, shownOverlay_, overlay);
-  if (!presenter_->present(latest_.frame(), overlay, damage, windowDirty_, windowSizeNow())) {
+  if (!presenter_->present(latest_.presentation(), overlay, damage, windowDirty_,
+                           windowSizeNow())) {
     // The window's pixels cannot be had: a renderer from now on. Making
     // one may make the window anew, so its size is asked again.
     presenter_ = desktop::makeRendererPresenter(window_.get());
     windowDirty_ = true;
-    presenter_->present(latest_.frame(), overlay, damage, true, windowSizeNow());
+    presenter_->present(latest_.presentation(), overlay, damage, true, windowSizeNow());
   }
-  if (trace_.on()) trace_.presented(latest_.frame().generation);
+  if (trace_.on()) trace_.presented(latest_.presentation().generation);
   pending_.clear();
   shown_ = wantedView();
   shownOverlay_ = overlay;
