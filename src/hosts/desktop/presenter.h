@@ -25,11 +25,11 @@ namespace kolvex::desktop {
 class Presenter {
  public:
   virtual ~Presenter() = default;
-  // Shows `frame` with `overlay` over it, redrawing `damage`, or all of it
+  // Shows `presentation` with `overlay` over it, redrawing `damage`, or all of it
   // with `whole` (the window exposed, resized, or never drawn); `real` is
   // the window's size on the display. False, having drawn nothing, when it
   // cannot draw into the window.
-  virtual bool present(const Presentation& frame, const Overlay& overlay,
+  virtual bool present(const Presentation& presentation, const Overlay& overlay,
                        const ScreenDamage& damage, bool whole, PixelSize real) = 0;
   // The renderer's device was lost: make what draws anew (the next present
   // must be whole).

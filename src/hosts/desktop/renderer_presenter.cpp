@@ -15,7 +15,7 @@ namespace {
 class RendererPresenter final : public Presenter {
  public:
   explicit RendererPresenter(SDL_Window* window) : window_(window) { createRenderer(); }
-  bool present(const Presentation& frame, const Overlay& overlay, const ScreenDamage& damage,
+  bool present(const Presentation& presentation, const Overlay& overlay, const ScreenDamage& damage,
                bool whole, PixelSize real) override;
   void resetDevice() override { createRenderer(); }
 
@@ -38,7 +38,7 @@ void RendererPresenter::createRenderer() {
   composed_.assign(static_cast<std::size_t>(kScreenWidth) * kScreenHeight, 0);
 }
 
-bool RendererPresenter::present(const Presentation& frame, const Overlay& overlay,
+bool RendererPresenter::present(const Presentation& presentation, const Overlay& overlay,
                                 const ScreenDamage& damage, bool windowDirty, PixelSize real) {
   SDL_Renderer* r = renderer_.get();
   PixelSize output;
@@ -51,10 +51,10 @@ bool RendererPresenter::present(const Presentation& frame, const Overlay& overla
   layout_ = layout;
 
   // The texture holds the composed screen at scale 1; the renderer scales it.
-  const OverlayColours colours = overlayColours(frame.palette, PixelFormat::kArgb8888);
+  const OverlayColours colours = overlayColours(presentation.palette, PixelFormat::kArgb8888);
   const PixelSize screen{kScreenWidth, kScreenHeight};
   const WindowChanges changes =
-      redrawWindow({frame, colours, overlay}, ScreenLayout{}, damage, whole,
+      redrawWindow({presentation, colours, overlay}, ScreenLayout{}, damage, whole,
                    {composed_.data(), kScreenWidth, screen, screen});
   const int pitch = kScreenWidth * sizeof(std::uint32_t);
   if (changes.whole) {

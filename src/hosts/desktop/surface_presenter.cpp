@@ -12,7 +12,7 @@ namespace {
 class SurfacePresenter final : public Presenter {
  public:
   explicit SurfacePresenter(SDL_Window* window) : window_(window) {}
-  bool present(const Presentation& frame, const Overlay& overlay, const ScreenDamage& damage,
+  bool present(const Presentation& presentation, const Overlay& overlay, const ScreenDamage& damage,
                bool whole, PixelSize real) override;
 
  private:
@@ -21,7 +21,7 @@ class SurfacePresenter final : public Presenter {
   PixelSize drawable_;                   // the part of the window drawn in
 };
 
-bool SurfacePresenter::present(const Presentation& frame, const Overlay& overlay,
+bool SurfacePresenter::present(const Presentation& presentation, const Overlay& overlay,
                                const ScreenDamage& damage, bool windowDirty, PixelSize real) {
   SDL_Window* w = window_;
   SDL_Surface* surface = SDL_GetWindowSurface(w);
@@ -41,7 +41,7 @@ bool SurfacePresenter::present(const Presentation& frame, const Overlay& overlay
 
   OverlayColours colours{};
   for (int i = 0; i < 16; ++i) {
-    const Rgb6& c = frame.palette[i];
+    const Rgb6& c = presentation.palette[i];
     const Uint8 r = dacTo8(c.r & 63), g = dacTo8(c.g & 63), b = dacTo8(c.b & 63);
     colours.screen[i] = SDL_MapRGB(surface->format, r, g, b);
     colours.inverse[i] = SDL_MapRGB(surface->format, 255 - r, 255 - g, 255 - b);
@@ -54,7 +54,7 @@ bool SurfacePresenter::present(const Presentation& frame, const Overlay& overlay
                             static_cast<std::size_t>(surface->pitch) / sizeof(std::uint32_t),
                             buffer, drawable};
   const WindowChanges changes =
-      redrawWindow({frame, colours, overlay}, layout, damage, whole, pixels);
+      redrawWindow({presentation, colours, overlay}, layout, damage, whole, pixels);
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   if (changes.whole) {
     SDL_UpdateWindowSurface(w);
