@@ -102,13 +102,13 @@ export KOLVEX_fast=$root/build/kolvex KOLVEX_plain=$root/build-plain/kolvex
 find "$work/sessions" -name 'session-*.txt' | sort |
   xargs -P "$jobs" -I{} bash -c 'twin "$1"' _ {} >"$work/results"
 
-same=$(grep -c '^same ' "$work/results" || true)
-failed=$(grep -c '^FAIL ' "$work/results" || true)
+same=$(grep -ac '^same ' "$work/results" || true)
+failed=$(grep -ac '^FAIL ' "$work/results" || true)
 elapsed=$(printf %.1f "$(echo "$(date +%s.%N) - $start" | bc)")
 echo "soak twins: $sessions sessions of $events events (seed $seed), fast against plain:" \
   "$same the same, $failed differ or failed, in $elapsed s"
 if [ "$failed" != 0 ] || [ "$same" != "$sessions" ]; then
-  grep '^FAIL ' "$work/results" | head -n 20 >&2
+  grep -a '^FAIL ' "$work/results" | head -n 20 >&2
   keep=${SOAK_KEEP:-$root/build/soak-twins-failed}
   rm -rf "$keep" && mkdir -p "$keep" && cp -r "$work/sessions" "$work/runs" "$keep/"
   echo "soak_twins.sh: FAILED; the sessions and the runs that failed are in $keep" >&2
