@@ -92,7 +92,7 @@ check-format:
 	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf build build-asan build-plain build-bench build-package build-web build-fuzz
+	rm -rf build build-asan build-plain build-bench build-package build-web build-fuzz build-fuzz-draw
 
 # --- The web page (build-web/dist/: what is served, and only that) ---
 #   make web        build it with Debian's emscripten (installed when missing)

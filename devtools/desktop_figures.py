@@ -19,6 +19,7 @@ LABELS = {
     "latency": ("Press seen -> presented, p95", "ms"),
     "latency_arrived": ("Press arrived -> presented, p95", "ms"),
     "memory": ("Peak resident memory", "MB"),
+    "painted": ("Window pixels the circle changed", "px"),
 }
 
 
@@ -58,6 +59,7 @@ def main():
             print(f"{name:60} {r:5.2f}x   goal <= {goal}x {'(met)' if r <= goal else '(missed)'}")
     print()
     ratio("painting, kolvex at scale 1 / mtpaint", ("kolvex", 1, "paint"), ("mtpaint", 1, "paint"), 0.7)
+    ratio("painting, kolvex at scale 1 / grafx2", ("kolvex", 1, "paint"), ("grafx2", 1, "paint"), 0.7)
     for s in sorted({s for p, s, _ in medians if p == "kolvex" and s > 1}):
         ratio(f"painting, scale {s} / scale 1", ("kolvex", s, "paint"), ("kolvex", 1, "paint"), 1.3)
         ratio(f"dragging a Box, scale {s} / scale 1", ("kolvex", s, "box"), ("kolvex", 1, "box"), 1.3)

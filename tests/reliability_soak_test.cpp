@@ -32,7 +32,7 @@
 #include <string>
 #include <vector>
 
-#include "core/start_up.h"
+#include "core/main_loop.h"
 #include "support/guarded_run.h"
 #include "support/test_support.h"
 

@@ -49,7 +49,7 @@ std::string state(Point p, int buttons) {
 // Where on the screen a pixel lies, for the messages.
 const char* region(int x, int y) {
   if (kCanvas.contains(x, y)) return "the canvas";
-  if (y < kMenuBarFrame.y2 + 1) return "the menu bar";
+  if (y < kMenuBarOutline.y2 + 1) return "the menu bar";
   if (x < kCanvas.x1 && y >= 360 && y <= 460) return "the colour grid";
   if (x < kCanvas.x1) return "the tool panel";
   if (y > kCanvas.y2) return "the bottom strip";

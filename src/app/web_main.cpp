@@ -2,8 +2,6 @@
 // its end, and returns its exit status. The page calls it asynchronously
 // (the run hands control back to the browser at its input reads).
 #include <emscripten.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -12,10 +10,11 @@
 #include <string>
 #include <string_view>
 
+#include "core/run_program.h"
 #include "core/session.h"
-#include "core/start_up.h"
 #include "hosts/web/web_host.h"
 #include "machine/machine.h"
+#include "os/folders.h"
 #include "program/program.h"
 
 namespace {
@@ -72,9 +71,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int kolvex_run() {
   // The in-memory files start with the mask 0777, which would leave every
   // file the program writes unreadable (the page could not offer it, Load
   // could not open it); take the usual one.
-  ::umask(022);
-  ::mkdir(kFilesFolder, 0777);
-  if (::chdir(kFilesFolder) != 0) return 1;
+  kolvex::setFileMask(022);
+  if (!kolvex::enterFolder(kFilesFolder)) return 1;
   kolvex_web_started(kFilesFolder);
   auto host = std::make_unique<kolvex::WebHost>();
   auto machine = std::make_unique<kolvex::Machine>(*host);

@@ -12,6 +12,7 @@
 #include <exception>
 #include <memory>
 #include <stdexcept>
+#include <type_traits>
 
 #include "support/test_support.h"
 
@@ -29,6 +30,7 @@ struct Report {
   Screen::Snapshot screen;
   std::size_t textBytes;
 };
+static_assert(std::is_trivially_copyable_v<Report>, "a report goes through the pipe as bytes");
 
 bool writeAll(int fd, const void* data, std::size_t n) {
   const auto* p = static_cast<const char*>(data);

@@ -33,7 +33,6 @@
 #include <chrono>
 #include <clocale>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <deque>
 #include <stdexcept>
@@ -44,7 +43,7 @@
 #include "hosts/common/end_signals.h"
 #include "hosts/common/host_support.h"
 #include "hosts/common/overlay.h"
-#include "hosts/common/pointer_arrow.h"
+#include "hosts/common/row_scaling.h"
 #include "hosts/common/screen_layout.h"
 #include "hosts/desktop/sdl_keys.h"
 #include "machine/errors.h"
@@ -166,32 +165,6 @@ int buttonBit(Uint8 sdlButton) {
 
 bool isEnter(SDL_Scancode code) {
   return code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER;
-}
-
-// Writes `width` window pixels from `row`, each pixel `scale` times over.
-template <int kScale>
-void scaleRowBy(const std::uint32_t* row, int width, std::uint32_t* to) {
-  const int whole = width / kScale;
-  for (int i = 0; i < whole; ++i, to += kScale)
-    for (int k = 0; k < kScale; ++k) to[k] = row[i];
-  for (int k = 0; k < width - whole * kScale; ++k) to[k] = row[whole];
-}
-
-void scaleRow(const std::uint32_t* row, int width, int scale, std::uint32_t* to) {
-  switch (scale) {
-    case 1:
-      std::memcpy(to, row, static_cast<std::size_t>(width) * sizeof row[0]);
-      return;
-    case 2:
-      return scaleRowBy<2>(row, width, to);
-    case 3:
-      return scaleRowBy<3>(row, width, to);
-    case 4:
-      return scaleRowBy<4>(row, width, to);
-    default:
-      for (int x = 0, i = 0; x < width; ++i)
-        for (int k = 0; k < scale && x < width; ++k) to[x++] = row[i];
-  }
 }
 
 class DesktopHost final : public Host {
@@ -377,7 +350,7 @@ void DesktopHost::updateRefreshInterval() {
 }
 
 void DesktopHost::present(const Presentation& frame) {
-  const std::uint64_t before = latest_.frame().generation;
+  const std::uint64_t before = latest_.presentation().generation;
   latest_.present(frame, pointer_.x(), pointer_.y());
   if (frame.generation != before) {
     if (frame.damage.empty())
@@ -468,7 +441,7 @@ void DesktopHost::handleButton(const SDL_MouseButtonEvent& event, bool pressed) 
   if (!pointer_.changeButtons(screenX(event.x), screenY(event.y),
                               pressed ? (before | bit) : (before & ~bit)))
     return;
-  if (pressed && trace_.on()) trace_.press(lookBeforeNs_, latest_.frame().generation);
+  if (pressed && trace_.on()) trace_.press(lookBeforeNs_, latest_.presentation().generation);
 }
 
 void DesktopHost::handleKey(const SDL_KeyboardEvent& event) {
@@ -493,7 +466,7 @@ HostRequest::Kind DesktopHost::editKey(const SDL_Keysym& key) {
 }
 
 void DesktopHost::request(HostRequest request) {
-  if (waitingForKey_ || latest_.frame().textCursorShown) return;
+  if (waitingForKey_ || latest_.presentation().textCursorShown) return;
   requests_.push(std::move(request));
 }
 
@@ -663,7 +636,7 @@ std::string DesktopHost::waitKey() {
 
 Overlay DesktopHost::wantedOverlay(Uint64 now) const {
   const PresentedView view = wantedView();
-  const Presentation& frame = latest_.frame();
+  const Presentation& frame = latest_.presentation();
   Overlay o;
   o.arrow = view.pointerShown;
   o.arrowX = view.pointerX;
@@ -692,19 +665,12 @@ void DesktopHost::renderIfDue() {
 
 void DesktopHost::render(Uint64 now) {
   const Overlay overlay = wantedOverlay(now);
-  // The screen's changes, and where the arrow and the cursor were and are.
-  ScreenDamage damage = pending_;
-  if (!(overlay == shownOverlay_)) {
-    for (const Overlay* o : {static_cast<const Overlay*>(&shownOverlay_), &overlay}) {
-      if (o->arrow) damage.add(arrowRect(*o));
-      if (o->cursor) damage.add(cursorRect(*o));
-    }
-  }
+  const ScreenDamage damage = withOverlayMoves(pending_, shownOverlay_, overlay);
   if (renderer_ || !renderToSurface(overlay, damage)) {
     if (!renderer_) createRenderer();
     renderWithRenderer(overlay, damage);
   }
-  if (trace_.on()) trace_.presented(latest_.frame().generation);
+  if (trace_.on()) trace_.presented(latest_.presentation().generation);
   pending_.clear();
   shown_ = wantedView();
   shownOverlay_ = overlay;
@@ -712,7 +678,7 @@ void DesktopHost::render(Uint64 now) {
   lastRender_ = now;
 }
 
-bool DesktopHost::renderToSurface(const Overlay& overlay, const ScreenDamage& changed) {
+bool DesktopHost::renderToSurface(const Overlay& overlay, const ScreenDamage& damage) {
   SDL_Window* w = window_.get();
   SDL_Surface* surface = SDL_GetWindowSurface(w);
   if (surface == nullptr || surface->format->BytesPerPixel != 4) return false;
@@ -724,18 +690,14 @@ bool DesktopHost::renderToSurface(const Overlay& overlay, const ScreenDamage& ch
   int pointsWidth = 0, pointsHeight = 0;
   SDL_GetWindowSize(w, &pointsWidth, &pointsHeight);
   pointsToPixels_ = pointsWidth > 0 ? static_cast<double>(buffer.width) / pointsWidth : 1.0;
-  const bool whole = windowDirty_ || surface != shownSurface_ || !(layout == layout_) ||
-                     !(drawable == drawable_) || changed.whole();
+  const bool whole =
+      windowDirty_ || surface != shownSurface_ || !(layout == layout_) || !(drawable == drawable_);
   layout_ = layout;
   drawable_ = drawable;
   shownSurface_ = surface;
 
-  ScreenDamage damage = changed;
-  if (whole) damage.addAll();
-  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-  if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
   OverlayColours colours{};
-  const Presentation& frame = latest_.frame();
+  const Presentation& frame = latest_.presentation();
   for (int i = 0; i < 16; ++i) {
     const Rgb6& c = frame.palette[i];
     const Uint8 r = dacTo8(c.r & 63), g = dacTo8(c.g & 63), b = dacTo8(c.b & 63);
@@ -745,38 +707,27 @@ bool DesktopHost::renderToSurface(const Overlay& overlay, const ScreenDamage& ch
   colours.black = SDL_MapRGB(surface->format, 0, 0, 0);
   colours.white = SDL_MapRGB(surface->format, 255, 255, 255);
 
-  const int s = layout.scale;
-  const std::size_t pitch = static_cast<std::size_t>(surface->pitch) / sizeof(std::uint32_t);
-  auto* pixels = static_cast<std::uint32_t*>(surface->pixels);
-  std::uint32_t row[kScreenWidth];
-  SDL_Rect updates[ScreenDamage::kMaxRects];
-  int count = 0;
-  for (const PixelRect& r : damage.rects()) {
-    // The part of the rectangle in the drawable, in window pixels.
-    const int left = layout.x + r.x0 * s, top = layout.y + r.y0 * s;
-    const int right = std::min(drawable.width, layout.x + r.x1 * s);
-    const int bottom = std::min(drawable.height, layout.y + r.y1 * s);
-    if (left >= right || top >= bottom) continue;
-    const int width = right - left;
-    for (int y = r.y0; y < r.y1 && layout.y + y * s < bottom; ++y) {
-      composeRow(frame, colours, overlay, y, r.x0, r.x1, row);
-      std::uint32_t* to = pixels + static_cast<std::size_t>(layout.y + y * s) * pitch + left;
-      scaleRow(row, width, s, to);
-      const int rows = std::min(s, bottom - (layout.y + y * s));
-      for (int k = 1; k < rows; ++k)
-        std::memcpy(to + k * pitch, to, static_cast<std::size_t>(width) * sizeof row[0]);
-    }
-    updates[count++] = SDL_Rect{left, top, width, bottom - top};
-  }
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  const WindowPixels pixels{static_cast<std::uint32_t*>(surface->pixels),
+                            static_cast<std::size_t>(surface->pitch) / sizeof(std::uint32_t),
+                            buffer, drawable};
+  const WindowChanges changes =
+      redrawWindow({frame, colours, overlay}, layout, damage, whole, pixels);
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  if (whole)
+  if (changes.whole) {
     SDL_UpdateWindowSurface(w);
-  else if (count > 0)
-    SDL_UpdateWindowSurfaceRects(w, updates, count);
+  } else if (changes.count > 0) {
+    SDL_Rect updates[ScreenDamage::kMaxRects];
+    for (std::size_t i = 0; i < changes.count; ++i) {
+      const WindowRect& r = changes.rects[i];
+      updates[i] = SDL_Rect{r.x, r.y, r.width, r.height};
+    }
+    SDL_UpdateWindowSurfaceRects(w, updates, static_cast<int>(changes.count));
+  }
   return true;
 }
 
-void DesktopHost::renderWithRenderer(const Overlay& overlay, const ScreenDamage& changed) {
+void DesktopHost::renderWithRenderer(const Overlay& overlay, const ScreenDamage& damage) {
   SDL_Renderer* r = renderer_.get();
   PixelSize output;
   SDL_GetRendererOutputSize(r, &output.width, &output.height);
@@ -785,20 +736,25 @@ void DesktopHost::renderWithRenderer(const Overlay& overlay, const ScreenDamage&
   int pointsWidth = 0, pointsHeight = 0;
   SDL_GetWindowSize(window_.get(), &pointsWidth, &pointsHeight);
   pointsToPixels_ = pointsWidth > 0 ? static_cast<double>(output.width) / pointsWidth : 1.0;
-  const bool whole = windowDirty_ || !(layout == layout_) || changed.whole();
+  const bool whole = windowDirty_ || !(layout == layout_);
   layout_ = layout;
 
-  ScreenDamage damage = changed;
-  if (whole) damage.addAll();
-  const Presentation& frame = latest_.frame();
+  // The texture holds the composed screen at scale 1; the renderer scales it.
+  const Presentation& frame = latest_.presentation();
   const OverlayColours colours = overlayColours(frame.palette, PixelFormat::kArgb8888);
-  for (const PixelRect& rect : damage.rects()) {
-    std::uint32_t* first = composed_.data() + rect.y0 * kScreenWidth + rect.x0;
-    for (int y = rect.y0; y < rect.y1; ++y)
-      composeRow(frame, colours, overlay, y, rect.x0, rect.x1,
-                 first + (y - rect.y0) * kScreenWidth);
-    const SDL_Rect area{rect.x0, rect.y0, rect.x1 - rect.x0, rect.y1 - rect.y0};
-    SDL_UpdateTexture(screenTexture_.get(), &area, first, kScreenWidth * sizeof(std::uint32_t));
+  const PixelSize screen{kScreenWidth, kScreenHeight};
+  const WindowChanges changes =
+      redrawWindow({frame, colours, overlay}, ScreenLayout{}, damage, whole,
+                   {composed_.data(), kScreenWidth, screen, screen});
+  const int pitch = kScreenWidth * sizeof(std::uint32_t);
+  if (changes.whole) {
+    SDL_UpdateTexture(screenTexture_.get(), nullptr, composed_.data(), pitch);
+  } else {
+    for (const WindowRect& rect : changes.list()) {
+      const SDL_Rect area{rect.x, rect.y, rect.width, rect.height};
+      SDL_UpdateTexture(screenTexture_.get(), &area,
+                        composed_.data() + rect.y * kScreenWidth + rect.x, pitch);
+    }
   }
   // A renderer draws into a drawable of its output size, bottom-up where
   // it is GL's: where the window is really shorter, its top is lower.

@@ -199,7 +199,7 @@ void WebHost::show() {
   if (!latest_.drawable()) return;
   PresentedView view = wantedView();
   if (shownValid_ && view == shown_) return;
-  const Presentation& frame = latest_.frame();
+  const Presentation& frame = latest_.presentation();
   if (!convertedValid_ || convertedGeneration_ != frame.generation) {
     convertScreen(frame, PixelFormat::kRgba, rgba_.data());
     kolvex_web_draw_screen(rgba_.data());
@@ -215,7 +215,7 @@ void WebHost::show() {
 }
 
 void WebHost::showTextCursor() {
-  const Presentation& frame = latest_.frame();
+  const Presentation& frame = latest_.presentation();
   const bool shown = frame.textCursorShown;
   const int x = shown ? frame.textCursorX : 0, y = shown ? frame.textCursorY : 0;
   if (shown == cursorShown_ && x == cursorX_ && y == cursorY_ && frame.refusedKeys == refusedKeys_)
