@@ -143,8 +143,11 @@ std::vector<GuardedRun> runGuarded(const std::vector<std::string>& scripts, doub
     if (results.size() == scripts.size()) return results;
     // The run under way did not report: it spun, or its child died.
     if (failure.empty())
-      failure = WIFSIGNALED(wstatus) ? "the run died of signal " + std::to_string(WTERMSIG(wstatus))
-                                     : "the run ended its process without a report";
+      failure = WIFSIGNALED(wstatus)
+                    ? "the run died of signal " + std::to_string(WTERMSIG(wstatus))
+                    : "the run ended its process with status " +
+                          std::to_string(WEXITSTATUS(wstatus)) +
+                          " without a report (a sanitizer's finding, its output above?)";
     GuardedRun lost;
     lost.failure = failure;
     results.push_back(std::move(lost));
