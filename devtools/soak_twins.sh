@@ -48,7 +48,7 @@ if grep -q '^KOLVEX_PLAIN_ROUTINES:BOOL=ON' build/CMakeCache.txt; then
   exit 1
 fi
 
-start=$(date +%s.%N)
+start=$(date +%s%N)
 # The sessions and the folder each run starts in, written by the test binary.
 KOLVEX_SOAK_SESSIONS=$sessions KOLVEX_SOAK_SESSION_EVENTS=$events KOLVEX_SOAK_SEED=$seed \
   KOLVEX_SOAK_SESSIONS_OUT=$work/sessions \
@@ -104,7 +104,8 @@ find "$work/sessions" -name 'session-*.txt' | sort |
 
 same=$(grep -ac '^same ' "$work/results" || true)
 failed=$(grep -ac '^FAIL ' "$work/results" || true)
-elapsed=$(printf %.1f "$(echo "$(date +%s.%N) - $start" | bc)")
+tenths=$((($(date +%s%N) - start) / 100000000))
+elapsed=$((tenths / 10)).$((tenths % 10))
 echo "soak twins: $sessions sessions of $events events (seed $seed), fast against plain:" \
   "$same the same, $failed differ or failed, in $elapsed s"
 if [ "$failed" != 0 ] || [ "$same" != "$sessions" ]; then
