@@ -70,10 +70,15 @@ class SoakWriter {
   int uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
   bool chance(int percent) { return uniform(1, 100) <= percent; }
 
-  // The FILE menu's EXIT cell (320,7)-(365,32) ends the run whenever the
-  // left button is down in it and the FILE slots are bound: the pointer
-  // never goes there.
+  // The FILE menu's EXIT cell (320,7)-(365,32) ends the run when a main
+  // loop pass reads the pointer strictly inside it with the left button
+  // alone down and the FILE slots are bound. A move, whose buttons the
+  // writer does not follow, never goes near it; a state line, which sets
+  // them, only keeps out of the hit itself.
   static bool inExitCell(int x, int y) { return x >= 319 && x <= 366 && y <= 33; }
+  static bool hitsExit(int x, int y, int buttons) {
+    return buttons == 1 && x > 320 && x < 365 && y > 7 && y < 32;
+  }
 
   void move(int x, int y) {
     if (inExitCell(x, y)) x = x < 343 ? 310 : 375;
@@ -81,11 +86,11 @@ class SoakWriter {
   }
   void moveAnywhere() { move(uniform(0, 639), uniform(0, 479)); }
   // One reading: the pointer at (x, y) with the buttons `buttons` down. The
-  // driver clamps a position past the edge onto it; the EXIT cell is kept
-  // away from while the left button is down.
+  // driver clamps a position past the edge onto it.
   void state(int x, int y, int buttons) {
-    const int cx = std::clamp(x, 0, 639), cy = std::clamp(y, 0, 479);
-    if ((buttons & 1) && inExitCell(cx, cy)) x = cx < 343 ? 310 : 375;
+    int cx = std::clamp(x, 0, 639);
+    const int cy = std::clamp(y, 0, 479);
+    if (hitsExit(cx, cy, buttons)) x = cx = cx < 343 ? 320 : 365;
     line("state " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(buttons));
     const bool edgeX = cx == 0 || cx == 639, edgeY = cy == 0 || cy == 479;
     counts_.cornerReadings += edgeX && edgeY;
