@@ -223,18 +223,18 @@ class Session {
   void render() {
     present();
     ++renders_;
-    Presentation frame;
-    frame.pixels = screen_.pixels();
-    frame.palette = screen_.palette();
-    const OverlayColours colours = overlayColours(frame.palette, PixelFormat::kArgb8888);
+    Presentation presentation;
+    presentation.pixels = screen_.pixels();
+    presentation.palette = screen_.palette();
+    const OverlayColours colours = overlayColours(presentation.palette, PixelFormat::kArgb8888);
     const ScreenDamage damage = withOverlayMoves(pending_, shown_, wanted_);
     before_ = fast_;
     WindowPixels fast = window_, plain = window_;
     fast.pixels = fast_.data();
     plain.pixels = plain_.data();
     const WindowChanges changes =
-        drawDamage({frame, colours, wanted_}, layout_, damage, whole_, fast);
-    drawWhole({frame, colours, wanted_}, layout_, plain);
+        drawDamage({presentation, colours, wanted_}, layout_, damage, whole_, fast);
+    drawWhole({presentation, colours, wanted_}, layout_, plain);
     check(changes);
     pending_.clear();
     shown_ = wanted_;

@@ -41,21 +41,21 @@ struct Drawn {
     screen->pset(639, 479, 4);
     screen->takeDamage();
     colours = overlayColours(screen->palette(), PixelFormat::kArgb8888);
-    frame.pixels = screen->pixels();
-    frame.palette = screen->palette();
+    presentation.pixels = screen->pixels();
+    presentation.palette = screen->palette();
   }
   std::uint32_t at(int x, int y) const {
     return pixels[static_cast<std::size_t>(y) * window.pitch + x];
   }
   WindowChanges draw(ScreenLayout layout, const ScreenDamage& damage, bool whole) {
-    return drawDamage({frame, colours, overlay}, layout, damage, whole, window);
+    return drawDamage({presentation, colours, overlay}, layout, damage, whole, window);
   }
   std::unique_ptr<Screen> screen = std::make_unique<Screen>();
   std::vector<std::uint32_t> pixels;
   WindowPixels window;
   OverlayColours colours{};
   Overlay overlay;
-  Presentation frame;
+  Presentation presentation;
 };
 
 TEST(RowScaling, TheScreensCornersAtTheWindowsEdges) {

@@ -62,7 +62,7 @@ WindowChanges drawDamage(const ShownScreen& screen, ScreenLayout layout,
     if (left >= right || top >= bottom) continue;
     const int width = right - left;
     for (int y = r.y0; y < r.y1 && layout.y + y * s < bottom; ++y) {
-      composeRow(screen.frame, screen.colours, screen.overlay, y, r.x0, r.x1, row);
+      composeRow(screen.presentation, screen.colours, screen.overlay, y, r.x0, r.x1, row);
       std::uint32_t* to =
           window.pixels + static_cast<std::size_t>(layout.y + y * s) * window.pitch + left;
       scaleRow(row, width, s, to);
@@ -85,7 +85,7 @@ WindowChanges drawWhole(const ShownScreen& screen, ScreenLayout layout,
   for (int wy = 0; wy < window.drawable.height; ++wy) {
     const int y = screenCoordinate(wy, layout.y, layout.scale);
     if (y < 0 || y >= kScreenHeight) continue;
-    composeRow(screen.frame, screen.colours, screen.overlay, y, 0, columns, row.data());
+    composeRow(screen.presentation, screen.colours, screen.overlay, y, 0, columns, row.data());
     for (int wx = 0; wx < window.drawable.width; ++wx) {
       const int x = screenCoordinate(wx, layout.x, layout.scale);
       if (x >= 0 && x < columns)

@@ -44,10 +44,10 @@ struct WindowChanges {
   std::span<const WindowRect> list() const { return {rects.data(), count}; }
 };
 
-// The screen as the window shows it: the frame, its colours in the
+// The screen as the window shows it: what is presented, its colours in the
 // window's format, and what stands over it.
 struct ShownScreen {
-  const Presentation& frame;
+  const Presentation& presentation;
   const OverlayColours& colours;
   const Overlay& overlay;
 };
