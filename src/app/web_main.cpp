@@ -15,6 +15,7 @@
 #include "hosts/web/web_host.h"
 #include "machine/machine.h"
 #include "os/folders.h"
+#include "program/layout.h"
 #include "program/program.h"
 
 namespace {
@@ -28,7 +29,6 @@ constexpr const char* kFilesFolder = "/pictures";
 // browser: "KOLVEX CANVAS\n", the width and height in decimal and "\n",
 // then one byte per pixel, its colour number, row by row.
 constexpr std::string_view kCanvasMagic = "KOLVEX CANVAS\n";
-constexpr int kCanvasWidth = 579, kCanvasHeight = 397;
 
 // Reads a canvas file the page wrote; nullopt for any other file (which is
 // then opened as a picture file).
@@ -41,7 +41,8 @@ std::optional<kolvex::CanvasImage> readCanvasFile(const std::string& path) {
     return std::nullopt;
   int width = 0, height = 0;
   if (std::fscanf(file.get(), "%d %d", &width, &height) != 2 || std::fgetc(file.get()) != '\n' ||
-      width < 1 || height < 1 || width > kCanvasWidth || height > kCanvasHeight)
+      width < 1 || height < 1 || width > kolvex::kCanvas.width() ||
+      height > kolvex::kCanvas.height())
     return std::nullopt;
   kolvex::CanvasImage image;
   image.width = width;
