@@ -7,7 +7,7 @@
 // since the previous read, and after a short quiet spell a read parks until
 // the page has an event for it (while a button is held, for a few
 // milliseconds at most, since a held tool may act on every read). So an
-// idle page wakes only for input. The page's JavaScript (web/kolvex_page.js)
+// idle page wakes only for input. The page's JavaScript (web/page/events.mjs)
 // keeps the events that arrive meanwhile in order; a read takes them from
 // there.
 //
