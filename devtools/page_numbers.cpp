@@ -3,12 +3,14 @@
 //
 //   page_numbers OUT.mjs
 //
-// The event kinds and requests come from hosts/web/page_events.h, the screen's
-// size from machine/host.h, the canvas rectangle from program/layout.h.
+// The event kinds, the requests and the first line of the page's picture
+// file come from hosts/web/page_events.h, the screen's size from
+// machine/host.h, the canvas rectangle from program/layout.h.
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "hosts/web/page_events.h"
 #include "machine/host.h"
@@ -22,6 +24,20 @@ constexpr const char* kEventKinds = KOLVEX_PAGE_EVENT_KINDS(KOLVEX_PAGE_MEMBER);
 constexpr const char* kRequestKinds = KOLVEX_PAGE_REQUESTS(KOLVEX_PAGE_MEMBER);
 
 #undef KOLVEX_PAGE_MEMBER
+
+// `text` as a JavaScript string literal.
+std::string quoted(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '\n')
+      out += "\\n";
+    else if (c == '"' || c == '\\')
+      out += std::string("\\") + c;
+    else
+      out += c;
+  }
+  return out + "\"";
+}
 
 std::string pageNumbers() {
   std::ostringstream out;
@@ -43,7 +59,11 @@ std::string pageNumbers() {
          "export const CANVAS = Object.freeze({ x: "
       << kolvex::kCanvas.x1 << ", y: " << kolvex::kCanvas.y1
       << ", width: " << kolvex::kCanvas.width() << ", height: " << kolvex::kCanvas.height()
-      << " });\n";
+      << " });\n\n"
+         "// The first line of the page's own picture file (the canvas kept in the\n"
+         "// browser): then the width and height, then a byte a pixel.\n"
+         "export const CANVAS_FILE_MAGIC = "
+      << quoted(kolvex::page::kCanvasFileMagic) << ";\n";
   return out.str();
 }
 

@@ -12,6 +12,7 @@
 
 #include "core/run_program.h"
 #include "core/session.h"
+#include "hosts/web/page_events.h"
 #include "hosts/web/web_host.h"
 #include "machine/machine.h"
 #include "os/folders.h"
@@ -25,19 +26,14 @@ namespace {
 // page offers what appears here as downloads.
 constexpr const char* kFilesFolder = "/pictures";
 
-// The page's own form of a picture's canvas, for a picture it kept in the
-// browser: "KOLVEX CANVAS\n", the width and height in decimal and "\n",
-// then one byte per pixel, its colour number, row by row.
-constexpr std::string_view kCanvasMagic = "KOLVEX CANVAS\n";
-
-// Reads a canvas file the page wrote; nullopt for any other file (which is
-// then opened as a picture file).
+// Reads a canvas file the page wrote (page::kCanvasFileMagic); nullopt for
+// any other file (which is then opened as a picture file).
 std::optional<kolvex::CanvasImage> readCanvasFile(const std::string& path) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
   if (!file) return std::nullopt;
-  char magic[kCanvasMagic.size()] = {};
+  char magic[kolvex::page::kCanvasFileMagic.size()] = {};
   if (std::fread(magic, 1, sizeof magic, file.get()) != sizeof magic ||
-      std::string_view(magic, sizeof magic) != kCanvasMagic)
+      std::string_view(magic, sizeof magic) != kolvex::page::kCanvasFileMagic)
     return std::nullopt;
   int width = 0, height = 0;
   if (std::fscanf(file.get(), "%d %d", &width, &height) != 2 || std::fgetc(file.get()) != '\n' ||

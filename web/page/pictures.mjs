@@ -1,6 +1,6 @@
 // The picture: "Download as PNG", and an unsaved picture kept in the
 // browser when the page goes, offered back on the next visit.
-import { CANVAS } from "./numbers.mjs";
+import { CANVAS, CANVAS_FILE_MAGIC } from "./numbers.mjs";
 import { download } from "./folder.mjs";
 import { openNow } from "./opening.mjs";
 import { LAST_PICTURE, context, screen, state } from "./state.mjs";
@@ -73,7 +73,7 @@ function keptPictureFile() {
   if (!kept) return null;
   const packed = Uint8Array.from(atob(kept.colours), (c) => c.charCodeAt(0));
   const colours = fflate.unzlibSync(packed);
-  const header = new TextEncoder().encode(`KOLVEX CANVAS\n${kept.width} ${kept.height}\n`);
+  const header = new TextEncoder().encode(`${CANVAS_FILE_MAGIC}${kept.width} ${kept.height}\n`);
   const bytes = new Uint8Array(header.length + colours.length);
   bytes.set(header);
   bytes.set(colours, header.length);

@@ -1,9 +1,11 @@
 // The numbers the page and the web host tell each other things by: the
-// kinds of event the page queues for the program's reads, and the requests
-// a request event carries. The build writes the same numbers into a module
-// for the page's JavaScript (devtools/page_numbers.cpp): this header is the
-// one place they are given.
+// kinds of event the page queues for the program's reads, the requests a
+// request event carries, and the first line of the page's own picture file.
+// The build writes the same into a module for the page's JavaScript
+// (devtools/page_numbers.cpp): this header is the one place they are given.
 #pragma once
+
+#include <string_view>
 
 namespace kolvex::page {
 
@@ -28,5 +30,10 @@ enum class EventKind : int {
 };
 enum class RequestKind : int { None = 0, KOLVEX_PAGE_REQUESTS(KOLVEX_PAGE_ENUMERATOR) };
 #undef KOLVEX_PAGE_ENUMERATOR
+
+// The page's own form of a picture's canvas, for a picture it kept in the
+// browser: this line, the width and height in decimal and "\n", then one
+// byte per pixel, its colour number, row by row (app/web_main.cpp reads it).
+inline constexpr std::string_view kCanvasFileMagic = "KOLVEX CANVAS\n";
 
 }  // namespace kolvex::page
