@@ -5,7 +5,7 @@ import { CANVAS, SCREEN } from "./numbers.mjs";
 import { nextEvent, park } from "./events.mjs";
 import { updateTypeName } from "./opening.mjs";
 import { layout, placeArrow, placeCursor } from "./screen_size.mjs";
-import { arrow, context, cursor, frame, state } from "./state.mjs";
+import { arrow, context, cursor, screenBox, state } from "./state.mjs";
 import { testHooks } from "./test_hooks.mjs";
 
 const image = context.createImageData(SCREEN.width, SCREEN.height);
@@ -63,7 +63,7 @@ export const host = {
 
 // A key the line input could not take: the cursor's cell flashes.
 function showRefusal() {
-  frame.animate(
+  screenBox.animate(
     [{ boxShadow: "0 0 0 3px #ff5555" }, { boxShadow: "0 0 0 3px transparent" }],
     { duration: 250 });
   cursor.animate([{ background: "#ff5555" }, { background: "#fff" }], { duration: 250 });

@@ -1,7 +1,7 @@
 // The screen's size on the page: whole-number scales where they fit, and
 // the arrow and the text cursor placed over the screen at that scale.
 import { SCREEN } from "./numbers.mjs";
-import { arrow, cursor, frame, screen, state } from "./state.mjs";
+import { arrow, cursor, screenBox, screen, state } from "./state.mjs";
 
 const stage = document.getElementById("stage");
 let cssScale = 1;  // CSS pixels per screen pixel
@@ -17,7 +17,7 @@ export function layout() {
   const whole = Math.floor(fit * ratio);
   const sharp = fit >= 1 && whole >= 1;
   cssScale = sharp ? whole / ratio : fit;
-  frame.classList.toggle("sharp", sharp);
+  screenBox.classList.toggle("sharp", sharp);
   screen.style.width = `${SCREEN.width * cssScale}px`;
   screen.style.height = `${SCREEN.height * cssScale}px`;
   arrow.style.width = `${arrow.width * cssScale}px`;
@@ -33,7 +33,7 @@ export function placeArrow() {
 }
 
 // The text cursor blinks by a timer of two wake-ups a second while it is
-// shown (a CSS animation would draw frames all the time).
+// shown (a CSS animation would keep the browser drawing).
 const BLINK_MS = 530;
 let blinkTimer = 0;
 export function blink(on) {

@@ -14,7 +14,7 @@ export const LAST_PICTURE = "kolvex.lastPicture";
 export const screen = document.getElementById("screen");
 export const arrow = document.getElementById("arrow");
 export const cursor = document.getElementById("cursor");
-export const frame = document.getElementById("frame");
+export const screenBox = document.getElementById("screenBox");
 export const context = screen.getContext("2d", { alpha: false });
 
 export const state = {
