@@ -55,14 +55,15 @@ std::optional<kolvex::CanvasImage> readCanvasFile(const std::string& path) {
 EM_JS(void, kolvex_web_started, (const char* folder),
       { Module.kolvexHost.started(UTF8ToString(folder)); });
 
-// The picture changed (or its status did): its 640 x 480 colour numbers,
-// the 16 colours at 8 bits a level, and whether it is kept in a file. The
-// page keeps an unsaved one when it goes away and makes "Download as PNG"
-// from it.
-EM_JS(void, kolvex_web_picture, (const unsigned char* pixels, const unsigned char* rgb, int kept), {
-  Module.kolvexHost.picture(HEAPU8.slice(pixels, pixels + 640 * 480), HEAPU8.slice(rgb, rgb + 48),
-                            kept != 0);
-});
+// The picture changed (or its status did): the screen's colour numbers
+// (`count` of them), the 16 colours at 8 bits a level, and whether it is
+// kept in a file. The page keeps an unsaved one when it goes away and makes
+// "Download as PNG" from it.
+EM_JS(void, kolvex_web_picture,
+      (const unsigned char* pixels, int count, const unsigned char* rgb, int kept), {
+        Module.kolvexHost.picture(HEAPU8.slice(pixels, pixels + count), HEAPU8.slice(rgb, rgb + 48),
+                                  kept != 0);
+      });
 
 extern "C" EMSCRIPTEN_KEEPALIVE int kolvex_run() {
   // The in-memory files start with the mask 0777, which would leave every
@@ -86,7 +87,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int kolvex_run() {
       rgb[3 * i + 1] = kolvex::dacTo8(picture.palette[i].g);
       rgb[3 * i + 2] = kolvex::dacTo8(picture.palette[i].b);
     }
-    kolvex_web_picture(picture.pixels.data(), rgb.data(), s.pictureKept() ? 1 : 0);
+    kolvex_web_picture(picture.pixels.data(), static_cast<int>(picture.pixels.size()), rgb.data(),
+                       s.pictureKept() ? 1 : 0);
   });
   int status = kolvex::runProgram(*program, *session);
   // The last screen (an error's message, say) stays on the page.

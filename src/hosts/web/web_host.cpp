@@ -34,9 +34,9 @@ EM_JS(int, kolvex_web_next_event, (int* values, char* text, int textSize), {
   return e.kind;
 });
 
-// Puts the 640 x 480 RGBA pixels at `rgba` onto the canvas.
-EM_JS(void, kolvex_web_draw_screen, (const void* rgba),
-      { Module.kolvexHost.drawScreen(HEAPU8.subarray(rgba, rgba + 640 * 480 * 4)); });
+// Puts the screen's RGBA pixels at `rgba` (`size` bytes) onto the canvas.
+EM_JS(void, kolvex_web_draw_screen, (const void* rgba, int size),
+      { Module.kolvexHost.drawScreen(HEAPU8.subarray(rgba, rgba + size)); });
 
 // Shows the arrow with its tip at screen pixel (x, y), or hides it.
 EM_JS(void, kolvex_web_show_pointer, (int shown, int x, int y),
@@ -195,7 +195,7 @@ void WebHost::show() {
   const Presentation& presentation = latest_.presentation();
   if (!convertedValid_ || convertedGeneration_ != presentation.generation) {
     convertScreen(presentation, PixelFormat::kRgba, rgba_.data());
-    kolvex_web_draw_screen(rgba_.data());
+    kolvex_web_draw_screen(rgba_.data(), static_cast<int>(rgba_.size() * sizeof(std::uint32_t)));
     convertedGeneration_ = presentation.generation;
     convertedValid_ = true;
   }
