@@ -11,86 +11,73 @@ namespace {
 
 constexpr int kW = kScreenWidth, kH = kScreenHeight;
 
-// 64 lines from the centre to points round the screen and past its edges.
-void BM_DrawLines(benchmark::State& state) {
+// Times `batch` (`calls` drawing calls in the colour it is given) on one screen.
+template <typename Batch>
+void drawBenchmark(benchmark::State& state, int calls, Batch batch) {
   Screen s;
   int colour = 1;
   for (auto _ : state) {
+    batch(s, colour);
+    colour = colour % 15 + 1;
+    benchmark::DoNotOptimize(s.pixels());
+  }
+  state.SetItemsProcessed(state.iterations() * calls);
+}
+
+// 64 lines from the centre to points round the screen and past its edges.
+void BM_DrawLines(benchmark::State& state) {
+  drawBenchmark(state, 64, [](Screen& s, int colour) {
     for (int k = 0; k < 16; ++k) {
       s.line(320, 240, -40 + 45 * k, -30, colour);
       s.line(320, 240, -40 + 45 * k, kH + 30, colour);
       s.line(320, 240, -30, -40 + 34 * k, colour);
       s.line(320, 240, kW + 30, -40 + 34 * k, colour);
     }
-    colour = colour % 15 + 1;
-    benchmark::DoNotOptimize(s.pixels());
-  }
-  state.SetItemsProcessed(state.iterations() * 64);
+  });
 }
 BENCHMARK(BM_DrawLines);
 
 // 32 rows and 32 columns across the screen.
 void BM_DrawRowsAndColumns(benchmark::State& state) {
-  Screen s;
-  int colour = 1;
-  for (auto _ : state) {
+  drawBenchmark(state, 64, [](Screen& s, int colour) {
     for (int k = 0; k < 32; ++k) {
       s.line(0, 7 + 15 * k, kW - 1, 7 + 15 * k, colour);
       s.line(9 + 20 * k, 0, 9 + 20 * k, kH - 1, colour);
     }
-    colour = colour % 15 + 1;
-    benchmark::DoNotOptimize(s.pixels());
-  }
-  state.SetItemsProcessed(state.iterations() * 64);
+  });
 }
 BENCHMARK(BM_DrawRowsAndColumns);
 
 // Eight boxes, outlined and filled, of different sizes.
 void BM_DrawBoxes(benchmark::State& state) {
-  Screen s;
-  int colour = 1;
-  for (auto _ : state) {
+  drawBenchmark(state, 16, [](Screen& s, int colour) {
     for (int k = 0; k < 8; ++k) {
       s.box(10 + 20 * k, 10 + 15 * k, 630 - 20 * k, 470 - 15 * k, colour);
       s.fillBox(30 + 20 * k, 25 + 15 * k, 610 - 20 * k, 455 - 15 * k, colour);
     }
-    colour = colour % 15 + 1;
-    benchmark::DoNotOptimize(s.pixels());
-  }
-  state.SetItemsProcessed(state.iterations() * 16);
+  });
 }
 BENCHMARK(BM_DrawBoxes);
 
 // 32 circles, some of them partly off the screen.
 void BM_DrawCircles(benchmark::State& state) {
-  Screen s;
-  int colour = 1;
-  for (auto _ : state) {
+  drawBenchmark(state, 32, [](Screen& s, int colour) {
     for (int k = 0; k < 32; ++k) s.circle(20 * k, 240 + (k % 5 - 2) * 90, 10 + 9 * k, colour);
-    colour = colour % 15 + 1;
-    benchmark::DoNotOptimize(s.pixels());
-  }
-  state.SetItemsProcessed(state.iterations() * 32);
+  });
 }
 BENCHMARK(BM_DrawCircles);
 
 // A full screen of text, 30 rows of 80 characters.
 void BM_DrawText(benchmark::State& state) {
-  Screen s;
-  char row[81];
+  char row[80];
   for (int i = 0; i < 80; ++i) row[i] = static_cast<char>(33 + i);
-  row[80] = 0;
-  int colour = 1;
-  for (auto _ : state) {
+  drawBenchmark(state, 30 * 80, [&row](Screen& s, int colour) {
     s.setTextColour(colour);
     for (int r = 1; r <= 30; ++r) {
       s.locate(r, 1);
       s.print(std::string_view(row, 80), false);
     }
-    colour = colour % 15 + 1;
-    benchmark::DoNotOptimize(s.pixels());
-  }
-  state.SetItemsProcessed(state.iterations() * 30 * 80);
+  });
 }
 BENCHMARK(BM_DrawText);
 

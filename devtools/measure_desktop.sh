@@ -263,7 +263,9 @@ measure_peer() {
   esac
   # A home of its own for each run: the settings are the defaults, and the
   # backups GrafX2 keeps of a killed run are not offered back to the next.
-  mkdir -p "$work/home-$peer-$round"
+  # GrafX2 keeps them in ~/.config/grafx2 only when that folder exists, and
+  # else beside its program file (/usr/bin): so the folder is made.
+  mkdir -p "$work/home-$peer-$round/.config/grafx2"
   HOME="$work/home-$peer-$round" XDG_CONFIG_HOME="$work/home-$peer-$round/.config" "$peer" \
     >"$work/peer.out" 2>&1 &
   app_pid=$!

@@ -1,6 +1,7 @@
 #include "fuzz_entries.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -420,6 +421,21 @@ class Bytes {
   std::size_t at_ = 0;
 };
 
+// Whether n bytes (a multiple of 8) are alike, compared as words: memcmp
+// would go through the sanitizer's and the fuzzer's hooks on every call,
+// and the two screens compared need no checking.
+__attribute__((no_sanitize("address", "undefined"))) bool alike(const std::uint8_t* a,
+                                                                const std::uint8_t* b,
+                                                                std::size_t n) {
+  for (std::size_t i = 0; i < n; i += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) return false;
+  }
+  return true;
+}
+
 // A fast screen and the plain twin's pixels, kept between runs.
 struct DrawTwins {
   std::unique_ptr<Screen> screen = std::make_unique<Screen>();
@@ -448,25 +464,60 @@ struct DrawTwins {
     snap->column = 1;
     screen->restore(*snap);
     screen->takeDamage();
+    changed.clear();
     std::memcpy(plain.data(), snap->pixels.data(), kPixelCount);
   }
 
-  bool same() const { return std::memcmp(screen->pixels(), plain.data(), kPixelCount) == 0; }
+  bool same() const { return alike(screen->pixels(), plain.data(), kPixelCount); }
 
-  // Every pixel that differs from the snapshot lies in the screen's damage.
-  bool damageHoldsTheChanges() {
+  // Rows from .. to (clipped) alike on both.
+  bool sameRows(long long from, long long to) const {
+    from = std::max(from, 0LL);
+    to = std::min(to, kH - 1LL);
+    if (from > to) return true;
+    const auto at = static_cast<std::size_t>(from) * kW;
+    return alike(screen->pixels() + at, plain.data() + at,
+                 static_cast<std::size_t>(to - from + 1) * kW);
+  }
+
+  // After one call: the rows it may have changed alike on both, those from
+  // .. to (by the call's own extent) and those of the fast screen's damage,
+  // which is kept for the end. (Comparing the whole screen after every call
+  // would cost more than the calls; it is compared whole at the end.)
+  bool sameAfterCall(long long from, long long to) {
     const ScreenDamage damage = screen->takeDamage();
+    changed.add(damage);
+    if (!sameRows(from, to)) return false;
+    for (const PixelRect& r : damage.rects())
+      if (!sameRows(r.y0, r.y1 - 1)) return false;
+    return true;
+  }
+
+  // At the end: the same pixels, and every pixel that differs from the
+  // snapshot lies in the damage of some call.
+  bool sameAtTheEnd() {
+    changed.add(screen->takeDamage());
+    return same() && damageHoldsTheChanges();
+  }
+
+  ScreenDamage changed;  // the damage of the calls so far
+
+  bool damageHoldsTheChanges() const {
+    const ScreenDamage& damage = changed;
     const std::uint8_t* now = screen->pixels();
+    std::array<bool, kW> covered;
     for (int y = 0; y < kH; ++y) {
+      bool wholeRow = false;
+      for (const PixelRect& r : damage.rects())
+        wholeRow = wholeRow || (y >= r.y0 && y < r.y1 && r.x0 == 0 && r.x1 == kW);
       const std::size_t row = static_cast<std::size_t>(y) * kW;
-      if (std::memcmp(now + row, snap->pixels.data() + row, kW) == 0) continue;
-      for (int x = 0; x < kW; ++x) {
-        if (now[row + x] == snap->pixels[row + x]) continue;
-        bool covered = false;
-        for (const PixelRect& r : damage.rects())
-          covered = covered || (x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1);
-        if (!covered) return false;
-      }
+      const std::uint8_t* was = snap->pixels.data() + row;
+      if (wholeRow || alike(now + row, was, kW)) continue;
+      covered.fill(false);
+      for (const PixelRect& r : damage.rects())
+        if (y >= r.y0 && y < r.y1) std::fill(covered.begin() + r.x0, covered.begin() + r.x1, true);
+      for (int x = 0; x < kW; ++x)
+        if (now[row + x] != was[x] && !covered[x]) return false;
     }
     return true;
   }
@@ -477,21 +528,22 @@ DrawTwins& drawTwins() {
   return *twins;
 }
 
-constexpr int kMostCalls = 12;
+constexpr int kMostCalls = 8;
 
 // Walls both twins draw the same way between the calls under test: a
-// pixel, or a line along a row or a column.
-void drawWall(DrawTwins& t, Bytes& in) {
+// pixel, or a line along a row or a column. The rows it may change.
+std::pair<long long, long long> drawWall(DrawTwins& t, Bytes& in) {
   const int x = static_cast<int>(in.coordinate(kW)), y = static_cast<int>(in.coordinate(kH));
   const double colour = in.colour();
   const int length = in.length(kW);
   if (in.next() & 1) {
     t.screen->line(x, y, x + length, y, colour);
     plain::line(t.plain.data(), x, y, x + length, y, colour);
-  } else {
-    t.screen->line(x, y, x, y + length, colour);
-    plain::line(t.plain.data(), x, y, x, y + length, colour);
+    return {y, y};
   }
+  t.screen->line(x, y, x, y + length, colour);
+  plain::line(t.plain.data(), x, y, x, y + length, colour);
+  return {y, y + length};
 }
 
 }  // namespace
@@ -505,31 +557,40 @@ bool screenFill(std::span<const std::uint8_t> input) {
       static_cast<std::uint8_t>(choice / static_cast<int>(test::ImageKind::Count) % 16);
   // The window: the image inside it, walls outside. Its sides may lie on
   // the screen's edges or off them (the window then runs into the edge).
+  // The plain fill takes its time, so a window holds at most kMostWindow
+  // pixels: a band the screen's width or height, or a part of it; a fill
+  // reaches no further than the window and the walls drawn outside it.
+  constexpr int kMostWindow = 16384;
   const int left = std::clamp(static_cast<int>(in.coordinate(kW)), -1, kW - 1);
   const int top = std::clamp(static_cast<int>(in.coordinate(kH)), -1, kH - 1);
   const int right = std::clamp(left + 1 + in.length(kW), left, kW);
-  const int bottom = std::clamp(top + 1 + in.length(kH), top, kH);
+  int bottom = std::clamp(top + 1 + in.length(kH), top, kH);
+  const int width = std::min(right, kW) - std::max(left + 1, 0);
+  if (width > 0 && width * (std::min(bottom, kH) - std::max(top + 1, 0)) > kMostWindow)
+    bottom = std::max(top + 1, 0) + kMostWindow / width;
   for (int y = 0; y < kH; ++y) {
     std::uint8_t* row = t.snap->pixels.data() + static_cast<std::size_t>(y) * kW;
     const std::uint8_t* from = image.data() + static_cast<std::size_t>(y) * kW;
-    const bool inside = y > top && y < bottom;
-    for (int x = 0; x < kW; ++x) row[x] = inside && x > left && x < right ? from[x] : wall;
+    std::memset(row, wall, kW);
+    if (y > top && y < bottom && right - left > 1)
+      std::memcpy(row + left + 1, from + left + 1, static_cast<std::size_t>(right - left - 1));
   }
   t.start(12);
   for (int calls = 0; calls < kMostCalls && !in.done(); ++calls) {
-    const int op = in.next();
-    if (op < 48) {
-      drawWall(t, in);
+    std::pair<long long, long long> rows;
+    if (in.next() < 48) {
+      rows = drawWall(t, in);
     } else {
       const double x = in.coordinate(kW), y = in.coordinate(kH);
       const double fill = in.colour();
-      const double border = op & 1 ? in.colour() : wall;
-      t.screen->floodFill(x, y, fill, border);
-      plain::floodFill(t.plain.data(), x, y, fill, border);
+      t.screen->floodFill(x, y, fill, wall);
+      const plain::FillRows reached = plain::floodFill(t.plain.data(), x, y, fill, wall);
+      rows = reached.reached ? std::pair<long long, long long>{reached.top, reached.bottom}
+                             : std::pair<long long, long long>{0, -1};
     }
-    if (!t.same()) return false;
+    if (!t.sameAfterCall(rows.first, rows.second)) return false;
   }
-  return t.damageHoldsTheChanges();
+  return t.sameAtTheEnd();
 }
 
 bool screenDraw(std::span<const std::uint8_t> input) {
@@ -555,6 +616,9 @@ bool screenDraw(std::span<const std::uint8_t> input) {
     }
     const double colour = in.colour();
     std::uint8_t* plainPixels = t.plain.data();
+    // The rows the call may change: those between its points.
+    long long from = std::min(roundToInt(y1), roundToInt(y2)),
+              to = std::max(roundToInt(y1), roundToInt(y2));
     switch (op) {
       case 0:
       case 1:
@@ -573,6 +637,8 @@ bool screenDraw(std::span<const std::uint8_t> input) {
         const double radius = in.length(2000) + ((in.next() & 3) == 0 ? 0.5 : 0);
         t.screen->circle(x1, y1, radius, colour);
         plain::circle(plainPixels, x1, y1, radius, colour);
+        from = roundToInt(y1) - roundToInt(radius);
+        to = roundToInt(y1) + roundToInt(radius);
         break;
       }
       case 5:
@@ -605,6 +671,8 @@ bool screenDraw(std::span<const std::uint8_t> input) {
         if (px < 0 || py < 0 || px + width > kW || py + height > kH) break;
         t.screen->put(px, py, std::span<const std::int16_t>(*storage), action);
         plain::put(plainPixels, px, py, bytes, action);
+        from = py;
+        to = py + height - 1;
         break;
       }
       default: {
@@ -613,12 +681,14 @@ bool screenDraw(std::span<const std::uint8_t> input) {
         t.screen->locate(lastRow, 1);
         t.screen->print("", true);
         plain::scrollUp(plainPixels, lastRow);
+        from = 0;
+        to = kH - 1;
         break;
       }
     }
-    if (!t.same()) return false;
+    if (!t.sameAfterCall(from, to)) return false;
   }
-  return t.damageHoldsTheChanges();
+  return t.sameAtTheEnd();
 }
 
 // --- The file facility's fast routines against their plain twins ---

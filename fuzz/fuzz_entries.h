@@ -46,9 +46,10 @@ bool pngReader(std::span<const std::uint8_t> input);
 // (machine/plain_screen.h) on one screen kept between runs: the input
 // chooses a random start screen and a list of calls, made on both. After
 // each call both must hold the same pixels, and at the end the damage must
-// hold every pixel that changed. screenFill: flood fills, with a few walls
-// drawn between them, inside a window of the start screen (walls all
-// round it) placed anywhere, up to the whole screen. screenDraw: lines,
+// hold every pixel that changed. screenFill: flood fills in any colour up
+// to the walls' colour (the input's choice), with a few walls drawn between
+// them, inside a window of the start screen (walls all round it) placed
+// anywhere, up to a band across the whole screen. screenDraw: lines,
 // boxes, filled boxes, circles, image blocks copied out and put with each
 // action, and the text's scroll.
 bool screenFill(std::span<const std::uint8_t> input);

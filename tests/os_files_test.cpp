@@ -118,9 +118,9 @@ TEST_F(OsFilesTest, AnOutputTargetIsAPlainFileThatMayBeWritten) {
       {"missing", false, Refusal::None, ENOENT, "", fresh},
       {"nodir/x", false, Refusal::None, ENOENT, "", fresh},
       {"plain/x", false, Refusal::None, ENOTDIR, "", fresh},
-      {"folder", true, Refusal::Folder, 0, "", 0},
-      {"pipe", true, Refusal::NotPlain, 0, "", 0},
-      {"/dev/null", true, Refusal::NotPlain, 0, "", 0},
+      {"folder", true, Refusal::Folder, 0, "", fresh},
+      {"pipe", true, Refusal::NotPlain, 0, "", fresh},
+      {"/dev/null", true, Refusal::NotPlain, 0, "", fresh},
       {"ro", true, superuser ? Refusal::None : Refusal::NotWritable, superuser ? 0 : EACCES, "",
        0444},
       // A link: the file it names is replaced, the link stays.
@@ -134,11 +134,28 @@ TEST_F(OsFilesTest, AnOutputTargetIsAPlainFileThatMayBeWritten) {
     EXPECT_EQ(target.refusal, c.refusal) << c.name;
     EXPECT_EQ(target.error, c.error) << c.name;
     EXPECT_EQ(target.path, c.path.empty() ? path(c.name) : c.path) << c.name;
-    // A refused target's permissions are never used: no file is made.
-    if (c.refusal == Refusal::None) {
-      EXPECT_EQ(target.mode, c.mode) << c.name;
-    }
+    EXPECT_EQ(target.mode, c.mode) << c.name;
   }
+}
+
+// replaceFile takes the permissions from the same place, and replaces the
+// name itself: a link becomes a file, the file it named stays.
+TEST_F(OsFilesTest, ReplaceFileKeepsAPlainFilesPermissions) {
+  const auto modeOf = [](const fs::path& p) {
+    struct stat st;
+    return ::lstat(p.c_str(), &st) == 0 ? st.st_mode : mode_t(0);
+  };
+  ASSERT_EQ(replaceFile(path("plain"), "new"), 0);
+  EXPECT_EQ(modeOf(dir / "plain"), S_IFREG | 0640);
+  ASSERT_EQ(replaceFile(path("fresh"), "new"), 0);
+  EXPECT_EQ(modeOf(dir / "fresh"), S_IFREG | newFileMode());
+  ::chmod(path("plain").c_str(), 0600);
+  ASSERT_EQ(replaceFile(path("link"), "through the link"), 0);
+  EXPECT_EQ(modeOf(dir / "link"), S_IFREG | 0600);
+  EXPECT_EQ(test::readFile(dir / "link"), "through the link");
+  EXPECT_EQ(test::readFile(dir / "plain"), "new");
+  EXPECT_NE(replaceFile(path("folder"), "x"), 0);
+  EXPECT_TRUE(fs::is_directory(dir / "folder"));
 }
 
 }  // namespace

@@ -172,9 +172,12 @@ TEST(ScreenEdgeFlick, PaintAndSprayFlickedToEveryEdgeChangeOnlyTheirMarks) {
     Point start, target;
     bool held;
     std::string script;
+    int pressedInPlace = -1;  // for Spray: the run pressed and let go at `start`
   };
   std::vector<Case> cases;
-  std::vector<std::string> leads;  // each tool chosen, nothing drawn
+  std::vector<std::string> leads;    // each tool chosen, nothing drawn
+  std::vector<std::string> inPlace;  // Spray pressed and let go where it was pressed
+  std::map<std::string, int> inPlaceOf;
   for (const Tool& tool : tools()) {
     leads.push_back(tool.choose);
     // The press: near the target's side of the canvas, and in its middle.
@@ -188,9 +191,15 @@ TEST(ScreenEdgeFlick, PaintAndSprayFlickedToEveryEdgeChangeOnlyTheirMarks) {
         // and let go.
         for (const bool held : {false, true}) {
           if (held && !fromNear) continue;
-          cases.push_back({&tool, start, target, held,
-                           tool.choose + state(start, 0) + state(start, 1) + state(target, 1) +
-                               (held ? "poll 3\n" + state(target, 0) + "poll 1\n" : "")});
+          const std::string lead = tool.choose + state(start, 0) + state(start, 1);
+          cases.push_back(
+              {&tool, start, target, held,
+               lead + state(target, 1) + (held ? "poll 3\n" + state(target, 0) + "poll 1\n" : "")});
+          if (std::string(tool.name).rfind("Spray", 0) == 0) {
+            auto [it, added] = inPlaceOf.emplace(lead, static_cast<int>(inPlace.size()));
+            if (added) inPlace.push_back(lead + state(start, 0));
+            cases.back().pressedInPlace = it->second;
+          }
         }
       }
     }
@@ -205,6 +214,7 @@ TEST(ScreenEdgeFlick, PaintAndSprayFlickedToEveryEdgeChangeOnlyTheirMarks) {
   for (const Case& c : cases) scripts.push_back(c.script);
   const auto runs = test::runGuarded(scripts, 10);
   ASSERT_EQ(runs.size(), 4u * 22 * 3);
+  const auto inPlaceRuns = test::runGuarded(inPlace, 10);
 
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
@@ -220,6 +230,14 @@ TEST(ScreenEdgeFlick, PaintAndSprayFlickedToEveryEdgeChangeOnlyTheirMarks) {
     EXPECT_TRUE(onlyMarksChanged(r.outcome, *beforeOf[c.tool], {c.start, edge}, edge));
     EXPECT_EQ(r.outcome.app.mouse.x, edge.x);
     EXPECT_EQ(r.outcome.app.mouse.y, edge.y);
+    // Exactly: the flick off the canvas sprays nothing, so the screen is
+    // that of the press let go in place (the same clock tick, the same dot).
+    if (c.pressedInPlace >= 0) {
+      const test::GuardedRun& ref = inPlaceRuns[static_cast<std::size_t>(c.pressedInPlace)];
+      ASSERT_TRUE(ref.ended) << ref.failure;
+      EXPECT_TRUE(test::sameScreen(r.outcome, ref.outcome))
+          << "the screen differs from the press let go in place";
+    }
   }
 }
 

@@ -103,11 +103,9 @@ FillRows floodFill(std::uint8_t* pixels, double x, double y, double fill, double
   try {
     // Every pixel goes on the queue once, when first seen; the queue is
     // read from the front.
-    std::vector<std::uint8_t> seen(static_cast<std::size_t>(kW) * kH);
-    std::vector<std::pair<int, int>> queue;
-    queue.reserve(seen.size());
-    queue.push_back({sx, sy});
-    seen[indexOf(sx, sy)] = 1;
+    std::vector<bool> seen(static_cast<std::size_t>(kW) * kH);
+    std::vector<std::pair<int, int>> queue{{sx, sy}};
+    seen[indexOf(sx, sy)] = true;
     for (std::size_t next = 0; next < queue.size(); ++next) {
       const auto [px, py] = queue[next];
       pixels[indexOf(px, py)] = f;
@@ -117,7 +115,7 @@ FillRows floodFill(std::uint8_t* pixels, double x, double y, double fill, double
           {px - 1, py}, {px + 1, py}, {px, py - 1}, {px, py + 1}};
       for (auto [nx, ny] : neighbours) {
         if (!onScreen(nx, ny) || seen[indexOf(nx, ny)] || pixels[indexOf(nx, ny)] == b) continue;
-        seen[indexOf(nx, ny)] = 1;
+        seen[indexOf(nx, ny)] = true;
         queue.push_back({nx, ny});
       }
     }

@@ -25,11 +25,12 @@ OutputTarget resolveOutputTarget(const std::string& name) {
     target.exists = ::stat(target.path.c_str(), &st) == 0;
     target.error = target.exists ? 0 : errno;
   }
-  if (!target.exists) {
+  if (!target.exists || !S_ISREG(st.st_mode)) {
     target.mode = newFileMode();
-    return target;
+    if (!target.exists) return target;
+  } else {
+    target.mode = st.st_mode & 07777;
   }
-  target.mode = st.st_mode & 07777;
   target.identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
   if (S_ISDIR(st.st_mode)) {
     target.refusal = OutputTarget::Refusal::Folder;

@@ -3,7 +3,8 @@
 // Only a plain file that may be written is replaced: never a folder, a
 // device or a read-only file. A link is followed to the file it names, so
 // that the file and not the link is replaced. Saves and recordings ask here
-// before they start the file that takes the target's place.
+// before they start the file that takes the target's place; every file
+// written takes its permissions from here.
 #pragma once
 
 #include <string>
@@ -24,7 +25,8 @@ struct OutputTarget {
   // The errno of why an existing file may not be written (NotWritable), or
   // of why there is no file (ENOENT, ENOTDIR, ...).
   int error = 0;
-  mode_t mode = 0;        // for the new file: the existing one's permissions, or newFileMode()
+  // The new file's permissions: an existing plain file's, or newFileMode().
+  mode_t mode = 0;
   FileIdentity identity;  // of the existing file
 };
 

@@ -12,6 +12,7 @@
 #include <exception>
 #include <memory>
 #include <stdexcept>
+#include <type_traits>
 
 #include "support/test_support.h"
 
@@ -29,6 +30,7 @@ struct Report {
   Screen::Snapshot screen;
   std::size_t textBytes;
 };
+static_assert(std::is_trivially_copyable_v<Report>, "a report goes through the pipe as bytes");
 
 bool writeAll(int fd, const void* data, std::size_t n) {
   const auto* p = static_cast<const char*>(data);
@@ -42,11 +44,13 @@ bool writeAll(int fd, const void* data, std::size_t n) {
   return true;
 }
 
-[[noreturn]] void childRuns(const std::vector<std::string>& scripts, std::size_t first, int fd) {
+[[noreturn]] void childRuns(const std::vector<std::string>& scripts, std::size_t first,
+                            const std::function<void(std::size_t)>& prepare, int fd) {
   auto report = std::make_unique<Report>();  // too big for a small stack
   for (std::size_t i = first; i < scripts.size(); ++i) {
     std::string text;
     try {
+      if (prepare) prepare(i);
       const RunOutcome r = run(scripts[i]);
       report->status = r.status;
       report->failed = false;
@@ -87,7 +91,8 @@ GuardedRun fromReport(const Report& report, std::string text) {
 
 }  // namespace
 
-std::vector<GuardedRun> runGuarded(const std::vector<std::string>& scripts, double seconds) {
+std::vector<GuardedRun> runGuarded(const std::vector<std::string>& scripts, double seconds,
+                                   const std::function<void(std::size_t)>& prepare) {
   std::vector<GuardedRun> results;
   results.reserve(scripts.size());
   auto report = std::make_unique<Report>();
@@ -98,7 +103,7 @@ std::vector<GuardedRun> runGuarded(const std::vector<std::string>& scripts, doub
     if (child < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
     if (child == 0) {
       ::close(fds[0]);
-      childRuns(scripts, results.size(), fds[1]);
+      childRuns(scripts, results.size(), prepare, fds[1]);
     }
     ::close(fds[1]);
 
@@ -138,8 +143,11 @@ std::vector<GuardedRun> runGuarded(const std::vector<std::string>& scripts, doub
     if (results.size() == scripts.size()) return results;
     // The run under way did not report: it spun, or its child died.
     if (failure.empty())
-      failure = WIFSIGNALED(wstatus) ? "the run died of signal " + std::to_string(WTERMSIG(wstatus))
-                                     : "the run ended its process without a report";
+      failure = WIFSIGNALED(wstatus)
+                    ? "the run died of signal " + std::to_string(WTERMSIG(wstatus))
+                    : "the run ended its process with status " +
+                          std::to_string(WEXITSTATUS(wstatus)) +
+                          " without a report (a sanitizer's finding, its output above?)";
     GuardedRun lost;
     lost.failure = failure;
     results.push_back(std::move(lost));

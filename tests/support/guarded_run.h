@@ -2,6 +2,8 @@
 // ever is reported as such instead of hanging the test that started it.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,8 +25,10 @@ struct GuardedRun {
 // Runs each script in turn as run() does (fixed date and clock, in the
 // current folder), in a child process; each has `seconds` to end. A run
 // that does not end is killed and reported, and the scripts after it are
-// not run (reported as such).
-std::vector<GuardedRun> runGuarded(const std::vector<std::string>& scripts, double seconds = 20);
+// not run (reported as such). `prepare(i)`, when given, is called in the
+// child before script i runs (to give it a folder of its own, say).
+std::vector<GuardedRun> runGuarded(const std::vector<std::string>& scripts, double seconds = 20,
+                                   const std::function<void(std::size_t)>& prepare = {});
 // One script.
 GuardedRun runGuarded(std::string_view script, double seconds = 20);
 
