@@ -42,6 +42,18 @@ bool lineInput(std::span<const std::uint8_t> input);
 bool scriptReader(std::span<const std::uint8_t> input);
 // The PNG reader of `kolvex convert`.
 bool pngReader(std::span<const std::uint8_t> input);
+// The screen's fast drawing routines against their plain twins
+// (machine/plain_screen.h) on one screen kept between runs: the input
+// chooses a random start screen and a list of calls, made on both. After
+// each call both must hold the same pixels, and at the end the damage must
+// hold every pixel that changed. screenFill: flood fills in any colour up
+// to the walls' colour (the input's choice), with a few walls drawn between
+// them, inside a window of the start screen (walls all round it) placed
+// anywhere, up to a band across the whole screen. screenDraw: lines,
+// boxes, filled boxes, circles, image blocks copied out and put with each
+// action, and the text's scroll.
+bool screenFill(std::span<const std::uint8_t> input);
+bool screenDraw(std::span<const std::uint8_t> input);
 
 // The file facility's fast routines against their plain twins
 // (PlainFileRoutines). read_item_twins: the first byte gives how many of the
@@ -81,7 +93,8 @@ struct Target {
 
 // Every target, by name: "picture_file", "legacy_picture",
 // "picture_command", "legacy_command", "read_item", "line_input", "script",
-// "png", "read_item_twins", "write_numbers_twins".
+// "png", "screen_fill", "screen_draw", "read_item_twins",
+// "write_numbers_twins", and "window_redraw" (redraw_session.h).
 std::span<const Target> targets();
 const Target* findTarget(std::string_view name);
 

@@ -12,10 +12,9 @@
 #include <string_view>
 #include <utility>
 
-#include <sys/types.h>
-
 #include "machine/file_channels.h"
 #include "os/atomic_file.h"
+#include "os/read_file.h"
 
 namespace kolvex {
 
@@ -62,9 +61,9 @@ class TextBuffer {
 
 struct FileChannels::Channel {
   FileMode mode = FileMode::Input;
-  std::string name;                // as given to open
-  std::filesystem::path absolute;  // the name made absolute, to tell two channels on one file
-  std::optional<std::pair<dev_t, ino_t>> identity;  // of the file, when it exists
+  std::string name;                      // as given to open
+  std::filesystem::path absolute;        // the name made absolute, to tell two channels on one file
+  std::optional<FileIdentity> identity;  // of the file, when it exists
 
   // Input: the whole file, the read position, and the end of the last byte
   // that is not a blank or a line end (no item can start at or after it).

@@ -3,19 +3,18 @@
 #include "machine/file_channels.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "machine/errors.h"
 #include "machine/file_channel.h"
 #include "machine/file_channels_plain.h"
 #include "os/atomic_file.h"
+#include "os/output_target.h"
+#include "os/read_file.h"
 
 namespace kolvex {
 
@@ -60,12 +59,6 @@ fs::path absoluteName(std::string_view name) {
   fs::path p = fs::absolute(fs::path(name), ec);
   if (ec) p = fs::path(name);
   return p.lexically_normal();
-}
-
-std::optional<std::pair<dev_t, ino_t>> identityOf(const std::string& name) {
-  struct stat st;
-  if (::stat(name.c_str(), &st) != 0) return std::nullopt;
-  return std::make_pair(st.st_dev, st.st_ino);
 }
 
 // Writes out the text; the first failure is kept in the channel.
@@ -119,87 +112,48 @@ namespace {
 
 constexpr const char* kOpen = "open";
 
-// Reads the whole file into the channel. Every refusal but a denied access
-// reads as a missing file; a folder or a device is no file to read either.
+// The error of a file that could not be read. Every refusal but a denied
+// access reads as a missing file; a folder or a device is no file to read
+// either.
+int inputError(const WholeFile& read) {
+  switch (read.failedStep) {
+    case WholeFile::Step::Open:
+      return read.error == EACCES || read.error == EPERM ? kPathFileAccessError : kFileNotFound;
+    case WholeFile::Step::Kind:
+      return kFileNotFound;
+    case WholeFile::Step::Size:
+      return kOutOfMemory;
+    case WholeFile::Step::Read:
+    case WholeFile::Step::None:
+      break;
+  }
+  return kPathFileAccessError;
+}
+
+// Reads the whole file into the channel.
 void openInput(FileChannels::Channel& ch, bool badName) {
   if (badName) raiseError(kFileNotFound, kOpen);
-  int fd = ::open(ch.name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0)
-    raiseError(errno == EACCES || errno == EPERM ? kPathFileAccessError : kFileNotFound, kOpen);
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    raiseError(kFileNotFound, kOpen);
-  }
-  if (static_cast<std::size_t>(st.st_size) > kMaxInputFile) {
-    ::close(fd);
-    raiseError(kOutOfMemory, kOpen);
-  }
-  ch.identity = std::make_pair(st.st_dev, st.st_ino);
-  // Read straight into the channel's buffer, sized from the file (one byte
-  // more, to see its end at once); a file that grows meanwhile gets more room.
-  std::string& data = ch.data;
-  std::size_t got = 0;
-  data.resize(static_cast<std::size_t>(st.st_size) + 1);
-  for (;;) {
-    if (got == data.size()) {
-      if (data.size() > kMaxInputFile) {
-        ::close(fd);
-        raiseError(kOutOfMemory, kOpen);
-      }
-      data.resize(std::min(2 * data.size(), kMaxInputFile + 1));
-    }
-    ssize_t n = ::read(fd, data.data() + got, data.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      raiseError(kPathFileAccessError, kOpen);
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  data.resize(got);
+  const WholeFile read = readWholeFile(ch.name, kMaxInputFile, ch.data);
+  if (read.failedStep != WholeFile::Step::None) raiseError(inputError(read), kOpen);
+  ch.identity = read.identity;
   ch.contentEnd = contentEndOf(ch.data);
 }
 
 // Starts the file that will replace the target. The name is kept as given;
-// only a link is followed to the file it names, so that the file and not the
-// link is replaced.
+// a link is followed to the file it names (resolveOutputTarget), so that the
+// file and not the link is replaced.
 void openOutput(FileChannels::Channel& ch, bool badName) {
-  fs::path target(ch.name);
-  if (badName || !target.has_filename() || target.filename() == "." || target.filename() == "..")
+  const fs::path name(ch.name);
+  if (badName || !name.has_filename() || name.filename() == "." || name.filename() == "..")
     raiseError(kBadFileName, kOpen);
-  if (target.filename().native().size() > NAME_MAX) raiseError(kBadFileName, kOpen);
-  // What the name is, once: a link is looked at again where it leads.
-  struct stat st;
-  bool exists = ::lstat(ch.name.c_str(), &st) == 0;
-  int missing = exists ? 0 : errno;
-  if (exists && S_ISLNK(st.st_mode)) {
-    char* real = ::realpath(ch.name.c_str(), nullptr);
-    if (real) {
-      target = real;
-      std::free(real);
-    }
-    exists = ::stat(target.c_str(), &st) == 0;
-    missing = exists ? 0 : errno;
-  }
-  const std::string targetName = target.native();
-  mode_t fileMode = 0;
-  if (exists) {
-    // Only a plain file we may write is replaced: never a folder, a device
-    // or a read-only file.
-    if (!S_ISREG(st.st_mode) || ::access(targetName.c_str(), W_OK) != 0)
-      raiseError(kPathFileAccessError, kOpen);
-    fileMode = st.st_mode & 07777;
-    ch.identity = std::make_pair(st.st_dev, st.st_ino);
-  } else if (missing == ENOTDIR) {
+  if (name.filename().native().size() > NAME_MAX) raiseError(kBadFileName, kOpen);
+  const OutputTarget target = resolveOutputTarget(ch.name);
+  if (target.refusal != OutputTarget::Refusal::None) raiseError(kPathFileAccessError, kOpen);
+  if (target.exists)
+    ch.identity = target.identity;
+  else if (target.error == ENOTDIR)
     raiseError(kPathNotFound, kOpen);
-  } else {
-    fileMode = newFileMode();
-  }
-
-  if (int err = ch.out.open(targetName, fileMode)) raiseError(outputError(err), kOpen);
+  if (int err = ch.out.open(target.path, target.mode)) raiseError(outputError(err), kOpen);
 }
 
 }  // namespace
@@ -222,7 +176,7 @@ void FileChannels::open(std::string_view name, int channel, FileMode mode) {
   bool compared = false;
   for (const auto& [number, other] : channels_) {
     if (mode == FileMode::Input && other->mode == FileMode::Input) continue;
-    if (!compared && !badName) ch->identity = identityOf(ch->name);
+    if (!compared && !badName) ch->identity = fileIdentity(ch->name);
     compared = true;
     bool same = other->absolute == ch->absolute ||
                 (ch->identity && other->identity && *ch->identity == *other->identity);
