@@ -17,6 +17,7 @@
 #include "machine/errors.h"
 #include "machine/machine.h"
 #include "machine/screen.h"
+#include "os/read_file.h"
 #include "program/layout.h"
 #include "program/program.h"
 
@@ -227,10 +228,12 @@ RgbImage fitImage(const RgbImage& image, int width, int height) {
 }
 
 int runConvert(const ConvertRequest& request, const std::optional<Date>& date, std::ostream& err) {
-  if (std::FILE* file = std::fopen(request.in.c_str(), "rb")) {
+  // Only a plain file is read: a pipe or a device is refused, not waited on.
+  WholeFile why;
+  if (std::FILE* file = openPlainFile(request.in, why)) {
     std::fclose(file);
   } else {
-    err << "kolvex: convert: cannot read " << request.in << ": " << std::strerror(errno) << "\n";
+    err << "kolvex: convert: cannot read " << request.in << ": " << readFailureText(why) << "\n";
     return 1;
   }
   // Writing over the input would destroy it before it is read whole.
