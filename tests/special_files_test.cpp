@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -31,7 +32,9 @@ int inChild(const std::function<int()>& body, unsigned seconds = 10) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::alarm(seconds);
-    ::_exit(body());
+    const int status = body();
+    std::fflush(nullptr);
+    ::_exit(status);
   }
   int status = 0;
   ::waitpid(pid, &status, 0);
@@ -46,12 +49,17 @@ struct Command {
   std::string message;  // part of standard error ("": nothing in particular)
 };
 
-// Runs each command in a guarded child: it must end in time, with its
-// status and message.
-void expectEach(const std::vector<Command>& commands) {
+bool becomeNobody() {
+  return ::setgid(65534) == 0 && ::setuid(65534) == 0;
+}
+
+// Runs each command in a guarded child (as the user nobody with `asNobody`,
+// when run as root): it must end in time, with its status and message.
+void expectEach(const std::vector<Command>& commands, bool asNobody = false) {
   for (const Command& c : commands) {
     SCOPED_TRACE(c.what);
     const int result = inChild([&] {
+      if (asNobody && ::geteuid() == 0 && !becomeNobody()) return 2;
       const test::CommandRun r = test::runKolvex(c.args);
       EXPECT_EQ(r.status, c.status) << r.err;
       EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
@@ -114,6 +122,75 @@ TEST_F(SpecialFiles, APipeToReadIsRefusedAtOnce) {
     return ::testing::Test::HasFailure() ? 1 : 0;
   });
   EXPECT_EQ(result, 0) << "see the child's failures above";
+}
+
+// Every output (--shot, --state, a script's shot line, convert's output in
+// both directions and its thumbnail) goes to a plain file that may be
+// written, or nowhere: a pipe, a folder and a read-only file are refused with
+// the reason, and stay as they were.
+TEST_F(SpecialFiles, AnOutputOnlyEverReplacesAPlainFileThatMayBeWritten) {
+  // Anyone may make files here, so that only the target's own permissions
+  // stop the user nobody.
+  fs::permissions(dir, fs::perms::all);
+  std::ofstream(dir / "ro.png") << "kept";
+  std::ofstream(dir / "ro.QZ1") << "kept";
+  fs::permissions(dir / "ro.png",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(dir / "ro.QZ1",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const auto names = [&] {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const std::vector<std::string> before = names();
+  const std::string empty = path("empty.txt");
+  const auto commands = [&](const std::string& png, const std::string& picture,
+                            const std::string& why) {
+    return std::vector<Command>{
+        {"--shot",
+         {"--script", empty, "--shot", png},
+         0,
+         "kolvex: cannot write the screenshot " + png + ": " + why},
+        {"--state",
+         {"--script", empty, "--state", png},
+         0,
+         "kolvex: cannot write the state " + png + ": " + why},
+        {"shot line",
+         {"--script", script("shot-" + why + ".txt", "shot " + png + "\n")},
+         0,
+         "kolvex: cannot write the screenshot " + png + ": " + why},
+        {"convert to PNG",
+         {"convert", path("pic.QZ1"), png},
+         1,
+         "kolvex: convert: cannot write " + png + ": " + why},
+        {"convert --thumbnail",
+         {"convert", path("pic.QZ1"), png, "--thumbnail", "64"},
+         1,
+         "kolvex: convert: cannot write " + png + ": " + why},
+        // A picture file is written as saves write it: refused as a save is.
+        {"convert to a picture file",
+         {"convert", path("pic.png"), picture, "--fit"},
+         1,
+         "kolvex: convert: cannot write " + picture + ": Path/File access error"},
+    };
+  };
+  std::vector<std::string> made = {"shot-not a plain file.txt", "shot-Is a directory.txt",
+                                   "shot-Permission denied.txt"};
+  expectEach(commands(path("out.fifo"), path("fifo.QZ1"), "not a plain file"));
+  expectEach(commands(path("folder"), path("folder"), "Is a directory"));
+  expectEach(commands(path("ro.png"), path("ro.QZ1"), "Permission denied"), true);
+
+  std::vector<std::string> after = before;
+  after.insert(after.end(), made.begin(), made.end());
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(names(), after);  // nothing replaced, no temporary left
+  EXPECT_TRUE(fs::is_fifo(dir / "out.fifo"));
+  EXPECT_TRUE(fs::is_fifo(dir / "fifo.QZ1"));
+  EXPECT_TRUE(fs::is_empty(dir / "folder"));
+  EXPECT_EQ(test::readFile(dir / "ro.png"), "kept");
+  EXPECT_EQ(test::readFile(dir / "ro.QZ1"), "kept");
 }
 
 }  // namespace

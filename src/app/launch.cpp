@@ -49,8 +49,8 @@ void writeOutputs(const std::uint8_t* pixels, const Rgb6* palette, const std::st
       err << "kolvex: cannot write the screenshot " << *cl.shot << ": " << error << "\n";
   }
   if (cl.state) {
-    if (int e = replaceFile(*cl.state, state))
-      err << "kolvex: cannot write the state " << *cl.state << ": " << errorText(e) << "\n";
+    if (const std::string why = replaceFile(*cl.state, state); !why.empty())
+      err << "kolvex: cannot write the state " << *cl.state << ": " << why << "\n";
   }
 }
 
@@ -111,16 +111,7 @@ int runHeadless(const CommandLine& cl, std::ostream& err) {
 // cannot be written.
 [[maybe_unused]] std::string startRecording(AtomicFileStream& file, const std::string& name) {
   const OutputTarget target = resolveOutputTarget(name);
-  switch (target.refusal) {
-    case OutputTarget::Refusal::Folder:
-      return errorText(EISDIR);
-    case OutputTarget::Refusal::NotPlain:
-      return "not a plain file";
-    case OutputTarget::Refusal::NotWritable:
-      return errorText(target.error);
-    case OutputTarget::Refusal::None:
-      break;
-  }
+  if (target.refusal != OutputTarget::Refusal::None) return refusalText(target);
   const int e = file.open(target.path, target.mode);
   return e == 0 ? std::string() : errorText(e);
 }

@@ -212,7 +212,7 @@ bool writeIndexedPng(const std::string& path, const std::uint8_t* pixels, int wi
   context.bytes = &bytes;
   if (!writePng(rows.data(), width, height, colours, &context))
     return fail(context.message[0] ? context.message : "the PNG could not be made");
-  if (int err = replaceFile(path, bytes)) return fail(errorText(err));
+  if (std::string why = replaceFile(path, bytes); !why.empty()) return fail(why);
   return true;
 }
 
@@ -234,7 +234,7 @@ bool writeRgbPng(const std::string& path, const RgbImage& image, std::string* er
   context.bytes = &bytes;
   if (!writePng(rows.data(), image.width, image.height, nullptr, &context))
     return fail(context.message[0] ? context.message : "the PNG could not be made");
-  if (int err = replaceFile(path, bytes)) return fail(errorText(err));
+  if (std::string why = replaceFile(path, bytes); !why.empty()) return fail(why);
   return true;
 }
 
