@@ -4,20 +4,27 @@
 // never replaced.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/png_image.h"
+#include "hosts/headless/script.h"
+#include "support/script_text.h"
 #include "support/test_support.h"
 
 namespace kolvex {
@@ -191,6 +198,102 @@ TEST_F(SpecialFiles, AnOutputOnlyEverReplacesAPlainFileThatMayBeWritten) {
   EXPECT_TRUE(fs::is_empty(dir / "folder"));
   EXPECT_EQ(test::readFile(dir / "ro.png"), "kept");
   EXPECT_EQ(test::readFile(dir / "ro.QZ1"), "kept");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kSanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// A script is read a line at a time, from a file as from a pipe, and no line
+// may pass 64 KB: memory stays small whatever comes. A pipe is read as the
+// run goes, so a bad line there is found only when the run reaches it: the
+// run ends there as at the script's end (shot, state and kept picture
+// written) and the status says the script was bad.
+TEST_F(SpecialFiles, AScriptIsReadALineAtATimeFromAFileOrAPipe) {
+  const std::string drawing = test::kWhiteBox;
+  const int drawn = static_cast<int>(std::count(drawing.begin(), drawing.end(), '\n'));
+  const std::string after = ":" + std::to_string(drawn + 1) + ": ";
+  const std::string longLine = "type " + std::string(kMaxScriptLine, 'a') + "\n";
+  const std::string tooLong = "the line is longer than 64 KB";
+  struct Case {
+    std::string what;
+    std::string text;  // the script, or "" for /dev/zero
+    bool pipe;
+    // The pipe is never closed while the run reads it: the run takes each
+    // line as it comes (and one ahead of what it has reached, to see
+    // whether a mouse state comes next).
+    bool holdOpen;
+    int status;
+    std::string message;
+    bool outputs;  // the shot, the state and the kept picture
+    std::string inState;
+  };
+  const std::vector<Case> cases = {
+      {"file, a line over 64 KB", drawing + longLine, false, false, 2, after + tooLong, false, ""},
+      {"/dev/zero", "", false, false, 2, ":1: " + tooLong, false, ""},
+      {"pipe held open, ended by Esc", drawing + "key Esc\npoll 1\n", true, true, 0, "", true, ""},
+      {"pipe, a bad line", drawing + "bogus\npoll 1\n", true, false, 2,
+       after + "unknown command 'bogus'", true, ""},
+      {"pipe, a line over 64 KB", drawing + longLine + "poll 1\n", true, false, 2, after + tooLong,
+       true, ""},
+      {"pipe, a bad first line", "bogus\n" + drawing, true, false, 2, ":1: unknown command 'bogus'",
+       false, ""},
+      {"pipe, date first", "date 03-04-2029\n" + drawing, true, false, 0, "", true, "03-04-2029"},
+      {"pipe, date later", drawing + "date 03-04-2029\n", true, false, 2,
+       after + "a script read from a pipe takes a 'date' line only as its first command", true, ""},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path here = dir / ("run" + std::to_string(++n));
+    fs::create_directory(here);
+    const std::string name = c.text.empty() ? "/dev/zero" : (here / "s.txt").string();
+    const int result = inChild([&] {
+      // Without the line limit, /dev/zero would take memory until none is
+      // left: here, until 1 GB.
+      rlimit limit{1L << 30, 1L << 30};
+      if (!kSanitized) ::setrlimit(RLIMIT_AS, &limit);
+      ::setenv("XDG_STATE_HOME", (here / "state").c_str(), 1);
+      std::signal(SIGPIPE, SIG_IGN);
+      std::atomic<bool> done = false;
+      std::thread writer;
+      if (c.pipe) {
+        if (::mkfifo(name.c_str(), 0600) != 0) return 3;
+        writer = std::thread([&] {
+          const int fd = ::open(name.c_str(), O_WRONLY);
+          std::string_view left = c.text;
+          while (!left.empty()) {
+            const ssize_t wrote = ::write(fd, left.data(), left.size());
+            if (wrote <= 0) break;
+            left.remove_prefix(static_cast<std::size_t>(wrote));
+          }
+          while (c.holdOpen && !done) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          ::close(fd);
+        });
+      } else if (!c.text.empty()) {
+        std::ofstream(name, std::ios::binary) << c.text;
+      }
+      const test::CommandRun r =
+          test::runKolvex({"--script", name, "--shot", (here / "end.png").string(), "--state",
+                           (here / "end.json").string(), "--keep-unsaved"});
+      done = true;
+      if (writer.joinable()) writer.join();
+      EXPECT_EQ(r.status, c.status) << r.err;
+      EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+      EXPECT_EQ(fs::exists(here / "end.png"), c.outputs);
+      EXPECT_EQ(fs::exists(here / "end.json"), c.outputs);
+      EXPECT_EQ(fs::exists(here / "state" / "kolvex" / "unsaved"), c.outputs) << r.err;
+      if (!c.inState.empty())
+        EXPECT_NE(test::readFile(here / "end.json").find(c.inState), std::string::npos);
+      return ::testing::Test::HasFailure() ? 1 : 0;
+    });
+    EXPECT_NE(result, 128 + SIGALRM) << "still running after 10 s";
+    EXPECT_EQ(result, 0) << "see the child's failures above";
+  }
 }
 
 }  // namespace

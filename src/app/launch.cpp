@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
-#include <sstream>
+#include <new>
 
 #include "app/command_line.h"
 #include "app/convert.h"
@@ -67,42 +67,38 @@ void keepPicture(const ScreenImage& picture, std::ostream& err) {
 
 int runHeadless(const CommandLine& cl, std::ostream& err) {
   const std::string& file = *cl.script;
-  // The script is read as the run goes. One that cannot be read twice (a
-  // pipe) is read into memory first.
+  // The script is read as the run goes, a line at a time, from a file as
+  // from a pipe.
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     err << "kolvex: cannot read the script " << file << ": " << std::strerror(errno) << "\n";
     return kBadCommandLine;
   }
-  std::istringstream whole;
-  const bool seekable = in.tellg() != std::streampos(-1);
-  if (!seekable) {
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) {
-      err << "kolvex: cannot read the script " << file << "\n";
-      return kBadCommandLine;
-    }
-    whole.str(buffer.str());
-  }
   catchEndSignals();
   RunOutcome outcome;
   try {
-    outcome = runScript(seekable ? static_cast<std::istream&>(in) : whole,
-                        HeadlessOptions{cl.date, cl.clock, {}}, cl.open);
+    outcome = runScript(in, HeadlessOptions{cl.date, cl.clock, {}}, cl.open);
   } catch (const ScriptError& e) {
     err << "kolvex: " << file << ":" << e.line << ": " << e.what() << "\n";
     return kBadCommandLine;
   } catch (const std::ios_base::failure&) {
     err << "kolvex: cannot read the script " << file << "\n";
     return kBadCommandLine;
+  } catch (const std::bad_alloc&) {
+    err << "kolvex: out of memory running the script " << file << "\n";
+    return kBadCommandLine;
   }
+  // A bad line the run reached ended it there: the outputs are made all the
+  // same, and the status says the script was bad.
+  if (outcome.scriptError)
+    err << "kolvex: " << file << ":" << outcome.scriptError->line << ": "
+        << outcome.scriptError->what() << "\n";
   for (const std::string& e : outcome.shotErrors)
     err << "kolvex: cannot write the screenshot " << e << "\n";
   if (cl.keepUnsaved && outcome.unsavedPicture) keepPicture(*outcome.unsavedPicture, err);
   writeOutputs(outcome.screen.pixels.data(), outcome.screen.palette.data(), outcome.stateJson, cl,
                err);
-  return outcome.status;
+  return outcome.scriptError ? kBadCommandLine : outcome.status;
 }
 
 // Starts the recording that will replace `name`, where resolveOutputTarget

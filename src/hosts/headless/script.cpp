@@ -168,8 +168,27 @@ ScriptLine parseLine(int number, std::string_view line) {
 ScriptError::ScriptError(int line, const std::string& message)
     : std::runtime_error(message), line(line) {}
 
+bool ScriptReader::readLine() {
+  text_.clear();
+  std::streambuf* bytes = in_.rdbuf();
+  bool any = false;
+  for (;;) {
+    const int c = bytes ? bytes->sbumpc() : std::char_traits<char>::eof();
+    if (c == std::char_traits<char>::eof()) {
+      in_.setstate(std::ios_base::eofbit);
+      return any;
+    }
+    any = true;
+    if (c == '\n') return true;
+    if (text_.size() == kMaxScriptLine)
+      throw ScriptError(number_ + 1,
+                        "the line is longer than " + std::to_string(kMaxScriptLine / 1024) + " KB");
+    text_.push_back(static_cast<char>(c));
+  }
+}
+
 std::optional<ScriptLine> ScriptReader::next() {
-  while (std::getline(in_, text_)) {
+  while (readLine()) {
     ++number_;
     std::string_view line = text_;
     if (number_ == 1 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);  // a UTF-8 BOM
