@@ -10,6 +10,7 @@
 #include "text/cp437.h"
 #include "text/keys.h"
 #include "text/number_text.h"
+#include "text/shown_text.h"
 
 namespace kolvex {
 
@@ -35,7 +36,7 @@ std::string lower(std::string_view s) {
 }
 
 std::string quoted(std::string_view s) {
-  return "'" + std::string(s) + "'";
+  return "'" + shownText(s) + "'";
 }
 
 template <typename T>
