@@ -287,8 +287,9 @@ TEST_F(SpecialFiles, AScriptIsReadALineAtATimeFromAFileOrAPipe) {
       EXPECT_EQ(fs::exists(here / "end.png"), c.outputs);
       EXPECT_EQ(fs::exists(here / "end.json"), c.outputs);
       EXPECT_EQ(fs::exists(here / "state" / "kolvex" / "unsaved"), c.outputs) << r.err;
-      if (!c.inState.empty())
+      if (!c.inState.empty()) {
         EXPECT_NE(test::readFile(here / "end.json").find(c.inState), std::string::npos);
+      }
       return ::testing::Test::HasFailure() ? 1 : 0;
     });
     EXPECT_NE(result, 128 + SIGALRM) << "still running after 10 s";
