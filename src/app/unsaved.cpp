@@ -15,6 +15,7 @@
 #include "machine/errors.h"
 #include "machine/machine.h"
 #include "program/program.h"
+#include "text/shown_text.h"
 
 namespace kolvex {
 
@@ -85,8 +86,8 @@ std::optional<fs::path> keepUnsaved(const ScreenImage& picture, const fs::path& 
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) {
-    err << "kolvex: the picture was not saved, and cannot be kept in " << folder.string() << ": "
-        << ec.message() << "\n";
+    err << "kolvex: the picture was not saved, and cannot be kept in " << shownText(folder.string())
+        << ": " << ec.message() << "\n";
     return std::nullopt;
   }
   const std::string stamp = timeStamp();
@@ -96,13 +97,13 @@ std::optional<fs::path> keepUnsaved(const ScreenImage& picture, const fs::path& 
   try {
     writePictureFile(picture, path.string());
   } catch (const ProgramError& e) {
-    err << "kolvex: the picture was not saved, and cannot be kept in " << path.string() << ": "
-        << e.what() << "\n";
+    err << "kolvex: the picture was not saved, and cannot be kept in " << shownText(path.string())
+        << ": " << e.what() << "\n";
     return std::nullopt;
   }
   std::vector<fs::path> kept = keptPictures(folder);
   for (std::size_t i = 0; i + kUnsavedKept < kept.size(); ++i) fs::remove(kept[i], ec);
-  err << "kolvex: the picture was not saved; it is kept in " << path.string() << "\n";
+  err << "kolvex: the picture was not saved; it is kept in " << shownText(path.string()) << "\n";
   return path;
 }
 
