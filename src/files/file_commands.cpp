@@ -139,7 +139,9 @@ void saveAsCommand(Program& program, DialogueBackup& backup) {
       return;
     }
   }
-  program.notePictureFile(base + row.extensions[0], choice >= 5);
+  // Only choice 5 writes the whole canvas to one file that Load puts back;
+  // the four files of choice 6 are each read as a frame alone.
+  program.notePictureFile(base + row.extensions[0], choice == 5);
 }
 
 void loadNamedPicture(Program& program, const std::string& name, const Screen::Snapshot& before,
