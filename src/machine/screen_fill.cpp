@@ -99,6 +99,16 @@ struct FillSpan {
   }
 }
 
+// The stack of spans, kept from one fill to the next. A fill of a large
+// region of short runs (a lattice of posts) holds thousands of spans at once;
+// growing a new stack for each fill (copying it at each doubling, and the
+// kernel handing out fresh pages for it) took longer than the filling. The
+// stack never holds more spans than the screen has runs.
+std::vector<FillSpan>& fillStack() {
+  thread_local std::vector<FillSpan> stack;
+  return stack;
+}
+
 // What a fill keeps while it runs.
 struct FillWork {
   std::uint8_t* pixels;
@@ -148,7 +158,8 @@ void Screen::floodFill(double x, double y, double fill, double border) {
   const std::uint8_t b = colourOf(border);
   if (pixels_[indexOf(sx, sy)] == b) return;
   std::uint8_t* px = pixels_.data();
-  std::vector<FillSpan> stack;
+  std::vector<FillSpan>& stack = fillStack();
+  stack.clear();
   const std::uint8_t mark = f | kFillMark;
   FillWork work{px, b, mark, kEachByte * b, kEachByte * mark, stack, sy, sy};
   try {
