@@ -71,6 +71,28 @@ struct FillRow {
     while (x > 0 && open(x - 1)) --x;
     return x;
   }
+
+  // Fills the open pixels of left..right with the mark (in each byte of
+  // `markWord`), eight at a time; the closed ones are kept.
+  void fillOpen(int left, int right, std::uint64_t markWord) const {
+    int x = left;
+    for (; x + 8 <= right + 1; x += 8) {
+      const std::uint64_t w = eight(x);
+      const std::uint64_t keep = (closedBytes(w, borderWord) >> 7) * 0xFF;
+      const std::uint64_t filled = (w & keep) | (markWord & ~keep);
+      std::memcpy(row + x, &filled, 8);
+    }
+    if (x > right) return;
+    // The last one to seven pixels: in the word from x, or at the row's end
+    // in its last word, the pixels outside x..right kept.
+    const int at = std::min(x, kW - 8);
+    const int count = right - x + 1;
+    const std::uint64_t fillBytes = ((std::uint64_t{1} << (8 * count)) - 1) << (8 * (x - at));
+    const std::uint64_t w = eight(at);
+    const std::uint64_t keep = ((closedBytes(w, borderWord) >> 7) * 0xFF) | ~fillBytes;
+    const std::uint64_t filled = (w & keep) | (markWord & ~keep);
+    std::memcpy(row + at, &filled, 8);
+  }
 };
 
 // A span of row y, filled when it was found from the span
@@ -120,7 +142,10 @@ struct FillWork {
   FillRow row(int y) const { return FillRow{pixels + indexOf(0, y), border, borderWord}; }
 
   // Fills each open run of row ny that meets [from, to] and puts it on the
-  // stack, found from the span left..right of row y.
+  // stack, found from the span left..right of row y. The runs are all found
+  // before any is filled: a fill's word store reaches past its run, and the
+  // read for the next run, partly overlapping a store still in flight,
+  // would wait for it.
   [[gnu::always_inline]] inline void findRuns(int ny, int from, int to, int y, int left,
                                               int right) {
     const FillRow other = row(ny);
@@ -128,16 +153,24 @@ struct FillWork {
     if (i > to) return;
     // Only the first run may reach left of `from`: a later one starts just
     // after a closed pixel.
-    int runLeft = i == from ? other.leftEnd(i) : i;
+    const int firstLeft = i == from ? other.leftEnd(i) : i;
+    int runLeft = firstLeft, runRight;
+    bool several = false;
     for (;;) {
-      const int runRight = other.first(i, kW - 1, true) - 1;
-      fillRun(other.row, runLeft, runRight, mark, markWord);
+      runRight = other.first(i, kW - 1, true) - 1;
       stack.push_back({ny, runLeft, runRight, ny - y, left, right});
       if (runRight + 1 > to) break;
       i = other.first(runRight + 1, to, false);
       if (i > to) break;
       runLeft = i;
+      several = true;
     }
+    // Between the first run's left end and the last one's right end the
+    // open pixels are those of the runs.
+    if (several)
+      other.fillOpen(firstLeft, runRight, markWord);
+    else
+      fillRun(other.row, firstLeft, runRight, mark, markWord);
     top = std::min(top, ny);
     bottom = std::max(bottom, ny);
   }
