@@ -227,6 +227,7 @@ void Screen::floodFill(double x, double y, double fill, double border) {
       // here: its rows behind need no look, as they hold the same span.
       int ny = y + ahead;
       const int length = right - left + 1;
+      bool closedAhead = false;
       if (length <= 6 && left >= 1 && left + 7 <= kW) {
         const std::uint64_t ends = 0x80 | std::uint64_t{0x80} << (8 * (length + 1));
         const std::uint64_t looked = length == 6 ? kHighBits : kHighBits >> (8 * (6 - length));
@@ -235,14 +236,21 @@ void Screen::floodFill(double x, double y, double fill, double border) {
         for (; ny >= 0 && ny < kH; ny += ahead) {
           std::uint8_t* at = px + indexOf(left - 1, ny);
           const std::uint64_t w = load8(at);
-          if ((closedBytes(w, work.borderWord) & looked) != ends) break;
+          const std::uint64_t closed = closedBytes(w, work.borderWord) & looked;
+          if (closed != ends) {
+            // Ahead all closed (a row already filled, as for most runs
+            // between posts): nothing more to look at.
+            closedAhead = (closed | ends) == looked;
+            break;
+          }
           const std::uint64_t filled = (w & (keep | 0xFF)) | fillBytes;
           std::memcpy(at, &filled, 8);
           work.top = std::min(work.top, ny);
           work.bottom = std::max(work.bottom, ny);
         }
       }
-      if (ny >= 0 && ny < kH) work.findRuns(ny, left, right, ny - ahead, left, right);
+      if (!closedAhead && ny >= 0 && ny < kH)
+        work.findRuns(ny, left, right, ny - ahead, left, right);
     }
   } catch (const std::bad_alloc&) {
     for (std::size_t i = indexOf(0, work.top); i < indexOf(0, work.bottom + 1); ++i) px[i] &= 15;
