@@ -16,11 +16,18 @@
 #
 # Targets: picture_file legacy_picture (the picture readers, fast),
 # picture_command legacy_command (the same readers through whole commands,
-# slow), read_item line_input script png. The build is build-fuzz/ (clang,
-# KOLVEX_FUZZ=ON). A target starts from fuzz/corpus/<target>/ (committed,
+# slow), read_item line_input script png; screen_fill screen_draw (the
+# screen's fast drawing routines against their plain twins),
+# read_item_twins write_numbers_twins (the file facility's) and
+# window_redraw (the window's redraw from the screen's damage against a
+# whole one). The readers' build is build-fuzz/ (clang, KOLVEX_FUZZ=ON, no
+# coverage for the drawing code: fuzz/coverage_ignore.txt); the drawing
+# targets' is build-fuzz-draw/ (the drawing code covered:
+# fuzz/coverage_ignore_drawing.txt). A target starts from
+# fuzz/corpus/<target>/ (committed,
 # minimised), fuzz/seeds/<target>/ and the generated seeds; the command
 # targets start from their reader's. The growing corpus of each target stays
-# in build-fuzz/corpus/<target>/ between runs.
+# in build-fuzz*/corpus/<target>/ between runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -28,23 +35,47 @@ seconds=${FUZZ_SECONDS:-60}
 runs=${FUZZ_RUNS:-}
 jobs=${FUZZ_JOBS:-1}
 merge=${FUZZ_MERGE:-0}
-build=$root/build-fuzz
-all_targets=(picture_file legacy_picture picture_command legacy_command read_item line_input script png)
+all_targets=(picture_file legacy_picture picture_command legacy_command read_item line_input script png
+  screen_fill screen_draw read_item_twins write_numbers_twins window_redraw)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all_targets[@]}")
 
 command -v clang++ >/dev/null || { echo "fuzz.sh: clang++ is missing (make fuzz installs it)" >&2; exit 1; }
 
-flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-flags+=" -fsanitize-coverage-ignorelist=$root/fuzz/coverage_ignore.txt"
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKOLVEX_FUZZ=ON -DKOLVEX_DESKTOP=OFF -DKOLVEX_TESTS=OFF -DCMAKE_CXX_FLAGS="$flags" >/dev/null
-cmake --build "$build" >/dev/null
+# The build a target runs from.
+build_of() {
+  case $1 in
+    screen_fill | screen_draw) echo "$root/build-fuzz-draw" ;;
+    *) echo "$root/build-fuzz" ;;
+  esac
+}
 
-# Seeds too large for the source tree, made by the program itself.
+# Configures and builds one of the two builds, with its coverage ignore list.
+make_build() {
+  local dir=$1 ignore=$2
+  local flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+  flags+=" -fsanitize-coverage-ignorelist=$ignore"
+  CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DKOLVEX_FUZZ=ON -DKOLVEX_DESKTOP=OFF -DKOLVEX_TESTS=OFF -DCMAKE_CXX_FLAGS="$flags" >/dev/null
+  cmake --build "$dir" >/dev/null
+}
+
+# Each build that the chosen targets need.
+build=$root/build-fuzz
 generated=$build/seeds
-rm -rf "$generated"
-"$build/fuzz/fuzz_make_seeds" "$generated"
+for target in "${targets[@]}"; do
+  [ "$(build_of "$target")" = "$build" ] || continue
+  make_build "$build" "$root/fuzz/coverage_ignore.txt"
+  # Seeds too large for the source tree, made by the program itself.
+  rm -rf "$generated"
+  "$build/fuzz/fuzz_make_seeds" "$generated"
+  break
+done
+for target in "${targets[@]}"; do
+  [ "$(build_of "$target")" = "$root/build-fuzz-draw" ] || continue
+  make_build "$root/build-fuzz-draw" "$root/fuzz/coverage_ignore_drawing.txt"
+  break
+done
 
 # A small quarantine keeps freed memory checked without making every run
 # touch fresh pages.
@@ -60,14 +91,16 @@ seed_name() {
   esac
 }
 
+mkdir -p "$build"
 summary=$build/fuzz-summary.txt
 printf '%-16s %8s %12s %8s %8s\n' target seconds executions exec/s crashes | tee "$summary"
 total_crashes=0
 for target in "${targets[@]}"; do
-  binary=$build/fuzz/fuzz_$target
+  target_build=$(build_of "$target")
+  binary=$target_build/fuzz/fuzz_$target
   [ -x "$binary" ] || { echo "fuzz.sh: no target $target" >&2; exit 1; }
-  corpus=$build/corpus/$target
-  artifacts=$build/artifacts/$target
+  corpus=$target_build/corpus/$target
+  artifacts=$target_build/artifacts/$target
   kept=$root/tests/fuzz_regressions/$target
   mkdir -p "$corpus" "$artifacts"
   name=$(seed_name "$target")
@@ -150,7 +183,7 @@ for target in "${targets[@]}"; do
     # A small set of inputs that reaches every edge the whole corpus reaches
     # (edges only, not how often each is taken: that keeps the committed
     # corpus small), in place of the committed one.
-    fresh=$build/merged/$target
+    fresh=$target_build/merged/$target
     rm -rf "$fresh"
     mkdir -p "$fresh"
     "$binary" -merge=1 -use_counters=0 "${common[@]}" "$fresh" "$corpus" "${seeds[@]}" \

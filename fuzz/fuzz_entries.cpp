@@ -1,12 +1,19 @@
 #include "fuzz_entries.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <vector>
 
 #include <unistd.h>
@@ -18,9 +25,14 @@
 #include "hosts/headless/script.h"
 #include "machine/errors.h"
 #include "machine/file_channels.h"
+#include "machine/file_channels_plain.h"
 #include "machine/line_input.h"
 #include "machine/machine.h"
+#include "machine/numbers.h"
+#include "machine/plain_screen.h"
 #include "program/program.h"
+#include "redraw_session.h"
+#include "support/random_images.h"
 #include "text/cp437.h"
 
 namespace kolvex::fuzz {
@@ -148,10 +160,10 @@ bool pictureCommand(std::span<const std::uint8_t> input) {
   // more key ("Hit any key to continue"), which the host hands out.
   run.host.type(file.path);
   run.host.push("\r");
-  DispatchScratch scratch;
+  DialogueBackup backup;
   // A bad file must never end the program, and the dialogue must ask for
   // no more keys than it should.
-  if (!catchStop([&] { loadCommand(program, scratch); }).finished()) return false;
+  if (!catchStop([&] { loadCommand(program, backup); }).finished()) return false;
   if (!noChannelOpen(program.machine.files)) return false;
   if (run.host.spareWaits() > 0) {
     // The load failed: everything as before the command.
@@ -362,6 +374,467 @@ bool pngReader(std::span<const std::uint8_t> input) {
          image.rgb.size() == 3 * static_cast<std::size_t>(image.width) * image.height;
 }
 
+namespace {
+
+constexpr int kW = kScreenWidth, kH = kScreenHeight;
+constexpr std::size_t kPixelCount = static_cast<std::size_t>(kW) * kH;
+
+// The input read a byte at a time; past its end, zeros.
+class Bytes {
+ public:
+  explicit Bytes(std::span<const std::uint8_t> input) : input_(input) {}
+  int next() { return at_ < input_.size() ? input_[at_++] : 0; }
+  bool done() const { return at_ >= input_.size(); }
+  std::span<const std::uint8_t> rest() const { return input_.subspan(at_); }
+
+  // A coordinate along an axis of `size` pixels: on or near either end
+  // most of the time, anywhere on or around the screen, or far off it;
+  // now and then an exact half, which rounds to the even neighbour.
+  double coordinate(int size) {
+    const int a = next(), b = next();
+    const double half = (b & 3) == 0 ? 0.5 : 0;
+    switch (a >> 6) {
+      case 0:
+        return (a & 31) - 16 + half;
+      case 1:
+        return size - 1 + (a & 31) - 16 + half;
+      case 2:
+        return ((a & 63) << 8 | b) % (size + 64) - 32;
+      default:
+        return static_cast<std::int16_t>((a & 63) << 10 | b << 2) * 64.0 + half;
+    }
+  }
+  // A length from 0: short most of the time, up to `most`.
+  int length(int most) {
+    const int a = next();
+    return a < 192 ? a % 18 : std::min(most, (a - 192) << 4 | (next() & 15));
+  }
+  // A colour number as the program might pass one: 0-15 mostly, any value
+  // now and then (Screen takes it modulo 16).
+  double colour() {
+    const int a = next();
+    return a < 240 ? a % 16 : static_cast<std::int8_t>(next()) * 3.0;
+  }
+
+ private:
+  std::span<const std::uint8_t> input_;
+  std::size_t at_ = 0;
+};
+
+// Whether n bytes (a multiple of 8) are alike, compared as words: memcmp
+// would go through the sanitizer's and the fuzzer's hooks on every call,
+// and the two screens compared need no checking.
+__attribute__((no_sanitize("address", "undefined"))) bool alike(const std::uint8_t* a,
+                                                                const std::uint8_t* b,
+                                                                std::size_t n) {
+  for (std::size_t i = 0; i < n; i += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// A fast screen and the plain twin's pixels, kept between runs.
+struct DrawTwins {
+  std::unique_ptr<Screen> screen = std::make_unique<Screen>();
+  std::unique_ptr<Screen::Snapshot> snap = std::make_unique<Screen::Snapshot>(screen->snapshot());
+  std::vector<std::uint8_t> plain = std::vector<std::uint8_t>(kPixelCount);
+  std::map<int, std::vector<std::uint8_t>> images;  // each made once
+
+  // A random image (tests/support/random_images.h): the kind and the wall
+  // colour from the input's byte, its randomness from a fixed seed.
+  const std::vector<std::uint8_t>& image(int choice) {
+    auto [at, made] = images.try_emplace(choice);
+    if (made) {
+      at->second.resize(kPixelCount);
+      std::mt19937 rng(static_cast<std::uint32_t>(choice) * 2654435761u);
+      const int kinds = static_cast<int>(test::ImageKind::Count);
+      test::drawRandomImage(at->second.data(), static_cast<test::ImageKind>(choice % kinds),
+                            choice / kinds % 16, rng);
+    }
+    return at->second;
+  }
+
+  // Both screens set to the snapshot's pixels.
+  void start(int mode) {
+    snap->mode = mode;
+    snap->row = 1;
+    snap->column = 1;
+    screen->restore(*snap);
+    screen->takeDamage();
+    changed.clear();
+    std::memcpy(plain.data(), snap->pixels.data(), kPixelCount);
+  }
+
+  bool same() const { return alike(screen->pixels(), plain.data(), kPixelCount); }
+
+  // Rows from .. to (clipped) alike on both.
+  bool sameRows(long long from, long long to) const {
+    from = std::max(from, 0LL);
+    to = std::min(to, kH - 1LL);
+    if (from > to) return true;
+    const auto at = static_cast<std::size_t>(from) * kW;
+    return alike(screen->pixels() + at, plain.data() + at,
+                 static_cast<std::size_t>(to - from + 1) * kW);
+  }
+
+  // After one call: the rows it may have changed alike on both, those from
+  // .. to (by the call's own extent) and those of the fast screen's damage,
+  // which is kept for the end. (Comparing the whole screen after every call
+  // would cost more than the calls; it is compared whole at the end.)
+  bool sameAfterCall(long long from, long long to) {
+    const ScreenDamage damage = screen->takeDamage();
+    changed.add(damage);
+    if (!sameRows(from, to)) return false;
+    for (const PixelRect& r : damage.rects())
+      if (!sameRows(r.y0, r.y1 - 1)) return false;
+    return true;
+  }
+
+  // At the end: the same pixels, and every pixel that differs from the
+  // snapshot lies in the damage of some call.
+  bool sameAtTheEnd() {
+    changed.add(screen->takeDamage());
+    return same() && damageHoldsTheChanges();
+  }
+
+  ScreenDamage changed;  // the damage of the calls so far
+
+  bool damageHoldsTheChanges() const {
+    const ScreenDamage& damage = changed;
+    const std::uint8_t* now = screen->pixels();
+    std::array<bool, kW> covered;
+    for (int y = 0; y < kH; ++y) {
+      bool wholeRow = false;
+      for (const PixelRect& r : damage.rects())
+        wholeRow = wholeRow || (y >= r.y0 && y < r.y1 && r.x0 == 0 && r.x1 == kW);
+      const std::size_t row = static_cast<std::size_t>(y) * kW;
+      const std::uint8_t* was = snap->pixels.data() + row;
+      if (wholeRow || alike(now + row, was, kW)) continue;
+      covered.fill(false);
+      for (const PixelRect& r : damage.rects())
+        if (y >= r.y0 && y < r.y1) std::fill(covered.begin() + r.x0, covered.begin() + r.x1, true);
+      for (int x = 0; x < kW; ++x)
+        if (now[row + x] != was[x] && !covered[x]) return false;
+    }
+    return true;
+  }
+};
+
+DrawTwins& drawTwins() {
+  static DrawTwins* twins = new DrawTwins;  // never destroyed: in use until the process ends
+  return *twins;
+}
+
+constexpr int kMostCalls = 8;
+
+// Walls both twins draw the same way between the calls under test: a
+// pixel, or a line along a row or a column. The rows it may change.
+std::pair<long long, long long> drawWall(DrawTwins& t, Bytes& in) {
+  const int x = static_cast<int>(in.coordinate(kW)), y = static_cast<int>(in.coordinate(kH));
+  const double colour = in.colour();
+  const int length = in.length(kW);
+  if (in.next() & 1) {
+    t.screen->line(x, y, x + length, y, colour);
+    plain::line(t.plain.data(), x, y, x + length, y, colour);
+    return {y, y};
+  }
+  t.screen->line(x, y, x, y + length, colour);
+  plain::line(t.plain.data(), x, y, x, y + length, colour);
+  return {y, y + length};
+}
+
+}  // namespace
+
+bool screenFill(std::span<const std::uint8_t> input) {
+  DrawTwins& t = drawTwins();
+  Bytes in(input);
+  const int choice = in.next();
+  const std::vector<std::uint8_t>& image = t.image(choice);
+  const auto wall =
+      static_cast<std::uint8_t>(choice / static_cast<int>(test::ImageKind::Count) % 16);
+  // The window: the image inside it, walls outside. Its sides may lie on
+  // the screen's edges or off them (the window then runs into the edge).
+  // The plain fill takes its time, so a window holds at most kMostWindow
+  // pixels: a band the screen's width or height, or a part of it; a fill
+  // reaches no further than the window and the walls drawn outside it.
+  constexpr int kMostWindow = 16384;
+  const int left = std::clamp(static_cast<int>(in.coordinate(kW)), -1, kW - 1);
+  const int top = std::clamp(static_cast<int>(in.coordinate(kH)), -1, kH - 1);
+  const int right = std::clamp(left + 1 + in.length(kW), left, kW);
+  int bottom = std::clamp(top + 1 + in.length(kH), top, kH);
+  const int width = std::min(right, kW) - std::max(left + 1, 0);
+  if (width > 0 && width * (std::min(bottom, kH) - std::max(top + 1, 0)) > kMostWindow)
+    bottom = std::max(top + 1, 0) + kMostWindow / width;
+  for (int y = 0; y < kH; ++y) {
+    std::uint8_t* row = t.snap->pixels.data() + static_cast<std::size_t>(y) * kW;
+    const std::uint8_t* from = image.data() + static_cast<std::size_t>(y) * kW;
+    std::memset(row, wall, kW);
+    if (y > top && y < bottom && right - left > 1)
+      std::memcpy(row + left + 1, from + left + 1, static_cast<std::size_t>(right - left - 1));
+  }
+  t.start(12);
+  for (int calls = 0; calls < kMostCalls && !in.done(); ++calls) {
+    std::pair<long long, long long> rows;
+    if (in.next() < 48) {
+      rows = drawWall(t, in);
+    } else {
+      const double x = in.coordinate(kW), y = in.coordinate(kH);
+      const double fill = in.colour();
+      t.screen->floodFill(x, y, fill, wall);
+      const plain::FillRows reached = plain::floodFill(t.plain.data(), x, y, fill, wall);
+      rows = reached.reached ? std::pair<long long, long long>{reached.top, reached.bottom}
+                             : std::pair<long long, long long>{0, -1};
+    }
+    if (!t.sameAfterCall(rows.first, rows.second)) return false;
+  }
+  return t.sameAtTheEnd();
+}
+
+bool screenDraw(std::span<const std::uint8_t> input) {
+  DrawTwins& t = drawTwins();
+  Bytes in(input);
+  const std::vector<std::uint8_t>& image = t.image(in.next());
+  std::memcpy(t.snap->pixels.data(), image.data(), kPixelCount);
+  const int mode = in.next() & 1 ? 0 : 12;
+  t.start(mode);
+  // Image blocks go through storage of the largest block and more, its
+  // bytes past the block checked untouched.
+  static std::vector<std::int16_t>* storage =
+      new std::vector<std::int16_t>(imageBlockBytes(kW, kH) / 2 + 8);
+  static std::vector<std::int16_t>* plainStorage = new std::vector<std::int16_t>(storage->size());
+  for (int calls = 0; calls < kMostCalls && !in.done(); ++calls) {
+    const int op = in.next() % 8;
+    const double x1 = in.coordinate(kW), y1 = in.coordinate(kH);
+    double x2 = in.coordinate(kW), y2 = in.coordinate(kH);
+    if (in.next() & 1) {
+      // The second point a short way from the first, in any direction.
+      x2 = x1 + in.length(kW) * (in.next() & 1 ? 1 : -1);
+      y2 = y1 + in.length(kH) * (in.next() & 1 ? 1 : -1);
+    }
+    const double colour = in.colour();
+    std::uint8_t* plainPixels = t.plain.data();
+    // The rows the call may change: those between its points.
+    long long from = std::min(roundToInt(y1), roundToInt(y2)),
+              to = std::max(roundToInt(y1), roundToInt(y2));
+    switch (op) {
+      case 0:
+      case 1:
+        t.screen->line(x1, y1, x2, y2, colour);
+        plain::line(plainPixels, x1, y1, x2, y2, colour);
+        break;
+      case 2:
+        t.screen->box(x1, y1, x2, y2, colour);
+        plain::box(plainPixels, x1, y1, x2, y2, colour);
+        break;
+      case 3:
+        t.screen->fillBox(x1, y1, x2, y2, colour);
+        plain::fillBox(plainPixels, x1, y1, x2, y2, colour);
+        break;
+      case 4: {
+        const double radius = in.length(2000) + ((in.next() & 3) == 0 ? 0.5 : 0);
+        t.screen->circle(x1, y1, radius, colour);
+        plain::circle(plainPixels, x1, y1, radius, colour);
+        from = roundToInt(y1) - roundToInt(radius);
+        to = roundToInt(y1) + roundToInt(radius);
+        break;
+      }
+      case 5:
+      case 6: {
+        // A rectangle copied out, then put back at the second point (a
+        // block that does not fit is refused before anything is drawn).
+        std::fill(storage->begin(), storage->end(), std::int16_t{0x5A5A});
+        *plainStorage = *storage;
+        const int ax = roundToInt(x1), ay = roundToInt(y1);
+        const int bx = ax + (in.next() & 1 ? 1 : -1) * in.length(kW);
+        const int by = ay + (in.next() & 1 ? 1 : -1) * in.length(kH);
+        const bool fits =
+            ax >= 0 && ax < kW && ay >= 0 && ay < kH && bx >= 0 && bx < kW && by >= 0 && by < kH;
+        if (!fits) break;
+        t.screen->copyOut(ax, ay, bx, by, *storage);
+        const int width = std::abs(bx - ax) + 1, height = std::abs(by - ay) + 1;
+        plain::copyOut(plainPixels, std::min(ax, bx), std::min(ay, by), width, height,
+                       reinterpret_cast<std::uint8_t*>(plainStorage->data()));
+        if (*storage != *plainStorage) return false;
+        // Op 6 puts bytes of the input in place of the block's planes
+        // (bits past the width too).
+        auto* bytes = reinterpret_cast<std::uint8_t*>(storage->data());
+        if (op == 6) {
+          const auto rest = in.rest();
+          for (std::size_t b = 4; b < imageBlockBytes(width, height) && b - 4 < rest.size(); ++b)
+            bytes[b] = rest[b - 4];
+        }
+        const auto action = static_cast<PutAction>(in.next() % 5);
+        const int px = roundToInt(x2), py = roundToInt(y2);
+        if (px < 0 || py < 0 || px + width > kW || py + height > kH) break;
+        t.screen->put(px, py, std::span<const std::int16_t>(*storage), action);
+        plain::put(plainPixels, px, py, bytes, action);
+        from = py;
+        to = py + height - 1;
+        break;
+      }
+      default: {
+        // A line end on the last row: the text scrolls up one row of cells.
+        const int lastRow = mode == 0 ? 25 : 30;
+        t.screen->locate(lastRow, 1);
+        t.screen->print("", true);
+        plain::scrollUp(plainPixels, lastRow);
+        from = 0;
+        to = kH - 1;
+        break;
+      }
+    }
+    if (!t.sameAfterCall(from, to)) return false;
+  }
+  return t.sameAtTheEnd();
+}
+
+// --- The file facility's fast routines against their plain twins ---
+
+std::vector<ItemRead> decodeItemReads(std::span<const std::uint8_t> schedule) {
+  std::vector<ItemRead> reads;
+  for (const std::uint8_t b : schedule)
+    reads.push_back({"TINS"[b % 4], static_cast<std::size_t>(b / 4 % 16 + 1)});
+  return reads;
+}
+
+std::string itemTranscript(std::string_view file, std::span<const ItemRead> reads, bool plain) {
+  using P = PlainFileRoutines;
+  const std::string name = "/memory-input/ITEMS.TXT";
+  FileChannels files;
+  files.setMemoryInput(name, file);
+  files.open(name, 1, FileMode::Input);
+  std::string out;
+  std::vector<std::int32_t> numbers;
+  // A read that works consumes at least one byte, so this many reads meet
+  // the end three times.
+  int ends = 0;
+  for (std::size_t i = 0; ends < 3 && i < file.size() + 3 * reads.size() + 3; ++i) {
+    const ItemRead read = reads.empty() ? ItemRead{} : reads[i % reads.size()];
+    out += read.kind;
+    try {
+      switch (read.kind) {
+        case 'T':
+          out += '"' + (plain ? P::readText(files, 1) : files.readText(1)) + '"';
+          break;
+        case 'I':
+          out += std::to_string(plain ? P::readInteger(files, 1) : files.readInteger(1));
+          break;
+        case 'N':
+          numbers.assign(read.count, 77777);
+          plain ? P::readIntegers(files, 1, numbers) : files.readIntegers(1, numbers);
+          break;
+        default: {
+          const float value = plain ? P::readSingle(files, 1) : files.readSingle(1);
+          char bits[16];
+          std::snprintf(bits, sizeof bits, "%08x", std::bit_cast<std::uint32_t>(value));
+          out += bits;
+        }
+      }
+    } catch (const ProgramError& e) {
+      out += " error " + std::to_string(e.number) + " in " + e.where;
+      if (e.number == kInputPastEndOfFile) ++ends;
+    }
+    if (read.kind == 'N')
+      for (const std::int32_t n : numbers) out += " " + std::to_string(n);
+    out += " @" + std::to_string(P::readPosition(files, 1)) + "\n";
+  }
+  files.close(1);
+  return out;
+}
+
+bool readItemTwins(std::span<const std::uint8_t> input) {
+  if (input.empty()) return true;
+  const std::size_t scheduleLength = std::min<std::size_t>(input[0] % 16, input.size() - 1);
+  const std::vector<ItemRead> reads = decodeItemReads(input.subspan(1, scheduleLength));
+  const std::string_view file = asText(input.subspan(1 + scheduleLength));
+  return itemTranscript(file, reads, false) == itemTranscript(file, reads, true);
+}
+
+// Each call: a byte for the numbers to a record (0-12) and one for their
+// count (0-63), then a byte for each number: mostly zeros and small values,
+// now and then the extremes or four bytes of any value.
+std::vector<NumberWrite> decodeNumberWrites(std::span<const std::uint8_t> input) {
+  std::vector<NumberWrite> writes;
+  std::size_t at = 0;
+  auto next = [&]() -> std::uint8_t { return at < input.size() ? input[at++] : 0; };
+  while (at < input.size()) {
+    NumberWrite w;
+    w.perRecord = next() % 13;
+    const int count = next() % 64;
+    for (int k = 0; k < count; ++k) {
+      const std::uint8_t t = next();
+      std::int32_t n = 0;
+      switch (t % 8) {
+        case 0:
+        case 1:
+        case 2:
+          break;  // a zero
+        case 3:
+        case 4:
+          n = t / 8 - 16;
+          break;
+        case 5:
+          n = t / 8 % 2 ? INT32_MIN : INT32_MAX;
+          break;
+        case 6:
+          n = static_cast<std::int32_t>(t / 8) * 100003 - 1000000;
+          break;
+        default: {
+          std::uint32_t u = 0;
+          for (int b = 0; b < 4; ++b) u = u << 8 | next();
+          n = static_cast<std::int32_t>(u);
+        }
+      }
+      w.numbers.push_back(n);
+    }
+    writes.push_back(std::move(w));
+  }
+  return writes;
+}
+
+std::string writtenNumbers(std::span<const NumberWrite> writes, bool plain) {
+  const std::string path = scratchFile(plain ? ".PLAIN.TXT" : ".FAST.TXT");
+  {
+    FileChannels files;
+    files.open(path, 1, FileMode::Output);
+    files.writeRecord(1, {std::string("NEW"), std::int32_t{1}});
+    for (const NumberWrite& w : writes) {
+      if (plain)
+        PlainFileRoutines::writeNumbers(files, 1, w.numbers, w.perRecord);
+      else
+        files.writeNumbers(1, w.numbers, w.perRecord);
+    }
+    files.close(1);
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ::unlink(path.c_str());
+  return bytes;
+}
+
+bool writeNumberTwins(std::span<const std::uint8_t> input) {
+  const std::vector<NumberWrite> writes = decodeNumberWrites(input);
+  const std::string fast = writtenNumbers(writes, false);
+  if (fast != writtenNumbers(writes, true)) return false;
+  // And the file reads back as written, unless a call wrote an empty record
+  // (which reads as a 0).
+  std::vector<std::int32_t> written;
+  for (const NumberWrite& w : writes) {
+    if (w.numbers.empty() && w.perRecord == 0) return true;
+    written.insert(written.end(), w.numbers.begin(), w.numbers.end());
+  }
+  FileChannels files;
+  files.setMemoryInput(kMemoryPicture, fast);
+  files.open(kMemoryPicture, 1, FileMode::Input);
+  std::vector<std::int32_t> read(written.size());
+  if (files.readText(1) != "NEW" || files.readInteger(1) != 1) return false;
+  files.readIntegers(1, read);
+  return read == written;
+}
+
 std::span<const Target> targets() {
   static const Target all[] = {
       {"picture_file", pictureFile},
@@ -372,6 +845,13 @@ std::span<const Target> targets() {
       {"line_input", lineInput},
       {"script", scriptReader},
       {"png", pngReader},
+      {"screen_fill", screenFill},
+      {"screen_draw", screenDraw},
+      // The fast routines against their plain twins.
+      {"read_item_twins", readItemTwins},
+      {"write_numbers_twins", writeNumberTwins},
+      // The window's redraw from the screen's damage against a whole one.
+      {"window_redraw", windowRedraw},
   };
   return all;
 }

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kolvex::fuzz {
 
@@ -41,6 +42,49 @@ bool lineInput(std::span<const std::uint8_t> input);
 bool scriptReader(std::span<const std::uint8_t> input);
 // The PNG reader of `kolvex convert`.
 bool pngReader(std::span<const std::uint8_t> input);
+// The screen's fast drawing routines against their plain twins
+// (machine/plain_screen.h) on one screen kept between runs: the input
+// chooses a random start screen and a list of calls, made on both. After
+// each call both must hold the same pixels, and at the end the damage must
+// hold every pixel that changed. screenFill: flood fills in any colour up
+// to the walls' colour (the input's choice), with a few walls drawn between
+// them, inside a window of the start screen (walls all round it) placed
+// anywhere, up to a band across the whole screen. screenDraw: lines,
+// boxes, filled boxes, circles, image blocks copied out and put with each
+// action, and the text's scroll.
+bool screenFill(std::span<const std::uint8_t> input);
+bool screenDraw(std::span<const std::uint8_t> input);
+
+// The file facility's fast routines against their plain twins
+// (PlainFileRoutines). read_item_twins: the first byte gives how many of the
+// following bytes are a schedule of reads (decodeItemReads); the rest is the
+// file, read by the schedule both ways. write_numbers_twins: numbers written
+// in several calls both ways (decodeNumberWrites). Any difference is a crash.
+bool readItemTwins(std::span<const std::uint8_t> input);
+bool writeNumberTwins(std::span<const std::uint8_t> input);
+
+// One read of an item or of several integers: 'T' readText, 'I'
+// readInteger, 'N' readIntegers of `count`, 'S' readSingle.
+struct ItemRead {
+  char kind = 'T';
+  std::size_t count = 1;
+};
+std::vector<ItemRead> decodeItemReads(std::span<const std::uint8_t> schedule);
+// Reads `file` (from memory) by `reads` in turn, over and over, until the end
+// of the file has been met three times: through FileChannels' routines or,
+// with `plain`, their plain twins. Gives every value, error (number and
+// routine) and the read position after each read, one read to a line.
+std::string itemTranscript(std::string_view file, std::span<const ItemRead> reads, bool plain);
+
+// One call of writeNumbers.
+struct NumberWrite {
+  std::vector<std::int32_t> numbers;
+  std::size_t perRecord = 0;
+};
+std::vector<NumberWrite> decodeNumberWrites(std::span<const std::uint8_t> input);
+// The file that `writes` make in turn after a first record "NEW",1 (through
+// writeNumbers or, with `plain`, its plain twin).
+std::string writtenNumbers(std::span<const NumberWrite> writes, bool plain);
 
 struct Target {
   const char* name;  // also the folder of its seeds and saved crash inputs
@@ -49,7 +93,8 @@ struct Target {
 
 // Every target, by name: "picture_file", "legacy_picture",
 // "picture_command", "legacy_command", "read_item", "line_input", "script",
-// "png".
+// "png", "screen_fill", "screen_draw", "read_item_twins",
+// "write_numbers_twins", and "window_redraw" (redraw_session.h).
 std::span<const Target> targets();
 const Target* findTarget(std::string_view name);
 

@@ -9,12 +9,11 @@
 #include <sstream>
 #include <string>
 
-#include "app/command_line.h"
 #include "app/headless_run.h"
 #include "app/png_image.h"
 #include "app/unsaved.h"
+#include "core/run_program.h"
 #include "core/session.h"
-#include "core/start_up.h"
 #include "hosts/headless/headless_host.h"
 #include "machine/errors.h"
 #include "support/script_text.h"
@@ -51,16 +50,6 @@ class ScopedEnv {
   const char* name_;
   std::optional<std::string> old_;
 };
-
-struct Cli {
-  int status;
-  std::string out, err;
-};
-Cli cli(const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  const int status = runCommandLine(args, out, err);
-  return {status, out.str(), err.str()};
-}
 
 fs::path writeScript(const fs::path& dir, const std::string& text) {
   const fs::path path = dir / "script.txt";
@@ -137,18 +126,18 @@ TEST(UnsavedFolder, HeadlessKeepsOnlyWithKeepUnsavedAndRecoverOpensTheNewest) {
   const fs::path folder = dir / "kolvex" / "unsaved";
   const std::string script = writeScript(dir, kRedBox).string();
 
-  Cli none = cli({"--script", script});
+  test::CommandRun none = test::runKolvex({"--script", script});
   EXPECT_EQ(none.status, 0);
   EXPECT_FALSE(fs::exists(folder));
   EXPECT_EQ(none.err, "");
 
   // --recover with nothing kept: status 1 and a clear message.
-  Cli nothing = cli({"--script", script, "--recover"});
+  test::CommandRun nothing = test::runKolvex({"--script", script, "--recover"});
   EXPECT_EQ(nothing.status, 1);
   EXPECT_EQ(nothing.err,
             "kolvex: --recover: no unsaved picture is kept in " + folder.string() + "\n");
 
-  Cli kept = cli({"--script", script, "--keep-unsaved"});
+  test::CommandRun kept = test::runKolvex({"--script", script, "--keep-unsaved"});
   EXPECT_EQ(kept.status, 0);
   const std::optional<fs::path> file = newestUnsaved(folder);
   ASSERT_TRUE(file);
@@ -157,15 +146,18 @@ TEST(UnsavedFolder, HeadlessKeepsOnlyWithKeepUnsavedAndRecoverOpensTheNewest) {
   // A saved picture, or one as it started, leaves nothing.
   const std::string saved =
       writeScript(dir, kRedBox + fileCommand(285, {"5", (dir / "PIC").string()})).string();
-  EXPECT_EQ(cli({"--script", saved, "--keep-unsaved"}).err, "");
-  EXPECT_EQ(cli({"--script", writeScript(dir, "move 1 1\n").string(), "--keep-unsaved"}).err, "");
+  EXPECT_EQ(test::runKolvex({"--script", saved, "--keep-unsaved"}).err, "");
+  EXPECT_EQ(
+      test::runKolvex({"--script", writeScript(dir, "move 1 1\n").string(), "--keep-unsaved"}).err,
+      "");
   EXPECT_EQ(newestUnsaved(folder), file);
 
   // --recover opens it as `kolvex FILE` does; and a recovered picture,
   // unchanged, is kept: nothing more is written.
   const std::string empty = writeScript(dir, "move 1 1\n").string();
   const std::string shot = (dir / "recovered.png").string();
-  Cli recovered = cli({"--script", empty, "--recover", "--shot", shot, "--keep-unsaved"});
+  test::CommandRun recovered =
+      test::runKolvex({"--script", empty, "--recover", "--shot", shot, "--keep-unsaved"});
   EXPECT_EQ(recovered.status, 0);
   EXPECT_EQ(recovered.err, "");
   RgbImage image;
@@ -179,7 +171,7 @@ TEST(UnsavedFolder, HeadlessKeepsOnlyWithKeepUnsavedAndRecoverOpensTheNewest) {
   EXPECT_EQ(shotColour(200, 175), (std::array<int, 3>{0, 0, 0}));
   EXPECT_TRUE(sameCanvas(test::run("", *file), drawn));
 
-  EXPECT_EQ(cli({"--recover", "PIC.QZ1"}).status, 2);
+  EXPECT_EQ(test::runKolvex({"--recover", "PIC.QZ1"}).status, 2);
 }
 
 // A host that ends the run its own way once the script's states are read.

@@ -1,25 +1,17 @@
 #include "app/headless_run.h"
 
-#include "app/convert.h"
-#include "app/png_image.h"
-
 #include <ios>
 #include <memory>
 #include <sstream>
 
+#include "app/png_image.h"
+#include "app/run_with_png.h"
 #include "app/state_json.h"
-#include "core/start_up.h"
 #include "files/file_commands.h"
 #include "machine/machine.h"
 #include "program/program.h"
 
 namespace kolvex {
-
-int runProgramOpening(Program& program, Session& session,
-                      const std::optional<std::string>& openFile) {
-  session.setImageReader(readPngForCanvas);
-  return runProgram(program, session, openFile);
-}
 
 RunOutcome runScript(std::string_view scriptText, const HeadlessOptions& options,
                      const std::optional<std::string>& openFile) {
@@ -42,7 +34,7 @@ RunOutcome runScript(std::istream& script, const HeadlessOptions& options,
   Program& program = *owned;
   RunOutcome out;
   Session session(program);
-  out.status = runProgramOpening(program, session, openFile);
+  out.status = runWithPngReader(program, session, openFile);
   machine.files.abandonAll();  // a save cut short never replaces a file
   // The screen as the program left it goes to the shots still waiting.
   machine.present();

@@ -45,10 +45,4 @@ RunOutcome runScript(std::string_view scriptText, const HeadlessOptions& options
 RunOutcome runScript(std::istream& script, const HeadlessOptions& options = {},
                      const std::optional<std::string>& openFile = std::nullopt);
 
-// runProgram() with start-up, then `openFile` (if any) opened as Load would
-// open it with that name typed (a PNG read as convert reads it), then the
-// main loop. The session has the PNG reader installed. Returns the status.
-int runProgramOpening(Program& program, Session& session,
-                      const std::optional<std::string>& openFile);
-
 }  // namespace kolvex

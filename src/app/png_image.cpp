@@ -3,8 +3,6 @@
 #include "os/atomic_file.h"
 
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <csetjmp>
@@ -237,8 +235,9 @@ bool writeRgbPng(const std::string& path, const RgbImage& image, std::string* er
   return true;
 }
 
-bool writeScreenPng(const std::string& path, const Presentation& frame, std::string* error) {
-  return writeIndexedPng(path, frame.pixels, kScreenWidth, kScreenHeight, frame.palette, error);
+bool writeScreenPng(const std::string& path, const Presentation& presentation, std::string* error) {
+  return writeIndexedPng(path, presentation.pixels, kScreenWidth, kScreenHeight,
+                         presentation.palette, error);
 }
 
 }  // namespace kolvex

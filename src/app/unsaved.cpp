@@ -3,13 +3,18 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <ostream>
 #include <regex>
 #include <system_error>
 #include <vector>
 
-#include "core/session.h"
+#include "core/history.h"
+#include "files/picture_file.h"
+#include "hosts/common/null_host.h"
 #include "machine/errors.h"
+#include "machine/machine.h"
+#include "program/program.h"
 
 namespace kolvex {
 
@@ -48,6 +53,21 @@ std::string timeStamp() {
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%d_%H-%M-%S", &local);
   return text;
+}
+
+// Writes the canvas of `picture` as a four-frame picture file (what Save as
+// choice 5 writes) to `path` through the atomic writer, on a machine of its
+// own with nothing behind it. Throws ProgramError (the file error) when it
+// cannot.
+void writePictureFile(const ScreenImage& picture, const std::string& path) {
+  NullHost host;
+  Machine machine(host);
+  auto program = std::make_unique<Program>(machine);
+  auto snap = std::make_unique<Screen::Snapshot>(machine.screen.snapshot());
+  snap->pixels = picture.pixels;
+  snap->palette = picture.palette;
+  machine.screen.restore(*snap);
+  saveFrames(*program, path, "FULL");
 }
 
 }  // namespace

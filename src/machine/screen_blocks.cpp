@@ -14,6 +14,7 @@
 #endif
 
 #include "machine/errors.h"
+#include "machine/plain_screen.h"
 #include "machine/screen.h"
 #include "machine/screen_pixels.h"
 
@@ -97,6 +98,11 @@ void Screen::copyOutBytes(double x1, double y1, double x2, double y2,
   const int left = std::min(ax, bx), top = std::min(ay, by);
   const int width = std::abs(bx - ax) + 1, height = std::abs(by - ay) + 1;
   if (storage.size() < imageBlockBytes(width, height)) raiseError(kIllegalFunctionCall, "GET");
+#if KOLVEX_PLAIN_ROUTINES
+  plain::copyOut(pixels_.data(), left, top, width, height,
+                 reinterpret_cast<std::uint8_t*>(storage.data()));
+  return;
+#endif
   encodeBlock(pixels_.data(), left, top, width, height,
               reinterpret_cast<std::uint8_t*>(storage.data()));
 }
@@ -122,6 +128,10 @@ bool putBlock(std::uint8_t* pixels, double x, double y, const std::uint8_t* data
   if (!onScreen(left, top) || left + width > kW || top + height > kH)
     raiseError(kIllegalFunctionCall, "PUT");
   if (width == 0 || height == 0) return false;
+#if KOLVEX_PLAIN_ROUTINES
+  plain::put(pixels, static_cast<int>(left), static_cast<int>(top), data, action);
+  return true;
+#endif
   const int rowBytes = (width + 7) / 8;
   const std::uint8_t* p = data + 4;
   for (int r = 0; r < height; ++r) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "machine/errors.h"
+#include "machine/plain_screen.h"
 #include "machine/screen.h"
 #include "machine/screen_pixels.h"
 
@@ -39,13 +40,20 @@ struct FillRow {
   std::uint8_t border;
   std::uint64_t borderWord;
 
-  bool open(int x) const { return row[x] != border && row[x] < kFillMark; }
+  bool open(int x) const {
+    checkRowRun(x, 1);
+    return row[x] != border && row[x] < kFillMark;
+  }
+  std::uint64_t eight(int x) const {
+    checkRowRun(x, 8);
+    return load8(row + x);
+  }
 
   // The first x in [from, last] that is closed (wantClosed) or open, else last + 1.
   int first(int from, int last, bool wantClosed) const {
     int x = from;
     for (; x + 8 <= last + 1; x += 8) {
-      std::uint64_t hits = closedBytes(load8(row + x), borderWord);
+      std::uint64_t hits = closedBytes(eight(x), borderWord);
       if (!wantClosed) hits = ~hits & kHighBits;
       if (hits) return x + std::countr_zero(hits) / 8;
     }
@@ -57,7 +65,7 @@ struct FillRow {
   int leftEnd(int from) const {
     int x = from;
     for (; x >= 8; x -= 8) {
-      const std::uint64_t hits = closedBytes(load8(row + x - 8), borderWord);
+      const std::uint64_t hits = closedBytes(eight(x - 8), borderWord);
       if (hits) return x - 8 + (63 - std::countl_zero(hits)) / 8 + 1;
     }
     while (x > 0 && open(x - 1)) --x;
@@ -80,6 +88,7 @@ struct FillSpan {
 [[gnu::always_inline]] inline void fillRun(std::uint8_t* row, int left, int right,
                                            std::uint8_t mark, std::uint64_t markWord) {
   const int length = right - left + 1;
+  checkRowRun(left, length);
   if (length < 8 && left + 8 <= kW) {
     // A short span: one word, the pixels past it kept.
     const std::uint64_t keep = ~std::uint64_t{0} << (8 * length);
@@ -127,6 +136,12 @@ struct FillWork {
 }  // namespace
 
 void Screen::floodFill(double x, double y, double fill, double border) {
+#if KOLVEX_PLAIN_ROUTINES
+  if (const plain::FillRows rows = plain::floodFill(pixels_.data(), x, y, fill, border);
+      rows.reached)
+    touch(0, rows.top, kW - 1, rows.bottom);
+  return;
+#endif
   const int sx = roundToInt(x), sy = roundToInt(y);
   if (!onScreen(sx, sy)) return;
   const std::uint8_t f = colourOf(fill);

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "os/output_target.h"
+
 namespace kolvex {
 
 namespace fs = std::filesystem;
@@ -134,11 +136,10 @@ int AtomicFileStream::commit() {
 }
 
 int replaceFile(const std::string& path, std::string_view bytes) {
+  // Only the permissions are taken from what is there: the name itself is
+  // replaced, a link as well.
   AtomicFile file;
-  struct stat st;
-  const mode_t mode =
-      ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? (st.st_mode & 07777) : newFileMode();
-  if (int err = file.open(path, mode)) return err;
+  if (int err = file.open(path, resolveOutputTarget(path).mode)) return err;
   if (int err = file.write(bytes)) return err;
   return file.commit();
 }

@@ -88,7 +88,8 @@ class AtomicFileStream : public std::ostream {
   Buffer buffer_;
 };
 
-// Replaces `path` with `bytes` whole, through AtomicFile. 0, or the errno.
+// Replaces `path` with `bytes` whole, through AtomicFile, with an existing
+// plain file's permissions (resolveOutputTarget). 0, or the errno.
 int replaceFile(const std::string& path, std::string_view bytes);
 
 // The permissions a new file gets: 0666 less the process's umask.

@@ -89,7 +89,7 @@ void HeadlessHost::applyMouseLine(const ScriptLine& line) {
 // Carries out the lines the reading has reached: those after a mouse line
 // whose states are all read, up to the next mouse line. `beforeTaking`: the
 // read that reached them has not yet handed anything to the program, so the
-// frame presented just before it is what a shot with no keys ahead shows.
+// presentation handed over just before it is what a shot with no keys ahead shows.
 void HeadlessHost::processReached(bool beforeTaking) {
   for (const ScriptLine* ahead; remaining_ == 0 && (ahead = peekLine()) && !isMouseLine(*ahead);) {
     const ScriptLine line = takeLine();
@@ -112,7 +112,7 @@ void HeadlessHost::processReached(bool beforeTaking) {
       case ScriptLine::Kind::Undo:
       case ScriptLine::Kind::Redo:
       case ScriptLine::Kind::Open:
-        if (waiting_ || (presented_ && lastFrame_.textCursorShown)) break;
+        if (waiting_ || (presented_ && lastPresentation_.textCursorShown)) break;
         requests_.push(HostRequest{line.kind == ScriptLine::Kind::Undo   ? HostRequest::Kind::Undo
                                    : line.kind == ScriptLine::Kind::Redo ? HostRequest::Kind::Redo
                                                                          : HostRequest::Kind::Open,
@@ -137,7 +137,7 @@ void HeadlessHost::writeShot(const std::string& path) {
     return;
   }
   std::string error = "no picture writer";
-  if (!options_.writeShot || !options_.writeShot(path, lastFrame_, &error))
+  if (!options_.writeShot || !options_.writeShot(path, lastPresentation_, &error))
     shotErrors_.push_back(path + ": " + error);
 }
 
@@ -152,8 +152,8 @@ void HeadlessHost::finish() {
   for (const PendingShot& shot : shots) writeShot(shot.path);
 }
 
-void HeadlessHost::present(const Presentation& frame) {
-  lastFrame_ = frame;
+void HeadlessHost::present(const Presentation& presentation) {
+  lastPresentation_ = presentation;
   presented_ = true;
   // Shots are noted in script order, so those the program has caught up
   // with come first.

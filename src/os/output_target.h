@@ -1,0 +1,36 @@
+// Where a file about to be written goes, and whether it may go there.
+//
+// Only a plain file that may be written is replaced: never a folder, a
+// device or a read-only file. A link is followed to the file it names, so
+// that the file and not the link is replaced. Saves and recordings ask here
+// before they start the file that takes the target's place; every file
+// written takes its permissions from here.
+#pragma once
+
+#include <string>
+
+#include <sys/types.h>
+
+#include "os/read_file.h"
+
+namespace kolvex {
+
+struct OutputTarget {
+  // Why the target may not be replaced.
+  enum class Refusal { None, Folder, NotPlain, NotWritable };
+
+  std::string path;  // the file to replace: the name as given, or where its link leads
+  bool exists = false;
+  Refusal refusal = Refusal::None;
+  // The errno of why an existing file may not be written (NotWritable), or
+  // of why there is no file (ENOENT, ENOTDIR, ...).
+  int error = 0;
+  // The new file's permissions: an existing plain file's, or newFileMode().
+  mode_t mode = 0;
+  FileIdentity identity;  // of the existing file
+};
+
+// Looks at what the name `name` stands for, once.
+OutputTarget resolveOutputTarget(const std::string& name);
+
+}  // namespace kolvex
