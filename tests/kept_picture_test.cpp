@@ -6,8 +6,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <latch>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app/headless_run.h"
 #include "app/png_image.h"
@@ -118,6 +122,41 @@ TEST(UnsavedFolder, AKeptPictureLoadsBackAndTheNewestTwentyStay) {
   // The file is a four-frame picture of the canvas as it was.
   EXPECT_TRUE(test::readFile(*kept).starts_with("\"NEW\",2"));
   EXPECT_TRUE(sameCanvas(test::run("", *kept), drawn));
+}
+
+// How many kept pictures (.QZ1 files) `folder` holds.
+int keptCount(const fs::path& folder) {
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator(folder))
+    count += entry.path().extension() == ".QZ1";
+  return count;
+}
+
+TEST(UnsavedFolder, RunsKeepingAtOnceEachKeepTheirOwn) {
+  const fs::path folder = test::scratchDir() / "kolvex" / "unsaved";
+  const RunOutcome drawn = test::run(kRedBox);
+  ASSERT_NE(drawn.unsavedPicture, nullptr);
+  constexpr int kRuns = 6;
+  std::vector<std::optional<fs::path>> kept(kRuns);
+  std::vector<std::ostringstream> errs(kRuns);
+  std::latch start(kRuns);
+  std::vector<std::thread> runs;
+  for (int i = 0; i < kRuns; ++i)
+    runs.emplace_back([&, i] {
+      start.arrive_and_wait();
+      kept[i] = keepUnsaved(*drawn.unsavedPicture, folder, errs[i]);
+    });
+  for (std::thread& t : runs) t.join();
+  std::set<fs::path> names;
+  for (int i = 0; i < kRuns; ++i) {
+    ASSERT_TRUE(kept[i]) << errs[i].str();
+    EXPECT_EQ(errs[i].str(),
+              "kolvex: the picture was not saved; it is kept in " + kept[i]->string() + "\n");
+    names.insert(*kept[i]);
+    EXPECT_TRUE(sameCanvas(test::run("", *kept[i]), drawn)) << *kept[i];
+  }
+  EXPECT_EQ(names.size(), std::size_t{kRuns});
+  EXPECT_EQ(keptCount(folder), kRuns);
 }
 
 TEST(UnsavedFolder, HeadlessKeepsOnlyWithKeepUnsavedAndRecoverOpensTheNewest) {

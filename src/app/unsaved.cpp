@@ -1,6 +1,7 @@
 #include "app/unsaved.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -14,6 +15,8 @@
 #include "hosts/common/null_host.h"
 #include "machine/errors.h"
 #include "machine/machine.h"
+#include "os/atomic_file.h"
+#include "os/folders.h"
 #include "program/program.h"
 
 namespace kolvex {
@@ -21,6 +24,11 @@ namespace kolvex {
 namespace fs = std::filesystem;
 
 namespace {
+
+// Only the user reads what was kept.
+constexpr mode_t kKeptFileMode = 0600;
+// The most pictures kept under one time stamp.
+constexpr int kMaxSameName = 10000;
 
 // A kept picture's name: date, time, perhaps a number, the extension.
 bool isKeptName(const std::string& name) {
@@ -89,13 +97,24 @@ std::optional<fs::path> keepUnsaved(const ScreenImage& picture, const fs::path& 
         << ec.message() << "\n";
     return std::nullopt;
   }
+  // The name is taken first, so that runs ending at once each keep their
+  // own: the one that gets "stamp" has it, the others go on to _2, _3 ...
   const std::string stamp = timeStamp();
   fs::path path = folder / (stamp + ".QZ1");
-  for (int n = 2; fs::exists(path, ec); ++n)
+  for (int n = 2;; ++n) {
+    const int e = reserveFile(path.string(), kKeptFileMode);
+    if (e == 0) break;
+    if (e != EEXIST || n > kMaxSameName) {
+      err << "kolvex: the picture was not saved, and cannot be kept in " << path.string() << ": "
+          << errorText(e) << "\n";
+      return std::nullopt;
+    }
     path = folder / (stamp + "_" + std::to_string(n) + ".QZ1");
+  }
   try {
     writePictureFile(picture, path.string());
   } catch (const ProgramError& e) {
+    fs::remove(path, ec);  // the name taken, still empty
     err << "kolvex: the picture was not saved, and cannot be kept in " << path.string() << ": "
         << e.what() << "\n";
     return std::nullopt;
@@ -108,8 +127,12 @@ std::optional<fs::path> keepUnsaved(const ScreenImage& picture, const fs::path& 
 
 std::optional<fs::path> newestUnsaved(const fs::path& folder) {
   std::vector<fs::path> kept = keptPictures(folder);
-  if (kept.empty()) return std::nullopt;
-  return kept.back();
+  // An empty file is a name taken by a run still writing its picture, or
+  // one that ended before it could.
+  std::error_code ec;
+  for (auto it = kept.rbegin(); it != kept.rend(); ++it)
+    if (fs::file_size(*it, ec) > 0 && !ec) return *it;
+  return std::nullopt;
 }
 
 }  // namespace kolvex

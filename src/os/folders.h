@@ -1,4 +1,5 @@
-// The process's working folder and the mask of new files' permissions.
+// The process's working folder, the mask of new files' permissions, and
+// names taken for files of one's own.
 #pragma once
 
 #include <string>
@@ -13,5 +14,12 @@ void setFileMask(mode_t mask);
 // Makes `folder` the working folder, made first when it is not there.
 // false when it cannot be entered.
 bool enterFolder(const std::string& folder);
+
+// Takes the name `path` for a file of the caller's own: makes it, empty,
+// with permissions `mode`, only if nothing (not even a link) has that name,
+// so that of several runs taking one name at once only one gets it. The
+// file is then written whole through the atomic writer, which keeps its
+// permissions. 0, or the errno (EEXIST: the name is taken).
+int reserveFile(const std::string& path, mode_t mode);
 
 }  // namespace kolvex
