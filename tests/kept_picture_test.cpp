@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <latch>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -103,7 +105,7 @@ TEST(UnsavedFolder, AKeptPictureLoadsBackAndTheNewestTwentyStay) {
   EXPECT_EQ(err.str(), "kolvex: the picture was not saved; it is kept in " + kept->string() + "\n");
   EXPECT_EQ(kept->parent_path(), folder);
   const std::string name = kept->filename().string();
-  EXPECT_EQ(name.size(), std::string("2026-12-30_14-05-09.QZ1").size()) << name;
+  EXPECT_EQ(name.size(), std::string("2026-12-30_14-05-09Z.QZ1").size()) << name;
   EXPECT_EQ(newestUnsaved(folder), kept);
   int count = 0;
   for (const auto& entry : fs::directory_iterator(folder))
@@ -157,6 +159,46 @@ TEST(UnsavedFolder, RunsKeepingAtOnceEachKeepTheirOwn) {
   }
   EXPECT_EQ(names.size(), std::size_t{kRuns});
   EXPECT_EQ(keptCount(folder), kRuns);
+}
+
+TEST(UnsavedFolder, TheNewestIsTheLastKeptWhateverTheTimeZone) {
+  const fs::path folder = test::scratchDir() / "kolvex" / "unsaved";
+  const RunOutcome first = test::run(kRedBox);
+  const RunOutcome second = test::run(kRedBox + drag(400, 300, 500, 400));
+  // Pictures kept by an earlier version, named by local time: older than any
+  // named now, whatever their names say; 19 of them and the two below make
+  // one too many.
+  fs::create_directories(folder);
+  for (int i = 0; i < kUnsavedKept - 1; ++i) {
+    char name[40];
+    std::snprintf(name, sizeof name, "9999-01-01_00-00-%02d.QZ1", i);
+    std::ofstream(folder / name) << "x";
+  }
+  std::ostringstream err;
+  std::optional<fs::path> east, west;
+  {
+    ScopedEnv tz("TZ", "UTC-14");  // a day ahead of the one below
+    tzset();
+    east = keepUnsaved(*first.unsavedPicture, folder, err);
+  }
+  {
+    ScopedEnv tz("TZ", "UTC+12");
+    tzset();
+    west = keepUnsaved(*second.unsavedPicture, folder, err);
+  }
+  tzset();
+  ASSERT_TRUE(east && west) << err.str();
+  // Named by UTC, readable.
+  for (const fs::path* kept : {&*east, &*west})
+    EXPECT_TRUE(std::regex_match(kept->filename().string(),
+                                 std::regex(R"(\d{4}-\d\d-\d\d_\d\d-\d\d-\d\dZ(_\d+)?\.QZ1)")))
+        << *kept;
+  EXPECT_EQ(newestUnsaved(folder), west);
+  EXPECT_TRUE(fs::exists(*east));
+  EXPECT_TRUE(fs::exists(*west));
+  EXPECT_FALSE(fs::exists(folder / "9999-01-01_00-00-00.QZ1"));
+  EXPECT_EQ(keptCount(folder), kUnsavedKept);
+  EXPECT_TRUE(sameCanvas(test::run("", *west), second));
 }
 
 TEST(UnsavedFolder, HeadlessKeepsOnlyWithKeepUnsavedAndRecoverOpensTheNewest) {

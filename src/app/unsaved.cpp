@@ -30,36 +30,48 @@ constexpr mode_t kKeptFileMode = 0600;
 // The most pictures kept under one time stamp.
 constexpr int kMaxSameName = 10000;
 
-// A kept picture's name: date, time, perhaps a number, the extension.
-bool isKeptName(const std::string& name) {
-  static const std::regex pattern(R"(\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d(_\d+)?\.QZ1)");
-  return std::regex_match(name, pattern);
+// A kept picture's name: the UTC date and time with a Z, perhaps a number,
+// the extension. Earlier versions named them by local time, without the Z.
+const std::regex& keptName() {
+  static const std::regex pattern(R"((\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d)(Z?)(?:_(\d+))?\.QZ1)");
+  return pattern;
 }
 
-// Newest last: the names sort by date and time, then by their number.
+// Where a kept picture stands among the others: by local time (kept before
+// the names took UTC) before by UTC, then by date and time, then by number.
+struct KeptOrder {
+  bool utc = false;
+  std::string stamp;
+  long number = 1;
+  auto operator<=>(const KeptOrder&) const = default;
+};
+
+std::optional<KeptOrder> keptOrder(const std::string& name) {
+  std::smatch m;
+  if (!std::regex_match(name, m, keptName())) return std::nullopt;
+  return KeptOrder{m[2].length() > 0, m[1].str(), m[3].matched ? std::atol(m[3].str().c_str()) : 1};
+}
+
+// Newest last. UTC only grows as the clock does, whatever the time zone.
 std::vector<fs::path> keptPictures(const fs::path& folder) {
-  std::vector<fs::path> out;
+  std::vector<std::pair<KeptOrder, fs::path>> found;
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-    if (isKeptName(it->path().filename().string()) && it->is_regular_file(ec))
-      out.push_back(it->path());
-  const auto key = [](const fs::path& p) {
-    const std::string name = p.stem().string();
-    const std::size_t under = name.find('_', 11);
-    const long number = under == std::string::npos ? 1 : std::atol(name.c_str() + under + 1);
-    return std::make_pair(name.substr(0, 19), number);
-  };
-  std::sort(out.begin(), out.end(),
-            [&](const fs::path& a, const fs::path& b) { return key(a) < key(b); });
+    if (const auto order = keptOrder(it->path().filename().string());
+        order && it->is_regular_file(ec))
+      found.emplace_back(*order, it->path());
+  std::sort(found.begin(), found.end());
+  std::vector<fs::path> out;
+  for (auto& [order, path] : found) out.push_back(std::move(path));
   return out;
 }
 
 std::string timeStamp() {
   const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
   char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d_%H-%M-%S", &local);
+  std::strftime(text, sizeof text, "%Y-%m-%d_%H-%M-%SZ", &utc);
   return text;
 }
 
@@ -119,8 +131,11 @@ std::optional<fs::path> keepUnsaved(const ScreenImage& picture, const fs::path& 
         << e.what() << "\n";
     return std::nullopt;
   }
+  // The oldest go, never the one just kept (a clock set back may name it
+  // before the others).
   std::vector<fs::path> kept = keptPictures(folder);
-  for (std::size_t i = 0; i + kUnsavedKept < kept.size(); ++i) fs::remove(kept[i], ec);
+  std::erase(kept, path);
+  for (std::size_t i = 0; i + kUnsavedKept < kept.size() + 1; ++i) fs::remove(kept[i], ec);
   err << "kolvex: the picture was not saved; it is kept in " << path.string() << "\n";
   return path;
 }

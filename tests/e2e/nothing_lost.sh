@@ -185,4 +185,15 @@ for run in $runs; do wait "$run"; done
 kept_names=$(sed -n 's/^kolvex: the picture was not saved; it is kept in //p' "$work"/err[1-4] | sort -u)
 [ "$(echo "$kept_names" | wc -l)" = 4 ] || fail "four runs at once named $kept_names"
 
+# A run in a time zone a day behind the one before it is still the newest.
+sed 's/^move 150 150$/move 400 300/; s/^move 250 200$/move 500 400/' "$work/red_box.txt" \
+  >"$work/red_box2.txt"
+TZ=UTC-14 "$kolvex" --script "$work/red_box.txt" --keep-unsaved 2>/dev/null
+TZ=UTC+12 "$kolvex" --script "$work/red_box2.txt" --keep-unsaved 2>/dev/null
+"$kolvex" --script "$work/empty.txt" --recover --shot "$work/recovered.png" ||
+  fail "--recover after a change of time zone failed"
+[ "$(png_rgb "$work/recovered.png" 450 300)" = "$red" ] &&
+  [ "$(png_rgb "$work/recovered.png" 200 150)" = "$black" ] ||
+  fail "--recover did not open the picture kept last, in an earlier time zone"
+
 echo "$name: passed"
