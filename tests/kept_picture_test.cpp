@@ -201,6 +201,67 @@ TEST(UnsavedFolder, TheNewestIsTheLastKeptWhateverTheTimeZone) {
   EXPECT_TRUE(sameCanvas(test::run("", *west), second));
 }
 
+// The permission bits of `path` itself (a link not followed).
+fs::perms permsOf(const fs::path& path) {
+  return fs::symlink_status(path).permissions() & fs::perms::mask;
+}
+
+TEST(UnsavedFolder, OnlyTheUserReadsItAndNoLinkIsFollowed) {
+  const fs::path dir = test::scratchDir();
+  const RunOutcome drawn = test::run(kRedBox);
+  std::ostringstream err;
+
+  // Made 0700, kept files 0600; a folder made wider before is narrowed.
+  const fs::path folder = dir / "state" / "kolvex" / "unsaved";
+  const std::optional<fs::path> kept = keepUnsaved(*drawn.unsavedPicture, folder, err);
+  ASSERT_TRUE(kept) << err.str();
+  EXPECT_EQ(permsOf(folder), fs::perms::owner_all);
+  EXPECT_EQ(permsOf(folder.parent_path()), fs::perms::owner_all);
+  EXPECT_EQ(permsOf(*kept), fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read |
+                              fs::perms::group_exec | fs::perms::others_exec);
+  ASSERT_TRUE(keepUnsaved(*drawn.unsavedPicture, folder, err));
+  EXPECT_EQ(permsOf(folder), fs::perms::owner_all);
+
+  // Somebody else's folder, full of names like ours.
+  const fs::path victim = dir / "victim";
+  fs::create_directories(victim);
+  for (int i = 0; i < kUnsavedKept + 4; ++i) {
+    char name[40];
+    std::snprintf(name, sizeof name, "2020-01-01_00-00-%02dZ.QZ1", i);
+    std::ofstream(victim / name) << "x";
+  }
+  const std::string picture = test::readFile(*kept);
+  std::ofstream(victim / "theirs.QZ1", std::ios::binary) << picture;
+
+  // A link planted at the folder, or at the folder above it: nothing is
+  // written or removed there.
+  for (const char* at : {"kolvex/unsaved", "kolvex"}) {
+    const fs::path base = dir / ("linked-" + std::to_string(std::string(at).size()));
+    fs::create_directories((base / at).parent_path());
+    fs::create_directory_symlink(victim, base / at);
+    std::ostringstream why;
+    EXPECT_EQ(keepUnsaved(*drawn.unsavedPicture, base / "kolvex" / "unsaved", why), std::nullopt)
+        << at;
+    EXPECT_TRUE(why.str().starts_with("kolvex: the picture was not saved, and cannot be kept in "))
+        << why.str();
+    EXPECT_EQ(newestUnsaved(base / "kolvex" / "unsaved"), std::nullopt) << at;
+  }
+  EXPECT_EQ(keptCount(victim), kUnsavedKept + 5);
+
+  // Links planted among the kept pictures: never opened as the newest, never
+  // followed when the oldest go.
+  fs::create_symlink(victim / "theirs.QZ1", folder / "2999-01-01_00-00-00Z.QZ1");
+  fs::create_symlink(victim / "2020-01-01_00-00-00Z.QZ1", folder / "2000-01-01_00-00-00Z.QZ1");
+  for (int i = 0; i < kUnsavedKept; ++i)
+    ASSERT_TRUE(keepUnsaved(*drawn.unsavedPicture, folder, err));
+  const std::optional<fs::path> newest = newestUnsaved(folder);
+  ASSERT_TRUE(newest);
+  EXPECT_FALSE(fs::is_symlink(*newest)) << *newest;
+  EXPECT_EQ(keptCount(victim), kUnsavedKept + 5);
+  EXPECT_EQ(test::readFile(victim / "theirs.QZ1"), picture);
+}
+
 TEST(UnsavedFolder, HeadlessKeepsOnlyWithKeepUnsavedAndRecoverOpensTheNewest) {
   const fs::path dir = test::scratchDir();
   ScopedEnv state("XDG_STATE_HOME", dir.c_str());

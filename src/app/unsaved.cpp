@@ -27,6 +27,8 @@ namespace {
 
 // Only the user reads what was kept.
 constexpr mode_t kKeptFileMode = 0600;
+// The folders of our own, that only the user enters: kolvex/unsaved.
+constexpr int kPrivateLevels = 2;
 // The most pictures kept under one time stamp.
 constexpr int kMaxSameName = 10000;
 
@@ -55,10 +57,12 @@ std::optional<KeptOrder> keptOrder(const std::string& name) {
 // Newest last. UTC only grows as the clock does, whatever the time zone.
 std::vector<fs::path> keptPictures(const fs::path& folder) {
   std::vector<std::pair<KeptOrder, fs::path>> found;
+  if (privateFolder(folder.string(), kPrivateLevels, false) != 0) return {};
+  // Plain files only: a link planted here is neither opened nor followed.
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
     if (const auto order = keptOrder(it->path().filename().string());
-        order && it->is_regular_file(ec))
+        order && it->is_regular_file(ec) && !it->is_symlink(ec))
       found.emplace_back(*order, it->path());
   std::sort(found.begin(), found.end());
   std::vector<fs::path> out;
@@ -103,10 +107,9 @@ std::optional<fs::path> unsavedFolder() {
 std::optional<fs::path> keepUnsaved(const ScreenImage& picture, const fs::path& folder,
                                     std::ostream& err) {
   std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) {
+  if (const int e = privateFolder(folder.string(), kPrivateLevels, true)) {
     err << "kolvex: the picture was not saved, and cannot be kept in " << folder.string() << ": "
-        << ec.message() << "\n";
+        << errorText(e) << "\n";
     return std::nullopt;
   }
   // The name is taken first, so that runs ending at once each keep their
