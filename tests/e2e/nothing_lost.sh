@@ -168,4 +168,32 @@ expect_end "Esc after --recover"
   fail "--recover with --script failed"
 [ "$(png_rgb "$work/recovered.png" 250 150)" = "$red" ] || fail "--recover with --script"
 
+# --- Headless runs: each keeps its own, ordered as they ended --------------
+export XDG_STATE_HOME="$work/headless"
+unsaved="$XDG_STATE_HOME/kolvex/unsaved"
+printf 'move 42 430\ndown\nup\nmove 30 120\ndown\nup\nmove 150 150\ndown\npoll 1\nmove %s\nup\n' \
+  "250 200" >"$work/red_box.txt"
+
+# Four runs ending at once keep four pictures, and each names its own.
+runs=""
+for i in 1 2 3 4; do
+  "$kolvex" --script "$work/red_box.txt" --keep-unsaved 2>"$work/err$i" &
+  runs="$runs $!"
+done
+for run in $runs; do wait "$run"; done
+[ "$(ls "$unsaved" | wc -l)" = 4 ] || fail "four runs at once kept $(ls "$unsaved")"
+kept_names=$(sed -n 's/^kolvex: the picture was not saved; it is kept in //p' "$work"/err[1-4] | sort -u)
+[ "$(echo "$kept_names" | wc -l)" = 4 ] || fail "four runs at once named $kept_names"
+
+# A run in a time zone a day behind the one before it is still the newest.
+sed 's/^move 150 150$/move 400 300/; s/^move 250 200$/move 500 400/' "$work/red_box.txt" \
+  >"$work/red_box2.txt"
+TZ=UTC-14 "$kolvex" --script "$work/red_box.txt" --keep-unsaved 2>/dev/null
+TZ=UTC+12 "$kolvex" --script "$work/red_box2.txt" --keep-unsaved 2>/dev/null
+"$kolvex" --script "$work/empty.txt" --recover --shot "$work/recovered.png" ||
+  fail "--recover after a change of time zone failed"
+[ "$(png_rgb "$work/recovered.png" 450 300)" = "$red" ] &&
+  [ "$(png_rgb "$work/recovered.png" 200 150)" = "$black" ] ||
+  fail "--recover did not open the picture kept last, in an earlier time zone"
+
 echo "$name: passed"
