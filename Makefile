@@ -11,7 +11,7 @@ BUILD_PACKAGES := g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev xfonts
 TEST_PACKAGES := libgtest-dev xvfb xdotool imagemagick clang-format python3 \
   dpkg-dev file desktop-file-utils shared-mime-info appstream
 
-.PHONY: all run test build configure deps test-deps format check-format clean bench fuzz soak package
+.PHONY: all run test build configure deps test-deps format check-format clean bench fuzz soak soak-twins package
 
 all: build
 
@@ -60,7 +60,8 @@ bench:
 	  --benchmark_enable_random_interleaving=true \
 	  --benchmark_report_aggregates_only=true $(BENCH_ARGS)
 
-# Fuzzing (clang's libFuzzer) for FUZZ_SECONDS per target, and the long soak.
+# Fuzzing (clang's libFuzzer) for FUZZ_SECONDS per target, the long soak,
+# and the soak's sessions on the fast and the plain build.
 FUZZ_SECONDS ?= 60
 fuzz:
 	$(call install_missing,$(BUILD_PACKAGES) clang libclang-rt-14-dev)
@@ -68,6 +69,13 @@ fuzz:
 
 soak: build
 	bash devtools/soak.sh --long
+
+# Fast against plain: SOAK_SESSIONS random sessions replayed by the default
+# build and by the one with the plain twins of the fast routines switched in
+# (build-plain/); the same screens, state records and files, status 0.
+SOAK_SESSIONS ?= 1000
+soak-twins: test-deps
+	bash devtools/soak_twins.sh $(SOAK_SESSIONS)
 
 # A .deb of the program, built with CPack in build-package (Release, under
 # /usr); dpkg-shlibdeps (dpkg-dev) and file work out its dependencies.

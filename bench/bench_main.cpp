@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "core/dispatch.h"
+#include "core/main_loop.h"
 #include "core/start_up.h"
 #include "files/file_commands.h"
 #include "files/picture_file.h"
@@ -35,7 +36,7 @@ namespace {
 
 // A host that never changes: the pointer rests on the empty bottom row and
 // stays there (the program's warps are ignored), no keys, noon on a fixed
-// day. Frames are not kept: a copy of each would be the host's work.
+// day. Presentations are not kept: a copy of each would be the host's work.
 class StillHost : public NullHost {
  public:
   StillHost() {

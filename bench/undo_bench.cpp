@@ -11,6 +11,7 @@
 
 #include "app/headless_run.h"
 #include "core/history.h"
+#include "core/main_loop.h"
 #include "core/session.h"
 #include "core/start_up.h"
 #include "hosts/common/null_host.h"

@@ -4,7 +4,9 @@
 The layers, lowest first, and what each may include (docs/architecture.md):
 a file may include headers of its own folder and of the layers its row
 names. SDL is included only by the desktop host, emscripten only by the web
-host and the web entry, and nothing under src/ is fuzz code.
+host and the web entry, the operating system's own headers (<unistd.h>,
+<fcntl.h>, <sys/...>) only by os/ and the hosts, and nothing under src/ is
+fuzz code.
 
 Usage: devtools/check_layers.py [SOURCE_ROOT]   (default: the folder above devtools/)
 Prints each wrong include as FILE:LINE: message and exits 1 if there is any.
@@ -32,9 +34,14 @@ ALLOWED = {
     "app": None,  # anything
 }
 # System headers that belong to one place only.
+# Each key is the start of a header's name ("sys/": every header there).
+OS_PLACES = ["os", "hosts"]
 CONFINED = {
     "SDL": ["hosts/desktop"],
     "emscripten": ["hosts/web", "app/web_main.cpp"],
+    "unistd.h": OS_PLACES,
+    "fcntl.h": OS_PLACES,
+    "sys/": OS_PLACES,
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 

@@ -19,6 +19,7 @@ LABELS = {
     "latency": ("Press seen -> presented, p95", "ms"),
     "latency_arrived": ("Press arrived -> presented, p95", "ms"),
     "memory": ("Peak resident memory", "MB"),
+    "painted": ("Window pixels the circle changed", "px"),
 }
 
 
@@ -40,14 +41,14 @@ def main():
     columns = sorted({(p, s) for p, s, _ in medians}, key=lambda c: (c[0] != "kolvex", c[0], c[1]))
     heads = [f"{p} x{s}" if p == "kolvex" else p for p, s in columns]
     print(f"\nMedians of {rounds} round(s):")
-    print(f"{'':40}" + "".join(f"{h:>12}" for h in heads))
+    print(f"{'':40}" + "".join(f"{h:>13}" for h in heads))
     for figure, (label, unit) in LABELS.items():
         if not any((p, s, figure) in medians for p, s in columns):
             continue
         cells = []
         for p, s in columns:
             v = medians.get((p, s, figure))
-            cells.append(f"{'' if v is None else f'{v:.2f} {unit}':>12}")
+            cells.append(f"{'' if v is None else f'{v:.2f} {unit}':>13}")
         print(f"{label:40}" + "".join(cells))
 
     ratios = {}
@@ -55,9 +56,11 @@ def main():
         if top in medians and bottom in medians and medians[bottom] > 0:
             r = medians[top] / medians[bottom]
             ratios[name] = r
-            print(f"{name:60} {r:5.2f}x   goal <= {goal}x {'(met)' if r <= goal else '(missed)'}")
+            verdict = "" if goal is None else f"   goal <= {goal}x {'(met)' if r <= goal else '(missed)'}"
+            print(f"{name:60} {r:5.2f}x{verdict}")
     print()
     ratio("painting, kolvex at scale 1 / mtpaint", ("kolvex", 1, "paint"), ("mtpaint", 1, "paint"), 0.7)
+    ratio("painting, kolvex at scale 1 / grafx2", ("kolvex", 1, "paint"), ("grafx2", 1, "paint"), None)
     for s in sorted({s for p, s, _ in medians if p == "kolvex" and s > 1}):
         ratio(f"painting, scale {s} / scale 1", ("kolvex", s, "paint"), ("kolvex", 1, "paint"), 1.3)
         ratio(f"dragging a Box, scale {s} / scale 1", ("kolvex", s, "box"), ("kolvex", 1, "box"), 1.3)

@@ -16,12 +16,15 @@
 #
 # Targets: picture_file legacy_picture (the picture readers, fast),
 # picture_command legacy_command (the same readers through whole commands,
-# slow), read_item line_input script png, and screen_fill screen_draw (the
-# screen's fast drawing routines against their plain twins). The readers'
-# build is build-fuzz/ (clang, KOLVEX_FUZZ=ON, no coverage for the drawing
-# code: fuzz/coverage_ignore.txt); the drawing targets' is build-fuzz-draw/
-# (the drawing code covered: fuzz/coverage_ignore_drawing.txt). A target
-# starts from fuzz/corpus/<target>/ (committed,
+# slow), read_item line_input script png; screen_fill screen_draw (the
+# screen's fast drawing routines against their plain twins),
+# read_item_twins write_numbers_twins (the file facility's) and
+# window_redraw (the window's redraw from the screen's damage against a
+# whole one). The readers' build is build-fuzz/ (clang, KOLVEX_FUZZ=ON, no
+# coverage for the drawing code: fuzz/coverage_ignore.txt); the drawing
+# targets' is build-fuzz-draw/ (the drawing code covered:
+# fuzz/coverage_ignore_drawing.txt). A target starts from
+# fuzz/corpus/<target>/ (committed,
 # minimised), fuzz/seeds/<target>/ and the generated seeds; the command
 # targets start from their reader's. The growing corpus of each target stays
 # in build-fuzz*/corpus/<target>/ between runs.
@@ -33,7 +36,7 @@ runs=${FUZZ_RUNS:-}
 jobs=${FUZZ_JOBS:-1}
 merge=${FUZZ_MERGE:-0}
 all_targets=(picture_file legacy_picture picture_command legacy_command read_item line_input script png
-  screen_fill screen_draw)
+  screen_fill screen_draw read_item_twins write_numbers_twins window_redraw)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all_targets[@]}")
 

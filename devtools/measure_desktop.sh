@@ -22,12 +22,22 @@
 # Several runs in one, all on the same display, one after the other:
 #   SCALES="1 2 3 4"  the program at each of these scales;
 #   PEERS=1           Debian's mtpaint and grafx2 too (installed first when
-#                     missing), with the same moves around the middle of
-#                     their windows: idle CPU, CPU while painting, peak memory;
+#                     missing), each with its paintbrush (mtPaint's is chosen
+#                     from its toolbar: it opens with the rectangle selection;
+#                     GrafX2 opens with its freehand brush) and the same moves
+#                     around the middle of its canvas: idle CPU, CPU while
+#                     painting, peak memory;
 #   ROUNDS=3          everything that many times over, interleaved; a table
 #                     of the medians follows, with the ratios the goals are on;
 #   JSON=FILE         every figure of every run, and the medians, as JSON
-#                     (devtools/plot_desktop.sh draws it).
+#                     (devtools/plot_desktop.sh draws it);
+#   SHOTS=DIR         keeps the screenshots taken before and after each
+#                     painted circle (every program, every round) in DIR.
+# Each painted circle is checked: the pixels of the window that changed
+# between the screenshots before and after it are counted (figure
+# "painted"), and a run where fewer than 500 changed fails. A window that
+# does not come out at the scale asked for (the display too small) fails
+# too.
 set -euo pipefail
 
 kolvex=${1:-build/kolvex}
@@ -65,12 +75,18 @@ make_work
 # The display fits the largest window asked for.
 largest=1
 for s in $scales; do [ "$s" -gt "$largest" ] && largest=$s; done
-XVFB_SIZE="$((640 * largest + 40))x$((480 * largest + 40))" start_xvfb -noreset
+# XVFB_SIZE (WIDTHxHEIGHT) gives another size.
+display_size=${XVFB_SIZE:-"$((640 * largest + 40))x$((480 * largest + 40))"}
+XVFB_SIZE=$display_size start_xvfb -noreset
+echo "Display $display_size; load at the start: $(uptime)"
+shots=${SHOTS:-}
+[ -z "$shots" ] || mkdir -p "$shots"
 : >"$work/results"
 
 # CPU time in nanoseconds, all of the program's threads (the scheduler's
-# own count: finer than the clock ticks of /proc/PID/stat).
-cpu_ticks() { cat "/proc/$app_pid"/task/*/schedstat 2>/dev/null | awk '{ t += $1 } END { printf "%d", t }'; }
+# own count: finer than the clock ticks of /proc/PID/stat). Printed with
+# %.0f: Debian's awk (mawk) caps %d at 2^31 - 1, a little over 2 s of CPU.
+cpu_ticks() { cat "/proc/$app_pid"/task/*/schedstat 2>/dev/null | awk '{ t += $1 } END { printf "%.0f", t }'; }
 # record PROGRAM SCALE FIGURE VALUE
 record() { echo "$round $1 $2 $3 $4" >>"$work/results"; }
 # cpu_share LABEL GOAL TICKS_BEFORE TICKS_AFTER SECONDS: prints the line and
@@ -95,6 +111,23 @@ circle_moves() {
       printf "mousemove --window %s %d %d sleep 0.01 ", w, cx + k * 120 * cos(a), cy + k * 120 * sin(a)
     }
   }'
+}
+# shoot NAME: a screenshot of the window into $work/NAME.png (and SHOTS).
+shoot() {
+  import -window "$window" "$work/$1.png" 2>/dev/null || fail "no screenshot of the window"
+  [ -z "$shots" ] || cp "$work/$1.png" "$shots/$shot_name-round$round-$1.png"
+}
+# painted PROGRAM: how many pixels of the window changed between the shots
+# "before" and "after" of the circle just drawn; records it, and fails
+# when fewer than 500 did: a one-pixel circle of radius 120 changes some
+# 750, the pointer moving over a dialogue that took the moves under 100.
+painted() {
+  local n
+  n=$(compare -metric AE "$work/before.png" "$work/after.png" null: 2>&1 >/dev/null || true)
+  n=${n%% *}
+  printf "%-44s %7s pixels\n" "Pixels of the window changed by the circle" "$n"
+  record "$1" "$scale" painted "$n"
+  [ "$n" -ge 500 ] || fail "$1: the circle changed only $n pixels: it did not paint"
 }
 # circle_share LABEL CX CY: the CPU share while the pointer goes around the
 # circle (with the button held, as it is when this is called), then the release.
@@ -138,7 +171,14 @@ measure_kolvex() {
   app_pid=$!
   wait_for_window
   xdotool windowfocus "$window" 2>/dev/null || true
-  local mid_x=$((340 * scale)) mid_y=$((230 * scale))
+  local mid_x=$((340 * scale)) mid_y=$((230 * scale)) geometry
+  # The window at the scale asked for, or the figures are for another one.
+  sleep 0.5
+  geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/^ *Geometry: //p')
+  echo "Window $geometry"
+  [ "$geometry" = "$((640 * scale))x$((480 * scale))" ] ||
+    fail "the window is $geometry, not scale $scale: $(cat "$work/stderr")"
+  shot_name="kolvex-scale$scale"
 
   # 1. Nothing happening.
   idle_share
@@ -157,8 +197,11 @@ measure_kolvex() {
   after=$(cpu_ticks)
   cpu_share "CPU, Paint, button held still (${drag_seconds} s)" "" "$before" "$after" "$drag_seconds"
   record kolvex "$scale" paint_still "$share"
+  shoot before
   circle_share "CPU, Paint, button held and moving" "$mid_x" "$mid_y"
   record kolvex "$scale" paint "$share"
+  shoot after
+  painted kolvex
 
   # 3. Box dragged around.
   press_at 30 120
@@ -211,35 +254,72 @@ report_latency() {
   record kolvex "$scale" "$figure" "$(echo "$line" | sed -n 's/^@//p')"
 }
 
-# One run of a peer program: the same idle wait and the same circle, with
-# its own default tool, about the middle of its window.
+# One run of a peer program: the same idle wait and the same circle about
+# the middle of its window, with its paintbrush.
 measure_peer() {
-  local peer=$1 x y w h mid_x mid_y
+  local peer=$1 title mid_x mid_y w
   echo "== $peer (round $round)"
   case $peer in
-    mtpaint) mtpaint >"$work/peer.out" 2>&1 & ;;
-    grafx2) grafx2 >"$work/peer.out" 2>&1 & ;;
+    mtpaint) title='^mtPaint' ;;
+    grafx2) title='^GrafX2' ;;
   esac
+  # A home of its own for each run: the settings are the defaults, and the
+  # backups GrafX2 keeps of a killed run are not offered back to the next.
+  # GrafX2 keeps them in ~/.config/grafx2 only when that folder exists, and
+  # else beside its program file (/usr/bin): so the folder is made.
+  mkdir -p "$work/home-$peer-$round/.config/grafx2"
+  HOME="$work/home-$peer-$round" XDG_CONFIG_HOME="$work/home-$peer-$round/.config" "$peer" \
+    >"$work/peer.out" 2>&1 &
   app_pid=$!
   window=""
   for _ in $(seq 200); do
-    window=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | tail -n 1 || true)
+    window=$(xdotool search --all --onlyvisible --pid "$app_pid" --name "$title" 2>/dev/null | head -n 1 || true)
     [ -n "$window" ] && break
     sleep 0.05
   done
   [ -n "$window" ] || fail "$peer opened no window"
   sleep 1
+  shot_name=$peer
+  if [ "$peer" = mtpaint ]; then
+    # mtPaint's main window opens at 630 x 400, showing part of the 640 x 480
+    # canvas; at 900 x 700 all of it shows (at 175-815, 150-630), the circle
+    # well inside. Its settings toolbar, a window of its own, opens over the
+    # main one's corner (there is no window manager): it is moved aside.
+    xdotool windowsize "$window" 900 700
+    for w in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
+      [ "$w" = "$window" ] || xdotool windowmove "$w" 1400 0
+    done
+    sleep 1
+    # It opens with the rectangle selection; the paintbrush is the first
+    # button of the tools bar.
+    xdotool mousemove --window "$window" 17 79 click 1 sleep 0.5
+  fi
   eval "$(xdotool getwindowgeometry --shell "$window" | sed 's/^/peer_/')"
   # shellcheck disable=SC2154
   mid_x=$((peer_WIDTH / 2)) mid_y=$((peer_HEIGHT / 2))
+  echo "Window ${peer_WIDTH}x${peer_HEIGHT}"
   xdotool windowfocus "$window" 2>/dev/null || true
   # GrafX2 opens with its credits over the picture; a click sends them away.
+  # Its tool is then the freehand brush.
   [ "$peer" = grafx2 ] && xdotool mousemove --window "$window" "$mid_x" "$mid_y" click 1 sleep 0.5
   idle_share
   record "$peer" 1 idle "$share"
-  xdotool mousemove --window "$window" $((mid_x + 120)) "$mid_y" mousedown 1 sleep 0.3
+  xdotool mousemove --window "$window" $((mid_x + 120)) "$mid_y" sleep 0.3
+  shoot before
+  xdotool mousedown 1 sleep 0.3
   circle_share "CPU, painting, button held and moving" "$mid_x" "$mid_y"
   record "$peer" 1 paint "$share"
+  shoot after
+  painted "$peer"
+  if [ "$peer" = mtpaint ]; then
+    # The brush paints in colour A, red: a selection would leave the canvas
+    # black.
+    local red
+    red=$(convert "$work/after.png" -crop 640x480+175+150 +repage -fill black +opaque 'rgb(255,0,0)' \
+      -fill white -opaque 'rgb(255,0,0)' -format '%[fx:int(mean*w*h+0.5)]' info:)
+    printf "%-44s %7s pixels\n" "Canvas pixels painted red (colour A)" "$red"
+    [ "$red" -gt 100 ] || fail "mtpaint: the circle left the canvas unpainted (no brush?)"
+  fi
   local mb
   mb=$(peak_memory)
   printf "%-44s %7.1f MB\n" "Peak resident memory (VmHWM)" "$mb"
@@ -260,6 +340,7 @@ for round in $(seq "$rounds"); do
   fi
 done
 
+echo "Load at the end: $(uptime)"
 if [ "$rounds" -gt 1 ] || [ -n "$json" ] || [ "$peers" = 1 ] || [ "$(echo "$scales" | wc -w)" -gt 1 ]; then
-  python3 "$devtools/desktop_figures.py" "$work/results" ${json:+"$json"}
+  python3 "$tools/desktop_figures.py" "$work/results" ${json:+"$json"}
 fi

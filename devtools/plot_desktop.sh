@@ -25,10 +25,12 @@ for m in figures["medians"]:
 for scale in sorted(by):
     f = by[scale]
     print(scale, f.get("paint", "NaN"), f.get("box", "NaN"), f.get("latency", "NaN"))
-peer = [m["value"] for m in figures["medians"] if m["program"] == "mtpaint" and m["figure"] == "paint"]
-print("# mtpaint", peer[0] if peer else "NaN")
+for name in ("mtpaint", "grafx2"):
+    peer = [m["value"] for m in figures["medians"] if m["program"] == name and m["figure"] == "paint"]
+    print("#", name, peer[0] if peer else "NaN")
 PY
 mtpaint=$(sed -n 's/^# mtpaint //p' "$data")
+grafx2=$(sed -n 's/^# grafx2 //p' "$data")
 rounds=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["rounds"])' "$json")
 
 gnuplot <<GP
@@ -46,7 +48,8 @@ set ytics nomirror
 set y2tics
 set key bottom right
 set grid ytics
-$( [ "$mtpaint" != NaN ] && echo "set label 1 sprintf('mtPaint painting: %.1f %%', $mtpaint) at graph 0.05, graph 0.08" )
+$( [ "$mtpaint" != NaN ] && echo "set label 1 sprintf('mtPaint painting with its brush: %.1f %%', $mtpaint) at graph 0.05, graph 0.14" )
+$( [ "$grafx2" != NaN ] && echo "set label 2 sprintf('GrafX2 painting with its brush: %.1f %%', $grafx2) at graph 0.05, graph 0.08" )
 plot "$data" using 1:2 with linespoints lw 2 pt 7 title "CPU, painting", \
      "$data" using 1:3 with linespoints lw 2 pt 5 title "CPU, dragging a Box", \
      "$data" using 1:4 axes x1y2 with linespoints lw 2 pt 9 dt 2 title "latency p95 (right)"

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -22,11 +25,13 @@
 #include "hosts/headless/script.h"
 #include "machine/errors.h"
 #include "machine/file_channels.h"
+#include "machine/file_channels_plain.h"
 #include "machine/line_input.h"
 #include "machine/machine.h"
 #include "machine/numbers.h"
 #include "machine/plain_screen.h"
 #include "program/program.h"
+#include "redraw_session.h"
 #include "support/random_images.h"
 #include "text/cp437.h"
 
@@ -155,10 +160,10 @@ bool pictureCommand(std::span<const std::uint8_t> input) {
   // more key ("Hit any key to continue"), which the host hands out.
   run.host.type(file.path);
   run.host.push("\r");
-  DispatchScratch scratch;
+  DialogueBackup backup;
   // A bad file must never end the program, and the dialogue must ask for
   // no more keys than it should.
-  if (!catchStop([&] { loadCommand(program, scratch); }).finished()) return false;
+  if (!catchStop([&] { loadCommand(program, backup); }).finished()) return false;
   if (!noChannelOpen(program.machine.files)) return false;
   if (run.host.spareWaits() > 0) {
     // The load failed: everything as before the command.
@@ -686,6 +691,150 @@ bool screenDraw(std::span<const std::uint8_t> input) {
   return t.sameAtTheEnd();
 }
 
+// --- The file facility's fast routines against their plain twins ---
+
+std::vector<ItemRead> decodeItemReads(std::span<const std::uint8_t> schedule) {
+  std::vector<ItemRead> reads;
+  for (const std::uint8_t b : schedule)
+    reads.push_back({"TINS"[b % 4], static_cast<std::size_t>(b / 4 % 16 + 1)});
+  return reads;
+}
+
+std::string itemTranscript(std::string_view file, std::span<const ItemRead> reads, bool plain) {
+  using P = PlainFileRoutines;
+  const std::string name = "/memory-input/ITEMS.TXT";
+  FileChannels files;
+  files.setMemoryInput(name, file);
+  files.open(name, 1, FileMode::Input);
+  std::string out;
+  std::vector<std::int32_t> numbers;
+  // A read that works consumes at least one byte, so this many reads meet
+  // the end three times.
+  int ends = 0;
+  for (std::size_t i = 0; ends < 3 && i < file.size() + 3 * reads.size() + 3; ++i) {
+    const ItemRead read = reads.empty() ? ItemRead{} : reads[i % reads.size()];
+    out += read.kind;
+    try {
+      switch (read.kind) {
+        case 'T':
+          out += '"' + (plain ? P::readText(files, 1) : files.readText(1)) + '"';
+          break;
+        case 'I':
+          out += std::to_string(plain ? P::readInteger(files, 1) : files.readInteger(1));
+          break;
+        case 'N':
+          numbers.assign(read.count, 77777);
+          plain ? P::readIntegers(files, 1, numbers) : files.readIntegers(1, numbers);
+          break;
+        default: {
+          const float value = plain ? P::readSingle(files, 1) : files.readSingle(1);
+          char bits[16];
+          std::snprintf(bits, sizeof bits, "%08x", std::bit_cast<std::uint32_t>(value));
+          out += bits;
+        }
+      }
+    } catch (const ProgramError& e) {
+      out += " error " + std::to_string(e.number) + " in " + e.where;
+      if (e.number == kInputPastEndOfFile) ++ends;
+    }
+    if (read.kind == 'N')
+      for (const std::int32_t n : numbers) out += " " + std::to_string(n);
+    out += " @" + std::to_string(P::readPosition(files, 1)) + "\n";
+  }
+  files.close(1);
+  return out;
+}
+
+bool readItemTwins(std::span<const std::uint8_t> input) {
+  if (input.empty()) return true;
+  const std::size_t scheduleLength = std::min<std::size_t>(input[0] % 16, input.size() - 1);
+  const std::vector<ItemRead> reads = decodeItemReads(input.subspan(1, scheduleLength));
+  const std::string_view file = asText(input.subspan(1 + scheduleLength));
+  return itemTranscript(file, reads, false) == itemTranscript(file, reads, true);
+}
+
+// Each call: a byte for the numbers to a record (0-12) and one for their
+// count (0-63), then a byte for each number: mostly zeros and small values,
+// now and then the extremes or four bytes of any value.
+std::vector<NumberWrite> decodeNumberWrites(std::span<const std::uint8_t> input) {
+  std::vector<NumberWrite> writes;
+  std::size_t at = 0;
+  auto next = [&]() -> std::uint8_t { return at < input.size() ? input[at++] : 0; };
+  while (at < input.size()) {
+    NumberWrite w;
+    w.perRecord = next() % 13;
+    const int count = next() % 64;
+    for (int k = 0; k < count; ++k) {
+      const std::uint8_t t = next();
+      std::int32_t n = 0;
+      switch (t % 8) {
+        case 0:
+        case 1:
+        case 2:
+          break;  // a zero
+        case 3:
+        case 4:
+          n = t / 8 - 16;
+          break;
+        case 5:
+          n = t / 8 % 2 ? INT32_MIN : INT32_MAX;
+          break;
+        case 6:
+          n = static_cast<std::int32_t>(t / 8) * 100003 - 1000000;
+          break;
+        default: {
+          std::uint32_t u = 0;
+          for (int b = 0; b < 4; ++b) u = u << 8 | next();
+          n = static_cast<std::int32_t>(u);
+        }
+      }
+      w.numbers.push_back(n);
+    }
+    writes.push_back(std::move(w));
+  }
+  return writes;
+}
+
+std::string writtenNumbers(std::span<const NumberWrite> writes, bool plain) {
+  const std::string path = scratchFile(plain ? ".PLAIN.TXT" : ".FAST.TXT");
+  {
+    FileChannels files;
+    files.open(path, 1, FileMode::Output);
+    files.writeRecord(1, {std::string("NEW"), std::int32_t{1}});
+    for (const NumberWrite& w : writes) {
+      if (plain)
+        PlainFileRoutines::writeNumbers(files, 1, w.numbers, w.perRecord);
+      else
+        files.writeNumbers(1, w.numbers, w.perRecord);
+    }
+    files.close(1);
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ::unlink(path.c_str());
+  return bytes;
+}
+
+bool writeNumberTwins(std::span<const std::uint8_t> input) {
+  const std::vector<NumberWrite> writes = decodeNumberWrites(input);
+  const std::string fast = writtenNumbers(writes, false);
+  if (fast != writtenNumbers(writes, true)) return false;
+  // And the file reads back as written, unless a call wrote an empty record
+  // (which reads as a 0).
+  std::vector<std::int32_t> written;
+  for (const NumberWrite& w : writes) {
+    if (w.numbers.empty() && w.perRecord == 0) return true;
+    written.insert(written.end(), w.numbers.begin(), w.numbers.end());
+  }
+  FileChannels files;
+  files.setMemoryInput(kMemoryPicture, fast);
+  files.open(kMemoryPicture, 1, FileMode::Input);
+  std::vector<std::int32_t> read(written.size());
+  if (files.readText(1) != "NEW" || files.readInteger(1) != 1) return false;
+  files.readIntegers(1, read);
+  return read == written;
+}
+
 std::span<const Target> targets() {
   static const Target all[] = {
       {"picture_file", pictureFile},
@@ -698,6 +847,11 @@ std::span<const Target> targets() {
       {"png", pngReader},
       {"screen_fill", screenFill},
       {"screen_draw", screenDraw},
+      // The fast routines against their plain twins.
+      {"read_item_twins", readItemTwins},
+      {"write_numbers_twins", writeNumberTwins},
+      // The window's redraw from the screen's damage against a whole one.
+      {"window_redraw", windowRedraw},
   };
   return all;
 }

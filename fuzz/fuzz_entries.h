@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kolvex::fuzz {
 
@@ -54,6 +55,37 @@ bool pngReader(std::span<const std::uint8_t> input);
 bool screenFill(std::span<const std::uint8_t> input);
 bool screenDraw(std::span<const std::uint8_t> input);
 
+// The file facility's fast routines against their plain twins
+// (PlainFileRoutines). read_item_twins: the first byte gives how many of the
+// following bytes are a schedule of reads (decodeItemReads); the rest is the
+// file, read by the schedule both ways. write_numbers_twins: numbers written
+// in several calls both ways (decodeNumberWrites). Any difference is a crash.
+bool readItemTwins(std::span<const std::uint8_t> input);
+bool writeNumberTwins(std::span<const std::uint8_t> input);
+
+// One read of an item or of several integers: 'T' readText, 'I'
+// readInteger, 'N' readIntegers of `count`, 'S' readSingle.
+struct ItemRead {
+  char kind = 'T';
+  std::size_t count = 1;
+};
+std::vector<ItemRead> decodeItemReads(std::span<const std::uint8_t> schedule);
+// Reads `file` (from memory) by `reads` in turn, over and over, until the end
+// of the file has been met three times: through FileChannels' routines or,
+// with `plain`, their plain twins. Gives every value, error (number and
+// routine) and the read position after each read, one read to a line.
+std::string itemTranscript(std::string_view file, std::span<const ItemRead> reads, bool plain);
+
+// One call of writeNumbers.
+struct NumberWrite {
+  std::vector<std::int32_t> numbers;
+  std::size_t perRecord = 0;
+};
+std::vector<NumberWrite> decodeNumberWrites(std::span<const std::uint8_t> input);
+// The file that `writes` make in turn after a first record "NEW",1 (through
+// writeNumbers or, with `plain`, its plain twin).
+std::string writtenNumbers(std::span<const NumberWrite> writes, bool plain);
+
 struct Target {
   const char* name;  // also the folder of its seeds and saved crash inputs
   Entry entry;
@@ -61,7 +93,8 @@ struct Target {
 
 // Every target, by name: "picture_file", "legacy_picture",
 // "picture_command", "legacy_command", "read_item", "line_input", "script",
-// "png", "screen_fill", "screen_draw".
+// "png", "screen_fill", "screen_draw", "read_item_twins",
+// "write_numbers_twins", and "window_redraw" (redraw_session.h).
 std::span<const Target> targets();
 const Target* findTarget(std::string_view name);
 

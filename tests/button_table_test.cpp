@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "core/start_up.h"
+#include "core/main_loop.h"
 #include "support/script_text.h"
 #include "support/test_support.h"
 

@@ -118,6 +118,7 @@ TEST(CanvasToolsPaint, DabOnTheTopRowStaysInsideItsDisc) {
   for (int x : {43, 0, 639, 320}) {
     SCOPED_TRACE(x);
     RunOutcome r = run("state 95 36 0\nstate 95 36 1\nstate " + std::to_string(x) + " 0 1\n");
+    EXPECT_EQ(r.status, 0);
     const auto changed = changedPixels(r, base);
     EXPECT_FALSE(changed.empty());
     for (auto [cx, cy] : changed) {

@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -128,17 +127,6 @@ TEST(CommandLineParse, BadCommandLines) {
   }
 }
 
-struct Result {
-  int status;
-  std::string out, err;
-};
-
-Result runWith(const Args& args) {
-  std::ostringstream out, err;
-  int status = runCommandLine(args, out, err);
-  return {status, out.str(), err.str()};
-}
-
 fs::path writeScript(const fs::path& dir, const std::string& text) {
   fs::path p = dir / "script.txt";
   std::ofstream(p, std::ios::binary) << text;
@@ -146,7 +134,7 @@ fs::path writeScript(const fs::path& dir, const std::string& text) {
 }
 
 TEST(CommandLineRun, HelpAndVersionGoToStdout) {
-  Result help = runWith({"--help"});
+  test::CommandRun help = test::runKolvex({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(help.err.empty());
   for (const char* part :
@@ -156,25 +144,26 @@ TEST(CommandLineRun, HelpAndVersionGoToStdout) {
 
   // The text is docs/usage.txt, the man page's source too, byte for byte.
   EXPECT_EQ(help.out, test::readFile(KOLVEX_USAGE_TEXT));
-  EXPECT_EQ(runWith({"convert", "--help"}).out, help.out);
+  EXPECT_EQ(test::runKolvex({"convert", "--help"}).out, help.out);
 
-  Result version = runWith({"--version"});
+  test::CommandRun version = test::runKolvex({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "kolvex 2.0.0\n");
 }
 
 TEST(CommandLineRun, BadCommandLineOrScriptEndsWithStatus2) {
   fs::path dir = test::scratchDir();
-  Result unknown = runWith({"--frobnicate"});
+  test::CommandRun unknown = test::runKolvex({"--frobnicate"});
   EXPECT_EQ(unknown.status, 2);
   EXPECT_NE(unknown.err.find("kolvex: unknown option '--frobnicate'"), std::string::npos);
 
-  Result missing = runWith({"--script", (dir / "none.txt").string()});
+  test::CommandRun missing = test::runKolvex({"--script", (dir / "none.txt").string()});
   EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.err.find("cannot read the script"), std::string::npos);
 
   fs::path script = writeScript(dir, "move 10 10\n\n# fine so far\nkey Escape\n");
-  Result bad = runWith({"--script", script.string(), "--state", (dir / "s.json").string()});
+  test::CommandRun bad =
+      test::runKolvex({"--script", script.string(), "--state", (dir / "s.json").string()});
   EXPECT_EQ(bad.status, 2);
   EXPECT_EQ(bad.err, "kolvex: " + script.string() + ":4: unknown key 'Escape'\n");
   EXPECT_FALSE(fs::exists(dir / "s.json"));  // nothing ran, nothing written
@@ -186,8 +175,9 @@ TEST(CommandLineRun, HeadlessRunWritesShotAndStateHoweverItEnds) {
     fs::path dir = test::scratchDir();
     fs::path script = writeScript(
         dir, std::string("move 200 300\nshot ") + (dir / "no" / "x.png").string() + "\n" + ending);
-    Result r = runWith({"--script", script.string(), "--shot", (dir / "end.png").string(),
-                        "--state", (dir / "end.json").string(), "--date", "03-04-2025"});
+    test::CommandRun r =
+        test::runKolvex({"--script", script.string(), "--shot", (dir / "end.png").string(),
+                         "--state", (dir / "end.json").string(), "--date", "03-04-2025"});
     EXPECT_EQ(r.status, 0);
     // The script's shot could not be written: reported, the status stays.
     EXPECT_NE(r.err.find("cannot write the screenshot " + (dir / "no" / "x.png").string()),

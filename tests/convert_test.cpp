@@ -7,11 +7,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "app/command_line.h"
 #include "app/convert.h"
 #include "app/png_image.h"
 #include "machine/screen.h"
@@ -33,19 +31,11 @@ std::string saveAll(const std::string& base) {
   return fileCommand(285, {"5", base});
 }
 
-struct Result {
-  int status;
-  std::string out, err;
-};
-Result kolvex(const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  const int status = runCommandLine(args, out, err);
-  return {status, out.str(), err.str()};
-}
-Result convert(const fs::path& in, const fs::path& out, std::vector<std::string> more = {}) {
+test::CommandRun convert(const fs::path& in, const fs::path& out,
+                         std::vector<std::string> more = {}) {
   std::vector<std::string> args = {"convert", in.string(), out.string()};
   args.insert(args.end(), more.begin(), more.end());
-  return kolvex(args);
+  return test::runKolvex(args);
 }
 
 // The standard colours as an outside reference: the 16-colour mode's levels.
@@ -117,7 +107,7 @@ TEST_F(Convert, PictureToPngAndBackKeepsEveryCanvasPixel) {
 
   ASSERT_EQ(convert(dir / "PIC.QZ1", dir / "pic.png").status, 0);
   ASSERT_EQ(convert(dir / "PIC.QZ1", dir / "whole.png", {"--screen"}).status, 0);
-  const Result back = convert(dir / "pic.png", dir / "BACK.QZ1");
+  const test::CommandRun back = convert(dir / "pic.png", dir / "BACK.QZ1");
   ASSERT_EQ(back.status, 0) << back.err;
   EXPECT_TRUE(back.err.empty());
 
@@ -171,8 +161,9 @@ TEST_F(Convert, ThumbnailIsTheCanvasScaledToFit) {
   } cases[] = {{128, 128, 88}, {64, 64, 44}, {397, 397, 272}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
-    const Result r = kolvex({"convert", "--thumbnail", std::to_string(c.size),
-                             (dir / "PIC.QZ1").string(), (dir / "thumb.png").string()});
+    const test::CommandRun r =
+        test::runKolvex({"convert", "--thumbnail", std::to_string(c.size),
+                         (dir / "PIC.QZ1").string(), (dir / "thumb.png").string()});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(test::readFile(dir / "thumb.png")[25], 2);  // colour type 2: RGB
     RgbImage png;
@@ -208,8 +199,8 @@ TEST_F(Convert, ThumbnailIsTheCanvasScaledToFit) {
 
   // A size the canvas fits already: the canvas pixel for pixel, as the
   // indexed conversion gives it.
-  ASSERT_EQ(kolvex({"convert", "--thumbnail=1024", (dir / "PIC.QZ1").string(),
-                    (dir / "big.png").string()})
+  ASSERT_EQ(test::runKolvex({"convert", "--thumbnail=1024", (dir / "PIC.QZ1").string(),
+                             (dir / "big.png").string()})
                 .status,
             0);
   ASSERT_EQ(convert(dir / "PIC.QZ1", dir / "indexed.png").status, 0);
@@ -315,7 +306,7 @@ TEST_F(Convert, LargerImagesAreRefusedUnlessFitScalesThemDown) {
         rgb.push_back(static_cast<std::uint8_t>(c));
   writeTruePng(dir / "big.png", 800, 600, 3, rgb);
 
-  const Result refused = convert(dir / "big.png", dir / "BIG.QZ1");
+  const test::CommandRun refused = convert(dir / "big.png", dir / "BIG.QZ1");
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(
       refused.err,
@@ -342,7 +333,7 @@ TEST_F(Convert, LargerImagesAreRefusedUnlessFitScalesThemDown) {
   // --frame: the image must fit the frame; it is written as one frame.
   std::vector<std::uint8_t> white(290 * 199 * 3, 255);
   writeTruePng(dir / "f1.png", 290, 199, 3, white);
-  const Result tooWide = convert(dir / "f1.png", dir / "F.QZ1", {"--frame", "2"});
+  const test::CommandRun tooWide = convert(dir / "f1.png", dir / "F.QZ1", {"--frame", "2"});
   EXPECT_EQ(tooWide.status, 1);
   EXPECT_NE(tooWide.err.find("frame 2 takes at most 289 x 199"), std::string::npos) << tooWide.err;
   EXPECT_FALSE(fs::exists(dir / "F.QZ1"));
@@ -398,14 +389,14 @@ TEST_F(Convert, BadInputGivesAMessageAStatusAndNoOutput) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
-    const Result r = convert(dir / c.in, dir / c.out, c.options);
+    const test::CommandRun r = convert(dir / c.in, dir / c.out, c.options);
     EXPECT_EQ(r.status, c.status);
     EXPECT_TRUE(r.err.starts_with("kolvex: convert: ")) << r.err;
     EXPECT_NE(r.err.find(c.inMessage), std::string::npos) << r.err;
     EXPECT_EQ(names(), inputs);  // no output, no temporary file left
   }
   EXPECT_EQ(test::readFile(dir / "good.png"), good);
-  const Result usage = kolvex({"convert", "only.png"});
+  const test::CommandRun usage = test::runKolvex({"convert", "only.png"});
   EXPECT_EQ(usage.status, 2);
   EXPECT_NE(usage.err.find("convert needs an input and an output file"), std::string::npos);
 }

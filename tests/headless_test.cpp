@@ -130,13 +130,13 @@ TEST(PngImage, FailureReportsAndLeavesNoFile) {
 
 // --- The reading rules, through a bare host ---
 
-HeadlessHost machineFor(const std::string& script, HeadlessOptions options = {}) {
+HeadlessHost hostFor(const std::string& script, HeadlessOptions options = {}) {
   if (!options.writeShot) options.writeShot = writeScreenPng;
   return HeadlessHost(parseScript(script), options);
 }
 
-void expectState(HeadlessHost& m, int x, int y, int buttons) {
-  PointerSample s = m.readPointer();
+void expectState(HeadlessHost& host, int x, int y, int buttons) {
+  PointerSample s = host.readPointer();
   EXPECT_EQ(s.x, x);
   EXPECT_EQ(s.y, y);
   EXPECT_EQ(s.buttons, buttons);
@@ -152,71 +152,71 @@ int endStatus(const std::function<void()>& read) {
 }
 
 TEST(HeadlessReading, MouseLinesAddStatesAndPollRepeatsThem) {
-  HeadlessHost m =
-      machineFor("poll 1\nmove 10 20\npoll 2\ndown\ndown right\nup\npoll 0\nmove 5 6\nup right\n");
+  HeadlessHost host =
+      hostFor("poll 1\nmove 10 20\npoll 2\ndown\ndown right\nup\npoll 0\nmove 5 6\nup right\n");
   {
     SCOPED_TRACE("before any move: the centre");
-    expectState(m, 320, 240, 0);
+    expectState(host, 320, 240, 0);
   }
-  for (int i = 0; i < 3; ++i) expectState(m, 10, 20, 0);
-  expectState(m, 10, 20, 1);
-  expectState(m, 10, 20, 3);
-  expectState(m, 10, 20, 2);
-  expectState(m, 5, 6, 2);
-  expectState(m, 5, 6, 0);
-  EXPECT_EQ(endStatus([&] { m.readPointer(); }), 0);
+  for (int i = 0; i < 3; ++i) expectState(host, 10, 20, 0);
+  expectState(host, 10, 20, 1);
+  expectState(host, 10, 20, 3);
+  expectState(host, 10, 20, 2);
+  expectState(host, 5, 6, 2);
+  expectState(host, 5, 6, 0);
+  EXPECT_EQ(endStatus([&] { host.readPointer(); }), 0);
 }
 
 TEST(HeadlessReading, AStateLineIsOneStateAndADateLineHoldsForTheRun) {
-  HeadlessHost m =
-      machineFor("move 10 20\nstate 30 40 5\ndown right\nstate 1 2 0\ndate 03-04-2029\n");
-  EXPECT_EQ(m.today().year, 2029);  // before any read: the line holds for the whole run
-  expectState(m, 10, 20, 0);
-  expectState(m, 30, 40, 5);
-  expectState(m, 30, 40, 7);
-  expectState(m, 1, 2, 0);
-  EXPECT_EQ(endStatus([&] { m.readPointer(); }), 0);
-  EXPECT_EQ(m.today().month, 3);
-  EXPECT_EQ(m.today().day, 4);
+  HeadlessHost host =
+      hostFor("move 10 20\nstate 30 40 5\ndown right\nstate 1 2 0\ndate 03-04-2029\n");
+  EXPECT_EQ(host.today().year, 2029);  // before any read: the line holds for the whole run
+  expectState(host, 10, 20, 0);
+  expectState(host, 30, 40, 5);
+  expectState(host, 30, 40, 7);
+  expectState(host, 1, 2, 0);
+  EXPECT_EQ(endStatus([&] { host.readPointer(); }), 0);
+  EXPECT_EQ(host.today().month, 3);
+  EXPECT_EQ(host.today().day, 4);
 
   HeadlessOptions options;
   options.date = Date{2027, 1, 2};
-  EXPECT_EQ(machineFor("date 03-04-2029\n", options).today().year, 2027);  // --date wins
+  EXPECT_EQ(hostFor("date 03-04-2029\n", options).today().year, 2027);  // --date wins
 }
 
 TEST(HeadlessReading, KeysArriveOnceTheirMouseLineIsRead) {
-  HeadlessHost m = machineFor("key x\nmove 1 1\npoll 1\nkey a\ntype bc\nmove 2 2\nkey Up\n");
-  EXPECT_EQ(m.readKey(), "x");  // lines before the first mouse line: at the first read
-  EXPECT_EQ(m.readKey(), "");
-  expectState(m, 1, 1, 0);
-  EXPECT_EQ(m.readKey(), "");  // the poll's state is still to be read
-  expectState(m, 1, 1, 0);
-  EXPECT_EQ(m.readKey(), "a");
-  EXPECT_EQ(m.readKey(), "b");
-  EXPECT_EQ(m.readKey(), "c");
-  EXPECT_EQ(m.readKey(), "");
-  expectState(m, 2, 2, 0);
-  EXPECT_EQ(m.readKey(), std::string("\0H", 2));
-  EXPECT_EQ(m.readKey(), "");  // readKey never ends the run
-  EXPECT_EQ(endStatus([&] { m.readPointer(); }), 0);
+  HeadlessHost host = hostFor("key x\nmove 1 1\npoll 1\nkey a\ntype bc\nmove 2 2\nkey Up\n");
+  EXPECT_EQ(host.readKey(), "x");  // lines before the first mouse line: at the first read
+  EXPECT_EQ(host.readKey(), "");
+  expectState(host, 1, 1, 0);
+  EXPECT_EQ(host.readKey(), "");  // the poll's state is still to be read
+  expectState(host, 1, 1, 0);
+  EXPECT_EQ(host.readKey(), "a");
+  EXPECT_EQ(host.readKey(), "b");
+  EXPECT_EQ(host.readKey(), "c");
+  EXPECT_EQ(host.readKey(), "");
+  expectState(host, 2, 2, 0);
+  EXPECT_EQ(host.readKey(), std::string("\0H", 2));
+  EXPECT_EQ(host.readKey(), "");  // readKey never ends the run
+  EXPECT_EQ(endStatus([&] { host.readPointer(); }), 0);
 }
 
 TEST(HeadlessReading, WaitKeyReadsOnPastMouseLines) {
-  HeadlessHost m = machineFor("move 1 1\npoll 5\nmove 7 8\ndown\nkey q\nup\nkey w\nkey e\n");
-  expectState(m, 1, 1, 0);
-  EXPECT_EQ(m.waitKey(), "q");  // the polls, the move and the press pass without a read
-  expectState(m, 7, 8, 0);      // the next read takes the release: the press was never seen
-  EXPECT_EQ(m.waitKey(), "w");
-  EXPECT_EQ(m.waitKey(), "e");
-  EXPECT_EQ(endStatus([&] { m.waitKey(); }), 0);
+  HeadlessHost host = hostFor("move 1 1\npoll 5\nmove 7 8\ndown\nkey q\nup\nkey w\nkey e\n");
+  expectState(host, 1, 1, 0);
+  EXPECT_EQ(host.waitKey(), "q");  // the polls, the move and the press pass without a read
+  expectState(host, 7, 8, 0);      // the next read takes the release: the press was never seen
+  EXPECT_EQ(host.waitKey(), "w");
+  EXPECT_EQ(host.waitKey(), "e");
+  EXPECT_EQ(endStatus([&] { host.waitKey(); }), 0);
 }
 
 TEST(HeadlessReading, WaitKeyTakesBufferedKeysBeforeEnding) {
-  HeadlessHost m = machineFor("type ok");
-  EXPECT_EQ(m.waitKey(), "o");
-  EXPECT_EQ(m.waitKey(), "k");
-  EXPECT_EQ(endStatus([&] { m.waitKey(); }), 0);
-  HeadlessHost empty = machineFor("");
+  HeadlessHost host = hostFor("type ok");
+  EXPECT_EQ(host.waitKey(), "o");
+  EXPECT_EQ(host.waitKey(), "k");
+  EXPECT_EQ(endStatus([&] { host.waitKey(); }), 0);
+  HeadlessHost empty = hostFor("");
   EXPECT_EQ(empty.readKey(), "");
   EXPECT_EQ(endStatus([&] { empty.readPointer(); }), 0);
 }
@@ -225,25 +225,25 @@ TEST(HeadlessReading, FlushWarpClockAndDate) {
   HeadlessOptions options;
   options.clock = 50;
   options.date = Date{2027, 1, 2};
-  HeadlessHost m = machineFor("move 1 1\ntype abc\nclock 7.25\nmove 2 2\nclock 9\n", options);
-  EXPECT_DOUBLE_EQ(m.timeOfDay(), 50);
-  expectState(m, 1, 1, 0);
-  EXPECT_DOUBLE_EQ(m.timeOfDay(), 7.25);
-  m.flushKeys();
-  EXPECT_EQ(m.readKey(), "");
-  m.warpPointer(30, 40);
-  expectState(m, 2, 2, 0);
-  EXPECT_DOUBLE_EQ(m.timeOfDay(), 9);
-  EXPECT_EQ(m.today().year, 2027);
-  EXPECT_EQ(m.today().month, 1);
-  EXPECT_EQ(m.today().day, 2);
+  HeadlessHost host = hostFor("move 1 1\ntype abc\nclock 7.25\nmove 2 2\nclock 9\n", options);
+  EXPECT_DOUBLE_EQ(host.timeOfDay(), 50);
+  expectState(host, 1, 1, 0);
+  EXPECT_DOUBLE_EQ(host.timeOfDay(), 7.25);
+  host.flushKeys();
+  EXPECT_EQ(host.readKey(), "");
+  host.warpPointer(30, 40);
+  expectState(host, 2, 2, 0);
+  EXPECT_DOUBLE_EQ(host.timeOfDay(), 9);
+  EXPECT_EQ(host.today().year, 2027);
+  EXPECT_EQ(host.today().month, 1);
+  EXPECT_EQ(host.today().day, 2);
 
-  HeadlessHost w = machineFor("move 1 1\npoll 1\n");
+  HeadlessHost w = hostFor("move 1 1\npoll 1\n");
   expectState(w, 1, 1, 0);
   w.warpPointer(30, 40);
   expectState(w, 30, 40, 0);  // the current state moved
 
-  HeadlessHost sys = machineFor("");
+  HeadlessHost sys = hostFor("");
   double t = sys.timeOfDay();
   EXPECT_GE(t, 0);
   EXPECT_LT(t, 86400);
@@ -254,7 +254,7 @@ TEST(HeadlessReading, FlushWarpClockAndDate) {
 struct FakeScreen {
   std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(640 * 480, 0);
   std::array<Rgb6, 16> palette = standardPalette();
-  Presentation frame(std::uint8_t colour) {
+  Presentation presentation(std::uint8_t colour) {
     std::fill(pixels.begin(), pixels.end(), colour);
     Presentation f;
     f.pixels = pixels.data();
@@ -276,22 +276,22 @@ TEST(HeadlessStreaming, LinesAreReadOnlyAsTheReadingReachesThem) {
   std::istringstream in("move 1 2\nkey a\nmove 3 4\npoll 1\nmove 5 6\n");
   ScriptReader reader(in);
   int asked = 0;
-  HeadlessHost m(
+  HeadlessHost host(
       [&] {
         ++asked;
         return reader.next();
       },
       Date{2027, 1, 2}, HeadlessOptions{});
   EXPECT_EQ(asked, 0);
-  expectState(m, 1, 2, 0);
-  EXPECT_EQ(m.readKey(), "a");
+  expectState(host, 1, 2, 0);
+  EXPECT_EQ(host.readKey(), "a");
   EXPECT_EQ(asked, 3);  // move 1 2, key a, and move 3 4 ahead
-  expectState(m, 3, 4, 0);
-  expectState(m, 3, 4, 0);
+  expectState(host, 3, 4, 0);
+  expectState(host, 3, 4, 0);
   EXPECT_EQ(asked, 5);
-  expectState(m, 5, 6, 0);
-  EXPECT_EQ(endStatus([&] { m.readPointer(); }), 0);
-  EXPECT_EQ(m.today(), (Date{2027, 1, 2}));
+  expectState(host, 5, 6, 0);
+  EXPECT_EQ(endStatus([&] { host.readPointer(); }), 0);
+  EXPECT_EQ(host.today(), (Date{2027, 1, 2}));
 }
 
 // A bad line far into a script stops the run before it starts: the shot
@@ -319,67 +319,67 @@ TEST(HeadlessStreaming, ABadLineIsReportedBeforeTheRunStarts) {
 TEST(HeadlessShots, WrittenAtTheNextPresent) {
   fs::path dir = test::scratchDir();
   FakeScreen screen;
-  HeadlessHost m =
-      machineFor("move 1 1\nup\nshot " + (dir / "after up.png").string() + "\nmove 2 2\n");
-  m.present(screen.frame(1));
-  expectState(m, 1, 1, 0);
-  m.present(screen.frame(2));
-  expectState(m, 1, 1, 0);  // the release is read: the shot is noted
+  HeadlessHost host =
+      hostFor("move 1 1\nup\nshot " + (dir / "after up.png").string() + "\nmove 2 2\n");
+  host.present(screen.presentation(1));
+  expectState(host, 1, 1, 0);
+  host.present(screen.presentation(2));
+  expectState(host, 1, 1, 0);  // the release is read: the shot is noted
   EXPECT_FALSE(fs::exists(dir / "after up.png"));
-  m.present(screen.frame(3));  // the program has reacted to the release
+  host.present(screen.presentation(3));  // the program has reacted to the release
   EXPECT_EQ(shotColour(dir / "after up.png"), 3);
-  m.present(screen.frame(4));  // written once
+  host.present(screen.presentation(4));  // written once
   EXPECT_EQ(shotColour(dir / "after up.png"), 3);
-  EXPECT_TRUE(m.shotErrors().empty());
+  EXPECT_TRUE(host.shotErrors().empty());
 }
 
 TEST(HeadlessShots, WaitForTheKeysBeforeThemToBeTaken) {
   fs::path dir = test::scratchDir();
   FakeScreen screen;
-  HeadlessHost m =
-      machineFor("move 1 1\ntype ab\nshot " + (dir / "s.png").string() + "\nkey Enter\n");
-  m.present(screen.frame(1));
-  expectState(m, 1, 1, 0);
-  m.present(screen.frame(2));
-  EXPECT_EQ(m.waitKey(), "a");
-  m.present(screen.frame(3));
+  HeadlessHost host =
+      hostFor("move 1 1\ntype ab\nshot " + (dir / "s.png").string() + "\nkey Enter\n");
+  host.present(screen.presentation(1));
+  expectState(host, 1, 1, 0);
+  host.present(screen.presentation(2));
+  EXPECT_EQ(host.waitKey(), "a");
+  host.present(screen.presentation(3));
   EXPECT_FALSE(fs::exists(dir / "s.png"));
-  EXPECT_EQ(m.waitKey(), "b");
-  m.present(screen.frame(4));  // both typed keys taken: the shot shows what they did
+  EXPECT_EQ(host.waitKey(), "b");
+  host.present(screen.presentation(4));  // both typed keys taken: the shot shows what they did
   EXPECT_EQ(shotColour(dir / "s.png"), 4);
-  EXPECT_EQ(m.waitKey(), "\r");
+  EXPECT_EQ(host.waitKey(), "\r");
 }
 
 TEST(HeadlessShots, ReachedWhileWaitingForAKeyShowTheScreenBeforeThatKey) {
   fs::path dir = test::scratchDir();
   FakeScreen screen;
-  HeadlessHost m = machineFor("shot " + (dir / "first.png").string() + "\nmove 1 1\ndown\nshot " +
+  HeadlessHost host = hostFor("shot " + (dir / "first.png").string() + "\nmove 1 1\ndown\nshot " +
                               (dir / "w.png").string() + "\nkey x\n");
-  m.present(screen.frame(1));
-  EXPECT_EQ(m.readKey(), "");  // the first read reaches the first shot
+  host.present(screen.presentation(1));
+  EXPECT_EQ(host.readKey(), "");  // the first read reaches the first shot
   EXPECT_EQ(shotColour(dir / "first.png"), 1);
-  expectState(m, 1, 1, 0);
-  m.present(screen.frame(2));  // the program waits for a line: it shows this
-  EXPECT_EQ(m.waitKey(), "x");
-  m.present(screen.frame(3));  // after the key: too late for the shot before it
+  expectState(host, 1, 1, 0);
+  host.present(screen.presentation(2));  // the program waits for a line: it shows this
+  EXPECT_EQ(host.waitKey(), "x");
+  host.present(screen.presentation(3));  // after the key: too late for the shot before it
   EXPECT_EQ(shotColour(dir / "w.png"), 2);
 }
 
 TEST(HeadlessShots, WaitingShotsAreWrittenWhenTheRunEnds) {
   fs::path dir = test::scratchDir();
   FakeScreen screen;
-  HeadlessHost m = machineFor("move 1 1\nkey a\nshot " + (dir / "end.png").string() + "\n");
-  m.present(screen.frame(1));
-  expectState(m, 1, 1, 0);
-  m.present(screen.frame(5));
-  EXPECT_EQ(endStatus([&] { m.readPointer(); }), 0);  // the key was never taken
+  HeadlessHost host = hostFor("move 1 1\nkey a\nshot " + (dir / "end.png").string() + "\n");
+  host.present(screen.presentation(1));
+  expectState(host, 1, 1, 0);
+  host.present(screen.presentation(5));
+  EXPECT_EQ(endStatus([&] { host.readPointer(); }), 0);  // the key was never taken
   EXPECT_EQ(shotColour(dir / "end.png"), 5);
 
-  HeadlessHost f = machineFor("move 1 1\nkey Esc\nshot " + (dir / "f.png").string() + "\n");
-  f.present(screen.frame(1));
+  HeadlessHost f = hostFor("move 1 1\nkey Esc\nshot " + (dir / "f.png").string() + "\n");
+  f.present(screen.presentation(1));
   expectState(f, 1, 1, 0);
   EXPECT_EQ(f.readKey(), "\x1b");  // the program ends here on its own
-  f.present(screen.frame(6));
+  f.present(screen.presentation(6));
   f.finish();
   EXPECT_EQ(shotColour(dir / "f.png"), 6);
 }
@@ -387,12 +387,12 @@ TEST(HeadlessShots, WaitingShotsAreWrittenWhenTheRunEnds) {
 TEST(HeadlessShots, FailuresAreRecorded) {
   fs::path dir = test::scratchDir();
   FakeScreen screen;
-  HeadlessHost m = machineFor("move 1 1\nshot " + (dir / "no" / "x.png").string() + "\n");
-  m.present(screen.frame(1));
-  expectState(m, 1, 1, 0);
-  m.present(screen.frame(1));
-  ASSERT_EQ(m.shotErrors().size(), 1u);
-  EXPECT_NE(m.shotErrors()[0].find("x.png"), std::string::npos);
+  HeadlessHost host = hostFor("move 1 1\nshot " + (dir / "no" / "x.png").string() + "\n");
+  host.present(screen.presentation(1));
+  expectState(host, 1, 1, 0);
+  host.present(screen.presentation(1));
+  ASSERT_EQ(host.shotErrors().size(), 1u);
+  EXPECT_NE(host.shotErrors()[0].find("x.png"), std::string::npos);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The pieces the window hosts share: the pointer queue, the frame's view
+// The pieces the window hosts share: the pointer queue, the presentation's view
 // and its conversion to colour pixels.
 #include "hosts/common/host_support.h"
 
@@ -77,11 +77,11 @@ TEST(HostSupport, ViewClampsThePointerIntoTheDriversRange) {
       {{300, 100, 70, 20}, 500, 0, 300, 70},  // maximum below minimum: the minimum
   };
   for (const Case& c : cases) {
-    Presentation frame;
-    frame.generation = 7;
-    frame.pointerShown = true;
-    frame.pointerRange = c.range;
-    PresentedView view = viewOf(frame, c.x, c.y);
+    Presentation presentation;
+    presentation.generation = 7;
+    presentation.pointerShown = true;
+    presentation.pointerRange = c.range;
+    PresentedView view = viewOf(presentation, c.x, c.y);
     EXPECT_EQ(view.generation, 7u);
     EXPECT_TRUE(view.pointerShown);
     EXPECT_EQ(view.pointerX, c.wantX) << c.x << "," << c.y;
@@ -95,27 +95,27 @@ TEST(HostSupport, ViewClampsThePointerIntoTheDriversRange) {
 TEST(HostSupport, LatestFrameNotesOnlyWhatLooksNew) {
   std::vector<std::uint8_t> pixels(kScreenWidth * kScreenHeight);
   std::array<Rgb6, 16> palette{};
-  Presentation frame;
-  frame.pixels = pixels.data();
-  frame.palette = palette.data();
-  frame.generation = 1;
-  frame.pointerShown = true;
+  Presentation presentation;
+  presentation.pixels = pixels.data();
+  presentation.palette = palette.data();
+  presentation.generation = 1;
+  presentation.pointerShown = true;
 
   LatestPresentation latest;
   EXPECT_FALSE(latest.drawable());
-  latest.present(frame, 10, 10);
+  latest.present(presentation, 10, 10);
   EXPECT_TRUE(latest.drawable());
   EXPECT_TRUE(latest.takeChanged());
   EXPECT_FALSE(latest.takeChanged());
-  latest.present(frame, 10, 10);  // the same again
+  latest.present(presentation, 10, 10);  // the same again
   EXPECT_FALSE(latest.takeChanged());
-  latest.present(frame, 11, 10);  // the pointer moved
+  latest.present(presentation, 11, 10);  // the pointer moved
   EXPECT_TRUE(latest.takeChanged());
-  frame.generation = 2;  // the screen changed
-  latest.present(frame, 11, 10);
+  presentation.generation = 2;  // the screen changed
+  latest.present(presentation, 11, 10);
   EXPECT_TRUE(latest.takeChanged());
-  frame.palette = nullptr;
-  latest.present(frame, 11, 10);
+  presentation.palette = nullptr;
+  latest.present(presentation, 11, 10);
   EXPECT_FALSE(latest.drawable());
 }
 
@@ -126,20 +126,20 @@ TEST(HostSupport, ConvertFrameGoesThroughThePaletteInBothFormats) {
   std::array<Rgb6, 16> palette{};
   palette[4] = {42, 0, 0};
   palette[14] = {63, 63, 21 | 64};  // levels beyond 6 bits are masked
-  Presentation frame;
-  frame.pixels = pixels.data();
-  frame.palette = palette.data();
+  Presentation presentation;
+  presentation.pixels = pixels.data();
+  presentation.palette = palette.data();
 
   const std::size_t row = kScreenWidth + 3;  // rows padded, as a texture's may be
   std::vector<std::uint32_t> out(row * kScreenHeight, 0xDEADBEEF);
-  convertScreen(frame, PixelFormat::kArgb8888, out.data(), row);
+  convertScreen(presentation, PixelFormat::kArgb8888, out.data(), row);
   EXPECT_EQ(out[0], 0xFFAA0000u);
   EXPECT_EQ(out[1], 0xFF000000u);
   EXPECT_EQ(out[(kScreenHeight - 1) * row + kScreenWidth - 1], 0xFFFFFF55u);
   EXPECT_EQ(out[kScreenWidth], 0xDEADBEEFu);  // the padding is left alone
 
   std::vector<std::uint32_t> rgba(kScreenWidth * kScreenHeight);
-  convertScreen(frame, PixelFormat::kRgba, rgba.data());
+  convertScreen(presentation, PixelFormat::kRgba, rgba.data());
   EXPECT_EQ(rgba[0], 0xFF0000AAu);
   EXPECT_EQ(rgba.back(), 0xFF55FFFFu);
 }

@@ -4,17 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <latch>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
-#include "app/command_line.h"
 #include "app/headless_run.h"
 #include "app/png_image.h"
 #include "app/unsaved.h"
+#include "core/run_program.h"
 #include "core/session.h"
-#include "core/start_up.h"
 #include "hosts/headless/headless_host.h"
 #include "machine/errors.h"
 #include "support/script_text.h"
@@ -51,16 +56,6 @@ class ScopedEnv {
   const char* name_;
   std::optional<std::string> old_;
 };
-
-struct Cli {
-  int status;
-  std::string out, err;
-};
-Cli cli(const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  const int status = runCommandLine(args, out, err);
-  return {status, out.str(), err.str()};
-}
 
 fs::path writeScript(const fs::path& dir, const std::string& text) {
   const fs::path path = dir / "script.txt";
@@ -110,7 +105,7 @@ TEST(UnsavedFolder, AKeptPictureLoadsBackAndTheNewestTwentyStay) {
   EXPECT_EQ(err.str(), "kolvex: the picture was not saved; it is kept in " + kept->string() + "\n");
   EXPECT_EQ(kept->parent_path(), folder);
   const std::string name = kept->filename().string();
-  EXPECT_EQ(name.size(), std::string("2026-12-30_14-05-09.QZ1").size()) << name;
+  EXPECT_EQ(name.size(), std::string("2026-12-30_14-05-09Z.QZ1").size()) << name;
   EXPECT_EQ(newestUnsaved(folder), kept);
   int count = 0;
   for (const auto& entry : fs::directory_iterator(folder))
@@ -131,24 +126,160 @@ TEST(UnsavedFolder, AKeptPictureLoadsBackAndTheNewestTwentyStay) {
   EXPECT_TRUE(sameCanvas(test::run("", *kept), drawn));
 }
 
+// How many kept pictures (.QZ1 files) `folder` holds.
+int keptCount(const fs::path& folder) {
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator(folder))
+    count += entry.path().extension() == ".QZ1";
+  return count;
+}
+
+TEST(UnsavedFolder, RunsKeepingAtOnceEachKeepTheirOwn) {
+  const fs::path folder = test::scratchDir() / "kolvex" / "unsaved";
+  const RunOutcome drawn = test::run(kRedBox);
+  ASSERT_NE(drawn.unsavedPicture, nullptr);
+  constexpr int kRuns = 6;
+  std::vector<std::optional<fs::path>> kept(kRuns);
+  std::vector<std::ostringstream> errs(kRuns);
+  std::latch start(kRuns);
+  std::vector<std::thread> runs;
+  for (int i = 0; i < kRuns; ++i)
+    runs.emplace_back([&, i] {
+      start.arrive_and_wait();
+      kept[i] = keepUnsaved(*drawn.unsavedPicture, folder, errs[i]);
+    });
+  for (std::thread& t : runs) t.join();
+  std::set<fs::path> names;
+  for (int i = 0; i < kRuns; ++i) {
+    ASSERT_TRUE(kept[i]) << errs[i].str();
+    EXPECT_EQ(errs[i].str(),
+              "kolvex: the picture was not saved; it is kept in " + kept[i]->string() + "\n");
+    names.insert(*kept[i]);
+    EXPECT_TRUE(sameCanvas(test::run("", *kept[i]), drawn)) << *kept[i];
+  }
+  EXPECT_EQ(names.size(), std::size_t{kRuns});
+  EXPECT_EQ(keptCount(folder), kRuns);
+}
+
+TEST(UnsavedFolder, TheNewestIsTheLastKeptWhateverTheTimeZone) {
+  const fs::path folder = test::scratchDir() / "kolvex" / "unsaved";
+  const RunOutcome first = test::run(kRedBox);
+  const RunOutcome second = test::run(kRedBox + drag(400, 300, 500, 400));
+  // Pictures kept by an earlier version, named by local time: older than any
+  // named now, whatever their names say; 19 of them and the two below make
+  // one too many.
+  fs::create_directories(folder);
+  for (int i = 0; i < kUnsavedKept - 1; ++i) {
+    char name[40];
+    std::snprintf(name, sizeof name, "9999-01-01_00-00-%02d.QZ1", i);
+    std::ofstream(folder / name) << "x";
+  }
+  std::ostringstream err;
+  std::optional<fs::path> east, west;
+  {
+    ScopedEnv tz("TZ", "UTC-14");  // a day ahead of the one below
+    tzset();
+    east = keepUnsaved(*first.unsavedPicture, folder, err);
+  }
+  {
+    ScopedEnv tz("TZ", "UTC+12");
+    tzset();
+    west = keepUnsaved(*second.unsavedPicture, folder, err);
+  }
+  tzset();
+  ASSERT_TRUE(east && west) << err.str();
+  // Named by UTC, readable.
+  for (const fs::path* kept : {&*east, &*west})
+    EXPECT_TRUE(std::regex_match(kept->filename().string(),
+                                 std::regex(R"(\d{4}-\d\d-\d\d_\d\d-\d\d-\d\dZ(_\d+)?\.QZ1)")))
+        << *kept;
+  EXPECT_EQ(newestUnsaved(folder), west);
+  EXPECT_TRUE(fs::exists(*east));
+  EXPECT_TRUE(fs::exists(*west));
+  EXPECT_FALSE(fs::exists(folder / "9999-01-01_00-00-00.QZ1"));
+  EXPECT_EQ(keptCount(folder), kUnsavedKept);
+  EXPECT_TRUE(sameCanvas(test::run("", *west), second));
+}
+
+// The permission bits of `path` itself (a link not followed).
+fs::perms permsOf(const fs::path& path) {
+  return fs::symlink_status(path).permissions() & fs::perms::mask;
+}
+
+TEST(UnsavedFolder, OnlyTheUserReadsItAndNoLinkIsFollowed) {
+  const fs::path dir = test::scratchDir();
+  const RunOutcome drawn = test::run(kRedBox);
+  std::ostringstream err;
+
+  // Made 0700, kept files 0600; a folder made wider before is narrowed.
+  const fs::path folder = dir / "state" / "kolvex" / "unsaved";
+  const std::optional<fs::path> kept = keepUnsaved(*drawn.unsavedPicture, folder, err);
+  ASSERT_TRUE(kept) << err.str();
+  EXPECT_EQ(permsOf(folder), fs::perms::owner_all);
+  EXPECT_EQ(permsOf(folder.parent_path()), fs::perms::owner_all);
+  EXPECT_EQ(permsOf(*kept), fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read |
+                              fs::perms::group_exec | fs::perms::others_exec);
+  ASSERT_TRUE(keepUnsaved(*drawn.unsavedPicture, folder, err));
+  EXPECT_EQ(permsOf(folder), fs::perms::owner_all);
+
+  // Somebody else's folder, full of names like ours.
+  const fs::path victim = dir / "victim";
+  fs::create_directories(victim);
+  for (int i = 0; i < kUnsavedKept + 4; ++i) {
+    char name[40];
+    std::snprintf(name, sizeof name, "2020-01-01_00-00-%02dZ.QZ1", i);
+    std::ofstream(victim / name) << "x";
+  }
+  const std::string picture = test::readFile(*kept);
+  std::ofstream(victim / "theirs.QZ1", std::ios::binary) << picture;
+
+  // A link planted at the folder, or at the folder above it: nothing is
+  // written or removed there.
+  for (const char* at : {"kolvex/unsaved", "kolvex"}) {
+    const fs::path base = dir / ("linked-" + std::to_string(std::string(at).size()));
+    fs::create_directories((base / at).parent_path());
+    fs::create_directory_symlink(victim, base / at);
+    std::ostringstream why;
+    EXPECT_EQ(keepUnsaved(*drawn.unsavedPicture, base / "kolvex" / "unsaved", why), std::nullopt)
+        << at;
+    EXPECT_TRUE(why.str().starts_with("kolvex: the picture was not saved, and cannot be kept in "))
+        << why.str();
+    EXPECT_EQ(newestUnsaved(base / "kolvex" / "unsaved"), std::nullopt) << at;
+  }
+  EXPECT_EQ(keptCount(victim), kUnsavedKept + 5);
+
+  // Links planted among the kept pictures: never opened as the newest, never
+  // followed when the oldest go.
+  fs::create_symlink(victim / "theirs.QZ1", folder / "2999-01-01_00-00-00Z.QZ1");
+  fs::create_symlink(victim / "2020-01-01_00-00-00Z.QZ1", folder / "2000-01-01_00-00-00Z.QZ1");
+  for (int i = 0; i < kUnsavedKept; ++i)
+    ASSERT_TRUE(keepUnsaved(*drawn.unsavedPicture, folder, err));
+  const std::optional<fs::path> newest = newestUnsaved(folder);
+  ASSERT_TRUE(newest);
+  EXPECT_FALSE(fs::is_symlink(*newest)) << *newest;
+  EXPECT_EQ(keptCount(victim), kUnsavedKept + 5);
+  EXPECT_EQ(test::readFile(victim / "theirs.QZ1"), picture);
+}
+
 TEST(UnsavedFolder, HeadlessKeepsOnlyWithKeepUnsavedAndRecoverOpensTheNewest) {
   const fs::path dir = test::scratchDir();
   ScopedEnv state("XDG_STATE_HOME", dir.c_str());
   const fs::path folder = dir / "kolvex" / "unsaved";
   const std::string script = writeScript(dir, kRedBox).string();
 
-  Cli none = cli({"--script", script});
+  test::CommandRun none = test::runKolvex({"--script", script});
   EXPECT_EQ(none.status, 0);
   EXPECT_FALSE(fs::exists(folder));
   EXPECT_EQ(none.err, "");
 
   // --recover with nothing kept: status 1 and a clear message.
-  Cli nothing = cli({"--script", script, "--recover"});
+  test::CommandRun nothing = test::runKolvex({"--script", script, "--recover"});
   EXPECT_EQ(nothing.status, 1);
   EXPECT_EQ(nothing.err,
             "kolvex: --recover: no unsaved picture is kept in " + folder.string() + "\n");
 
-  Cli kept = cli({"--script", script, "--keep-unsaved"});
+  test::CommandRun kept = test::runKolvex({"--script", script, "--keep-unsaved"});
   EXPECT_EQ(kept.status, 0);
   const std::optional<fs::path> file = newestUnsaved(folder);
   ASSERT_TRUE(file);
@@ -157,15 +288,18 @@ TEST(UnsavedFolder, HeadlessKeepsOnlyWithKeepUnsavedAndRecoverOpensTheNewest) {
   // A saved picture, or one as it started, leaves nothing.
   const std::string saved =
       writeScript(dir, kRedBox + fileCommand(285, {"5", (dir / "PIC").string()})).string();
-  EXPECT_EQ(cli({"--script", saved, "--keep-unsaved"}).err, "");
-  EXPECT_EQ(cli({"--script", writeScript(dir, "move 1 1\n").string(), "--keep-unsaved"}).err, "");
+  EXPECT_EQ(test::runKolvex({"--script", saved, "--keep-unsaved"}).err, "");
+  EXPECT_EQ(
+      test::runKolvex({"--script", writeScript(dir, "move 1 1\n").string(), "--keep-unsaved"}).err,
+      "");
   EXPECT_EQ(newestUnsaved(folder), file);
 
   // --recover opens it as `kolvex FILE` does; and a recovered picture,
   // unchanged, is kept: nothing more is written.
   const std::string empty = writeScript(dir, "move 1 1\n").string();
   const std::string shot = (dir / "recovered.png").string();
-  Cli recovered = cli({"--script", empty, "--recover", "--shot", shot, "--keep-unsaved"});
+  test::CommandRun recovered =
+      test::runKolvex({"--script", empty, "--recover", "--shot", shot, "--keep-unsaved"});
   EXPECT_EQ(recovered.status, 0);
   EXPECT_EQ(recovered.err, "");
   RgbImage image;
@@ -179,7 +313,7 @@ TEST(UnsavedFolder, HeadlessKeepsOnlyWithKeepUnsavedAndRecoverOpensTheNewest) {
   EXPECT_EQ(shotColour(200, 175), (std::array<int, 3>{0, 0, 0}));
   EXPECT_TRUE(sameCanvas(test::run("", *file), drawn));
 
-  EXPECT_EQ(cli({"--recover", "PIC.QZ1"}).status, 2);
+  EXPECT_EQ(test::runKolvex({"--recover", "PIC.QZ1"}).status, 2);
 }
 
 // A host that ends the run its own way once the script's states are read.

@@ -330,7 +330,7 @@ TEST(LineInputEditing, KeysEditTheLineAtTheTypingPoint) {
               ? std::vector<Placed>{{5, 10, shown.substr(0, 13)}, {6, 10, shown.substr(13)}}
               : std::vector<Placed>{{5, 10, shown}};
       EXPECT_EQ(differingRows(machine.screen, expectedScreen(expected)), std::vector<int>{});
-      EXPECT_FALSE(machine.frame().textCursorShown);  // hidden once the line is in
+      EXPECT_FALSE(machine.presentation().textCursorShown);  // hidden once the line is in
     }
   }
 }
@@ -346,7 +346,7 @@ TEST(LineInputEditing, EditsAfterTheScreenScrolled) {
   EXPECT_EQ(differingRows(machine.screen, expected), std::vector<int>{});
 }
 
-// While the input waits, the frame carries the typing point: the top-left
+// While the input waits, the presentation carries the typing point: the top-left
 // pixel of the cell the next character goes to.
 TEST(LineInputEditing, TheFrameShowsTheTypingPointWhileItWaits) {
   KeyQueueHost host(keysOf("abcdefgh") + std::vector{kHome, kRight, kEnd, kLeft, kEnter});
@@ -366,7 +366,7 @@ TEST(LineInputEditing, TheFrameShowsTheTypingPointWhileItWaits) {
     EXPECT_EQ(host.seen[i].x, 8 * (points[i].column - 1)) << i;
     EXPECT_EQ(host.seen[i].y, 16 * (points[i].row - 1)) << i;
   }
-  EXPECT_FALSE(machine.frame().textCursorShown);
+  EXPECT_FALSE(machine.presentation().textCursorShown);
 }
 
 // A character the area has no cell left for is refused: counted for the
@@ -380,7 +380,7 @@ TEST(LineInputEditing, AFullLineRefusesCharactersVisibly) {
   machine.screen.fillBox(72, 64, 8 * 22 - 1, 16 * 6 - 1, 0);
   machine.screen.locate(5, 10);
   EXPECT_EQ(inputText(machine, "Name", InputArea{6, 22}), "z" + std::string(19, 'x'));
-  EXPECT_EQ(machine.frame().refusedKeys, 3u);  // two x and the y
+  EXPECT_EQ(machine.presentation().refusedKeys, 3u);  // two x and the y
   Screen expected = expectedScreen({});
   expected.fillBox(0, 0, 639, 479, 4);
   expected.fillBox(72, 64, 8 * 22 - 1, 16 * 6 - 1, 0);
@@ -399,10 +399,10 @@ TEST(LineInputEditing, AFullLineRefusesCharactersVisibly) {
   KeyQueueHost plain(keysOf(std::string(kMaxInputLine + 5, 'x')) + std::vector{kEnter});
   Machine other(plain);
   EXPECT_EQ(inputText(other, ""), std::string(kMaxInputLine, 'x'));
-  EXPECT_EQ(other.frame().refusedKeys, 5u);
+  EXPECT_EQ(other.presentation().refusedKeys, 5u);
 }
 
-// The text cursor is for the host to draw over the frame: a shot taken
+// The text cursor is for the host to draw over the screen: a shot taken
 // while the input waits holds the screen's pixels and nothing else.
 TEST(LineInputEditing, AShotWhileTypingHasNoCursorInIt) {
   const std::filesystem::path png = test::scratchDir() / "typing.png";

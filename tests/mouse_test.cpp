@@ -1,7 +1,7 @@
 // The mouse routine's code area, the gateway and the mouse commands.
 #include <gtest/gtest.h>
 
-#include "core/start_up.h"
+#include "core/run_program.h"
 #include "machine/errors.h"
 #include "mouse/mouse_commands.h"
 #include "mouse/mouse_gateway.h"

@@ -4,11 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "app/command_line.h"
 #include "app/headless_run.h"
 #include "app/png_image.h"
 #include "machine/screen.h"
@@ -56,12 +54,10 @@ TEST(OpenPicture, AGoodFileIsOnTheCanvasBeforeTheFirstPass) {
   // From the command line, with the headless host.
   const fs::path script = dir / "s.txt";
   std::ofstream(script) << kRedBox;
-  std::ostringstream out, err;
-  ASSERT_EQ(runCommandLine({"--script", script.string(), base + ".QZ1", "--shot",
-                            (dir / "end.png").string(), "--date", "01-02-2027"},
-                           out, err),
-            0)
-      << err.str();
+  const test::CommandRun cli =
+      test::runKolvex({"--script", script.string(), base + ".QZ1", "--shot",
+                       (dir / "end.png").string(), "--date", "01-02-2027"});
+  ASSERT_EQ(cli.status, 0) << cli.err;
   RgbImage shot;
   ASSERT_TRUE(readPng((dir / "end.png").string(), shot));
   wrong = 0;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/headless_run.h"
-#include "core/start_up.h"
+#include "core/run_program.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/recording_host.h"
 #include "machine/errors.h"

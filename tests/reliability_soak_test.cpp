@@ -1,18 +1,30 @@
-// The soak: a seeded random script of mouse and key events over the whole
-// screen (every button and option cell, every tool on the canvas, the
+// The soak: seeded random scripts of mouse and key events over the whole
+// screen (every button and option cell, every tool on the canvas, Spray
+// included, presses on the canvas flicked with buttons held to any point of
+// the screen, its edge rows and columns and corners above all, the
 // dialogues answered with random text, saves and loads in a scratch folder)
-// must run to its end with status 0. No typing mistake and no file trouble
-// may end the program.
+// must run to their end with status 0. No typing mistake and no file trouble
+// may end the program. Every run has a time limit: one that spins is
+// reported, not waited for.
 //
-// KOLVEX_SOAK_EVENTS (default 50000) and KOLVEX_SOAK_SEED (default 1) set
-// the size and the seed. With KOLVEX_SOAK_SCRIPT and KOLVEX_SOAK_FOLDER the
-// test only writes the script and prepares that folder, for devtools/soak.sh
-// to replay through the real program.
+// One long session: KOLVEX_SOAK_EVENTS (default 50000) and KOLVEX_SOAK_SEED
+// (default 1) set the size and the seed, KOLVEX_SOAK_SECONDS the limit. With
+// KOLVEX_SOAK_SCRIPT and KOLVEX_SOAK_FOLDER the test only writes the script
+// and prepares that folder, for devtools/soak.sh to replay through the real
+// program.
+//
+// Many short sessions: KOLVEX_SOAK_SESSIONS of KOLVEX_SOAK_SESSION_EVENTS
+// events each (default 60 of 400). With KOLVEX_SOAK_SESSIONS_OUT the test
+// only writes them there (session-00000.txt, ...), their file names relative
+// to the folder they run in, and a folder `start` to copy for each run, for
+// devtools/soak_twins.sh.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,10 +32,13 @@
 #include <string>
 #include <vector>
 
-#include "core/start_up.h"
+#include "core/main_loop.h"
+#include "support/guarded_run.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
+namespace test = kolvex::test;
+using kolvex::RunOutcome;
 
 namespace {
 
@@ -36,6 +51,8 @@ long envNumber(const char* name, long fallback) {
 struct SoakCounts {
   long events = 0;  // mouse lines (move, down, up) and keys
   long saves = 0, loads = 0, texts = 0, thicknesses = 0, clicks = 0, drags = 0;
+  long flicks = 0;  // presses on the canvas that jump to anywhere with buttons held
+  long edgeReadings = 0, cornerReadings = 0;  // of them, readings on an edge or in a corner
 };
 
 class SoakWriter {
@@ -53,16 +70,32 @@ class SoakWriter {
   int uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
   bool chance(int percent) { return uniform(1, 100) <= percent; }
 
-  // The FILE menu's EXIT cell (320,7)-(365,32) ends the run whenever the
-  // left button is down in it and the FILE slots are bound: the pointer
-  // never goes there.
+  // The FILE menu's EXIT cell (320,7)-(365,32) ends the run when a main
+  // loop pass reads the pointer strictly inside it with the left button
+  // alone down and the FILE slots are bound. A move, whose buttons the
+  // writer does not follow, never goes near it; a state line, which sets
+  // them, only keeps out of the hit itself.
   static bool inExitCell(int x, int y) { return x >= 319 && x <= 366 && y <= 33; }
+  static bool hitsExit(int x, int y, int buttons) {
+    return buttons == 1 && x > 320 && x < 365 && y > 7 && y < 32;
+  }
 
   void move(int x, int y) {
     if (inExitCell(x, y)) x = x < 343 ? 310 : 375;
     line("move " + std::to_string(x) + " " + std::to_string(y));
   }
   void moveAnywhere() { move(uniform(0, 639), uniform(0, 479)); }
+  // One reading: the pointer at (x, y) with the buttons `buttons` down. The
+  // driver clamps a position past the edge onto it.
+  void state(int x, int y, int buttons) {
+    int cx = std::clamp(x, 0, 639);
+    const int cy = std::clamp(y, 0, 479);
+    if (hitsExit(cx, cy, buttons)) x = cx = cx < 343 ? 320 : 365;
+    line("state " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(buttons));
+    const bool edgeX = cx == 0 || cx == 639, edgeY = cy == 0 || cy == 479;
+    counts_.cornerReadings += edgeX && edgeY;
+    counts_.edgeReadings += edgeX || edgeY;
+  }
   void down(const char* button = "") { line(std::string("down") + button); }
   void up(const char* button = "") { line(std::string("up") + button); }
   void click(int x, int y) {
@@ -203,6 +236,71 @@ class SoakWriter {
     up();
     ++counts_.drags;
   }
+  // Anywhere on the screen, its edges above all: an edge row or column, a
+  // corner, the menu bar, the panels left and right of the canvas, the
+  // bottom strip, or past the edge.
+  void screenPoint(int& x, int& y) {
+    const int r = uniform(1, 100);
+    if (r <= 30) {
+      switch (uniform(0, 3)) {
+        case 0:
+          x = uniform(0, 639), y = 0;
+          break;
+        case 1:
+          x = uniform(0, 639), y = 479;
+          break;
+        case 2:
+          x = 0, y = uniform(0, 479);
+          break;
+        default:
+          x = 639, y = uniform(0, 479);
+          break;
+      }
+    } else if (r <= 40) {
+      x = chance(50) ? 0 : 639, y = chance(50) ? 0 : 479;
+    } else if (r <= 55) {
+      x = uniform(0, 639), y = uniform(0, 33);  // the menu bar and above it
+    } else if (r <= 65) {
+      x = uniform(0, 56), y = uniform(0, 479);  // the tool panel and the colour grid
+    } else if (r <= 70) {
+      x = uniform(634, 639), y = uniform(0, 479);  // right of the canvas
+    } else if (r <= 80) {
+      x = uniform(0, 639), y = uniform(429, 479);  // the bottom strip
+    } else if (r <= 90) {
+      x = chance(50) ? uniform(-80, -1) : uniform(640, 720);  // past an edge
+      y = uniform(-80, 560);
+      if (chance(50)) std::swap(x, y), x = std::clamp(x, -80, 720);
+    } else {
+      x = uniform(0, 639), y = uniform(0, 479);
+    }
+  }
+  // A press on the canvas, then jumps with buttons held, each in one reading,
+  // to anywhere on the screen (the buttons change on the way now and then),
+  // at times back onto the canvas, and a release where the last one landed.
+  void flick() {
+    int x = uniform(57, 634), y = uniform(34, 428);
+    move(x, y);
+    int buttons = chance(70) ? 1 : uniform(1, 7);
+    state(x, y, buttons);
+    if (chance(20)) line("poll " + std::to_string(uniform(1, 3)));
+    const int jumps = uniform(1, 4);
+    for (int i = 0; i < jumps; ++i) {
+      if (chance(20))
+        x = uniform(57, 634), y = uniform(34, 428);
+      else
+        screenPoint(x, y);
+      if (chance(15)) buttons = uniform(1, 7);
+      state(x, y, buttons);
+      if (chance(20)) line("poll " + std::to_string(uniform(1, 3)));
+    }
+    state(x, y, 0);
+    ++counts_.flicks;
+  }
+  // Spray, from the Paint box's Spray cell.
+  void sprayChoice() {
+    click(uniform(6, 54), uniform(61, 99));    // Paint
+    click(uniform(166, 234), uniform(8, 31));  // Spray
+  }
   void buttonClick() {
     const auto& b = kolvex::buttonTable[static_cast<std::size_t>(uniform(0, 22))];
     click(uniform(static_cast<int>(b.x1) + 1, static_cast<int>(b.x2) - 1),
@@ -220,12 +318,16 @@ class SoakWriter {
 
   void step() {
     const int r = uniform(1, 100);
-    if (r <= 25) {
+    if (r <= 22) {
       buttonClick();
-    } else if (r <= 37) {
+    } else if (r <= 32) {
       click(uniform(101, 634), uniform(8, 31));  // a cell of the menu bar, bound or not
-    } else if (r <= 62) {
+    } else if (r <= 50) {
       canvasDrag();
+    } else if (r <= 60) {
+      flick();
+    } else if (r <= 63) {
+      sprayChoice();
     } else if (r <= 70) {
       moveAnywhere();
       if (chance(30)) line("poll " + std::to_string(uniform(1, 20)));
@@ -241,6 +343,10 @@ class SoakWriter {
       textSequence();
     } else if (r <= 97) {
       thicknessSequence();
+    } else if (r <= 98) {
+      // The time of day moves on (where Spray puts its dots).
+      line("clock " + std::to_string(uniform(0, 86399)) + "." + std::to_string(uniform(0, 9)));
+      --counts_.events;
     } else {
       // A stray Enter answers whatever dialogue a click may have opened.
       key("Enter");
@@ -249,8 +355,16 @@ class SoakWriter {
 
   // Enters close any dialogue still open (an empty line is a valid answer
   // everywhere), a colour click and a last position show the run got here.
+  // A held press on LOAD repeats it up to five times, each asking for a
+  // name and then, after emptying the keyboard buffer, for a key: enough
+  // Enters for all of them, each after a reading, so that none is queued
+  // before the buffer is emptied.
   void finish() {
-    for (int i = 0; i < 4; ++i) key("Enter");
+    for (int i = 0; i < 12; ++i) {
+      line("poll 1");
+      key("Enter");
+    }
+    line("poll 1");
     key("Space");
     click(42, 450);  // PINK
     move(613, 457);
@@ -266,6 +380,7 @@ class SoakWriter {
 // Files the loads find besides the ones the run saves: a legacy picture and
 // a picture file that ends early.
 void prepareScratch(const fs::path& dir) {
+  fs::create_directories(dir);
   std::ofstream legacy(dir / "legacy.OLD", std::ios::binary);
   std::mt19937 rng(7);
   for (int block = 0; block < 3; ++block) {
@@ -286,13 +401,27 @@ struct CurrentFolder {
   fs::path before;
 };
 
+// The run reached the script's end: the last click chose PINK and the
+// pointer stands where the last line put it.
+::testing::AssertionResult endedAtTheEnd(const test::GuardedRun& r) {
+  if (!r.ended) return ::testing::AssertionFailure() << r.failure;
+  const RunOutcome& o = r.outcome;
+  if (o.status != 0) return ::testing::AssertionFailure() << "status " << o.status;
+  if (o.app.mouse.x != 613 || o.app.mouse.y != 457 || o.app.colour != 5)
+    return ::testing::AssertionFailure()
+           << "ended before the script's end: the pointer at (" << o.app.mouse.x << ","
+           << o.app.mouse.y << "), colour " << o.app.colour;
+  return ::testing::AssertionSuccess();
+}
+
 TEST(ReliabilitySoak, RandomSessionEndsNormally) {
   const long events = envNumber("KOLVEX_SOAK_EVENTS", 50000);
   const auto seed = static_cast<std::uint64_t>(envNumber("KOLVEX_SOAK_SEED", 1));
+  const double limit = static_cast<double>(envNumber("KOLVEX_SOAK_SECONDS", 60 + events / 2000));
   const char* keep = std::getenv("KOLVEX_SOAK_SCRIPT");
   const char* folder = std::getenv("KOLVEX_SOAK_FOLDER");
   const bool writeOnly = keep && *keep && folder && *folder;
-  const fs::path scratch = writeOnly ? fs::absolute(folder) : kolvex::test::scratchDir();
+  const fs::path scratch = writeOnly ? fs::absolute(folder) : test::scratchDir();
   fs::create_directories(scratch);
   prepareScratch(scratch);
 
@@ -306,31 +435,89 @@ TEST(ReliabilitySoak, RandomSessionEndsNormally) {
   }
 
   const auto start = std::chrono::steady_clock::now();
-  kolvex::RunOutcome outcome;
+  test::GuardedRun run;
   {
     CurrentFolder here(scratch);  // relative garbage names land in the scratch folder
-    outcome = kolvex::test::run(script);
+    run = test::runGuarded(script, limit);
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf(
-      "soak: seed %llu, %ld events (%ld clicks, %ld drags, %ld saves, %ld loads, %ld texts, %ld "
-      "thickness answers) in %.1f s\n",
-      static_cast<unsigned long long>(seed), c.events, c.clicks, c.drags, c.saves, c.loads, c.texts,
-      c.thicknesses, seconds);
+      "soak: seed %llu, %ld events (%ld clicks, %ld drags, %ld flicks with %ld readings on an "
+      "edge, "
+      "%ld in a corner, %ld saves, %ld loads, %ld texts, %ld thickness answers) in %.1f s\n",
+      static_cast<unsigned long long>(seed), c.events, c.clicks, c.drags, c.flicks, c.edgeReadings,
+      c.cornerReadings, c.saves, c.loads, c.texts, c.thicknesses, seconds);
 
   ASSERT_GE(c.events, events);
-  EXPECT_EQ(outcome.status, 0);
-  // The run reached the script's end: the last click chose PINK and the
-  // pointer stands where the last line put it.
-  EXPECT_EQ(outcome.app.mouse.x, 613);
-  EXPECT_EQ(outcome.app.mouse.y, 457);
-  EXPECT_EQ(outcome.app.colour, 5);
+  EXPECT_TRUE(endedAtTheEnd(run));
   // Saves went through into the scratch folder.
   int saved = 0;
   for (const auto& entry : fs::directory_iterator(scratch))
     saved += entry.path().filename().string().rfind("p", 0) == 0;
   EXPECT_GT(saved, 0);
+}
+
+// Session `i` of the sessions of seed `seed`.
+std::uint64_t sessionSeed(std::uint64_t seed, long i) {
+  return seed * 0x9E3779B97F4A7C15ull + static_cast<std::uint64_t>(i);
+}
+
+// Many short sessions, each from the start screen in a folder of its own:
+// more presses flicked from a fresh state, and each session must end by
+// itself.
+TEST(ReliabilitySoak, ShortSessionsEachEndByThemselves) {
+  const long sessions = envNumber("KOLVEX_SOAK_SESSIONS", 60);
+  const long events = envNumber("KOLVEX_SOAK_SESSION_EVENTS", 400);
+  const auto seed = static_cast<std::uint64_t>(envNumber("KOLVEX_SOAK_SEED", 1));
+  const char* out = std::getenv("KOLVEX_SOAK_SESSIONS_OUT");
+
+  // The sessions name their files relative to the folder they run in.
+  std::vector<std::string> scripts;
+  SoakCounts total;
+  for (long i = 0; i < sessions; ++i) {
+    SoakWriter writer(sessionSeed(seed, i), ".");
+    scripts.push_back(writer.script(events));
+    const SoakCounts& c = writer.counts();
+    total.events += c.events;
+    total.flicks += c.flicks;
+    total.edgeReadings += c.edgeReadings;
+    total.cornerReadings += c.cornerReadings;
+  }
+  if (out && *out) {
+    const fs::path dir = fs::absolute(out);
+    fs::create_directories(dir / "start");
+    prepareScratch(dir / "start");
+    for (long i = 0; i < sessions; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "session-%05ld.txt", i);
+      std::ofstream(dir / name, std::ios::binary) << scripts[static_cast<std::size_t>(i)];
+    }
+    std::printf("soak: %ld sessions (%ld events) written to %s\n", sessions, total.events,
+                dir.c_str());
+    return;
+  }
+
+  const fs::path scratch = test::scratchDir();
+  prepareScratch(scratch / "start");
+  auto ownFolder = [&](std::size_t i) {  // in the child, before session i
+    const fs::path folder = scratch / std::to_string(i);
+    fs::copy(scratch / "start", folder);
+    fs::current_path(folder);
+  };
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<test::GuardedRun> runs;
+  runs = test::runGuarded(scripts, 20, ownFolder);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf(
+      "soak: seed %llu, %ld sessions, %ld events, %ld flicks with %ld readings on an edge, %ld in "
+      "a corner, in %.1f s\n",
+      static_cast<unsigned long long>(seed), sessions, total.events, total.flicks,
+      total.edgeReadings, total.cornerReadings, seconds);
+  for (long i = 0; i < sessions; ++i)
+    ASSERT_TRUE(endedAtTheEnd(runs[static_cast<std::size_t>(i)]))
+        << "session " << i << " of seed " << seed << " (KOLVEX_SOAK_SESSIONS_OUT writes it out)";
 }
 
 }  // namespace

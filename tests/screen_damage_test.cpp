@@ -135,18 +135,20 @@ TEST(ScreenDamage, KeepsWhatItWasGivenInAFewRectangles) {
 
 TEST(ScreenDamage, APresentedFrameCarriesWhatChangedSinceThePreviousOne) {
   struct Keeping : Host {
-    void present(const Presentation& frame) override { frames.push_back(frame.damage); }
-    std::vector<ScreenDamage> frames;
+    void present(const Presentation& presentation) override {
+      presentations.push_back(presentation.damage);
+    }
+    std::vector<ScreenDamage> presentations;
   } host;
   Machine machine(host);
   machine.screen.takeDamage();
   machine.screen.pset(5, 6, 9);
   machine.present();
   machine.present();
-  ASSERT_EQ(host.frames.size(), 2u);
-  ASSERT_EQ(host.frames[0].rects().size(), 1u);
-  EXPECT_EQ(host.frames[0].rects()[0], (PixelRect{5, 6, 6, 7}));
-  EXPECT_TRUE(host.frames[1].empty());
+  ASSERT_EQ(host.presentations.size(), 2u);
+  ASSERT_EQ(host.presentations[0].rects().size(), 1u);
+  EXPECT_EQ(host.presentations[0].rects()[0], (PixelRect{5, 6, 6, 7}));
+  EXPECT_TRUE(host.presentations[1].empty());
 }
 
 }  // namespace

@@ -69,9 +69,9 @@ TEST(ScreenOverlay, CursorAndArrowOverThePixelsNeverInThem) {
   Rgb6 palette[16] = {};
   palette[1] = {0, 0, 42};
   palette[15] = {63, 63, 63};
-  Presentation frame;
-  frame.pixels = pixels.data();
-  frame.palette = palette;
+  Presentation presentation;
+  presentation.pixels = pixels.data();
+  presentation.palette = palette;
   const OverlayColours colours = overlayColours(palette, PixelFormat::kArgb8888);
   Overlay overlay;
   overlay.cursor = true;
@@ -79,15 +79,15 @@ TEST(ScreenOverlay, CursorAndArrowOverThePixelsNeverInThem) {
   overlay.cursorY = 4;  // the cursor: rows 18 and 19, columns 100 to 107
   std::uint32_t row[kScreenWidth];
 
-  composeRow(frame, colours, overlay, 17, 0, kScreenWidth, row);
+  composeRow(presentation, colours, overlay, 17, 0, kScreenWidth, row);
   EXPECT_EQ(row[100], 0xFF0000AAu);  // above the cursor: the screen's blue
-  composeRow(frame, colours, overlay, 18, 96, 112, row);
+  composeRow(presentation, colours, overlay, 18, 96, 112, row);
   EXPECT_EQ(row[99 - 96], 0xFF0000AAu);
   EXPECT_EQ(row[100 - 96], 0xFFFFFF55u);  // blue's inverse
   EXPECT_EQ(row[103 - 96], 0xFF000000u);  // white's inverse
   EXPECT_EQ(row[107 - 96], 0xFFFFFF55u);
   EXPECT_EQ(row[108 - 96], 0xFF0000AAu);
-  composeRow(frame, colours, overlay, 20, 0, kScreenWidth, row);
+  composeRow(presentation, colours, overlay, 20, 0, kScreenWidth, row);
   EXPECT_EQ(row[100], 0xFF0000AAu);
 
   // The arrow's tip over the cursor: its outline black, its body white,
@@ -95,7 +95,7 @@ TEST(ScreenOverlay, CursorAndArrowOverThePixelsNeverInThem) {
   overlay.arrow = true;
   overlay.arrowX = 102;
   overlay.arrowY = 17;
-  composeRow(frame, colours, overlay, 19, 96, 112, row);
+  composeRow(presentation, colours, overlay, 19, 96, 112, row);
   EXPECT_EQ(row[102 - 96], 0xFF000000u);  // "X.X": outline
   EXPECT_EQ(row[103 - 96], 0xFFFFFFFFu);  // body
   EXPECT_EQ(row[104 - 96], 0xFF000000u);  // outline

@@ -885,5 +885,22 @@ TEST(ScreenSnapshot, RestoreBringsBackEverything) {
   EXPECT_EQ(s->cursorColumn(), 9);
 }
 
+// A copy of a screen has pixels of its own: drawing on either leaves the
+// other as it was.
+TEST(ScreenSnapshot, ACopiedScreenHasPixelsOfItsOwn) {
+  auto s = freshScreen();
+  s->fillBox(10, 10, 20, 20, 3);
+  auto copy = std::make_unique<Screen>(*s);
+  copy->pset(15, 15, 9);
+  s->pset(0, 0, 4);
+  EXPECT_EQ(s->pixel(15, 15), 3);
+  EXPECT_EQ(copy->pixel(0, 0), 0);
+  EXPECT_EQ(copy->pixel(15, 15), 9);
+  EXPECT_NE(copy->pixels(), s->pixels());
+  *copy = *s;
+  EXPECT_EQ(copy->pixel(15, 15), 3);
+  EXPECT_EQ(copy->pixel(0, 0), 4);
+}
+
 }  // namespace
 }  // namespace kolvex

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/dispatch.h"
+#include "core/run_program.h"
 #include "core/start_up.h"
 #include "hosts/headless/headless_host.h"
 #include "machine/errors.h"

@@ -16,6 +16,7 @@ using test::countColour;
 using test::press;
 using test::pressButton;
 using test::run;
+using test::textMismatches;
 
 // Picks Text from the left panel, then presses on the canvas at (x, y) and
 // answers the prompt with `text` and Enter.
@@ -23,23 +24,6 @@ std::string placeText(int x, int y, const std::string& text) {
   std::string typed = text.empty() ? "" : "type " + text + "\n";
   return pressButton("TEXT") + "move " + std::to_string(x) + " " + std::to_string(y) + "\ndown\n" +
          typed + "key Enter\nup\n";
-}
-
-// How many pixels of `text`, printed from (row, column) with the screen's
-// wrap past column 80, differ from its glyphs in `fg` on `bg`.
-int textMismatches(const RunOutcome& r, int row, int column, const std::string& text, int fg,
-                   int bg) {
-  int bad = 0;
-  for (unsigned char ch : text) {
-    auto rows = glyph(ch);
-    for (int gy = 0; gy < 16; ++gy)
-      for (int gx = 0; gx < 8; ++gx) {
-        int want = (rows[gy] & (0x80 >> gx)) ? fg : bg;
-        bad += at(r, 8 * (column - 1) + gx, 16 * (row - 1) + gy) != want;
-      }
-    if (++column > 80) column = 1, ++row;
-  }
-  return bad;
 }
 
 TEST(TextTool, PanelPressSelectsTextAndShowsItsTitle) {

@@ -24,30 +24,7 @@ using test::countColour;
 using test::press;
 using test::pressButton;
 using test::run;
-
-// How many pixels of `text`, printed from (row, column), differ from its
-// glyphs in `fg` on `bg`. Pixels right of `maxX` are not looked at.
-int textMismatches(const std::uint8_t* pixels, int row, int column, const std::string& text, int fg,
-                   int bg, int maxX = 639) {
-  int bad = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    auto rows = glyph(static_cast<unsigned char>(text[i]));
-    int left = 8 * (column - 1 + static_cast<int>(i));
-    for (int gy = 0; gy < 16; ++gy)
-      for (int gx = 0; gx < 8; ++gx) {
-        int x = left + gx, y = 16 * (row - 1) + gy;
-        if (x > maxX) continue;
-        int want = (rows[gy] & (0x80 >> gx)) ? fg : bg;
-        bad += pixels[y * 640 + x] != want;
-      }
-  }
-  return bad;
-}
-
-int textMismatches(const RunOutcome& r, int row, int column, const std::string& text, int fg,
-                   int bg, int maxX = 639) {
-  return textMismatches(r.screen.pixels.data(), row, column, text, fg, bg, maxX);
-}
+using test::textMismatches;
 
 // The Paint box's three words, each inside its cell (the cell walls cross
 // the blanks between them).

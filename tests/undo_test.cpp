@@ -11,8 +11,8 @@
 #include "app/headless_run.h"
 #include "app/png_image.h"
 #include "core/history.h"
+#include "core/run_program.h"
 #include "core/session.h"
-#include "core/start_up.h"
 #include "hosts/headless/recording_host.h"
 #include "hosts/headless/script.h"
 #include "support/script_text.h"
@@ -290,9 +290,12 @@ TEST(UndoRun, TheStatusFollowsSaveLoadAndChange) {
   EXPECT_EQ(run(kBox1 + save5 + kBox2 + kUndo).pictureStatus, (PictureStatus{"PIC.QZ1", false}));
   EXPECT_EQ(run(kBox1 + fileCommand(285, {"2", base})).pictureStatus,
             (PictureStatus{"PIC.QZ1", true}));
-  // Choice 6 names the first file; a load names and keeps.
-  EXPECT_EQ(run(kBox1 + fileCommand(285, {"6", base})).pictureStatus,
-            (PictureStatus{"PIC.QZ1", false}));
+  // Choice 6 names the first file but keeps nothing: no load puts its four
+  // files back together. A load names and keeps.
+  const RunOutcome four = run(kBox1 + fileCommand(285, {"6", base}));
+  EXPECT_EQ(four.pictureStatus, (PictureStatus{"PIC.QZ1", true}));
+  ASSERT_NE(four.unsavedPicture, nullptr);
+  EXPECT_EQ(four.unsavedPicture->pixels, four.screen.pixels);
   EXPECT_EQ(run(kBox1 + kBox2 + fileCommand(225, {base + ".QZ4"})).pictureStatus,
             (PictureStatus{"PIC.QZ4", false}));
   // Whatever is kept, the unsaved picture is only there when it is not.

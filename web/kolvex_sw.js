@@ -5,10 +5,8 @@
 "use strict";
 
 const CACHE = "kolvex-page";
-const FILES = [
-  "./", "index.html", "kolvex_page.js", "kolvex.js", "kolvex.wasm", "fflate.js",
-  "kolvex.webmanifest", "kolvex.svg", "kolvex.png",
-];
+// Every file of the page, filled in by the build (web/web.cmake).
+const FILES = "@KOLVEX_WEB_OFFLINE_FILES@".split(";");
 
 self.addEventListener("install", (event) => {
   event.waitUntil((async () => {

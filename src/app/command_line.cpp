@@ -1,52 +1,27 @@
 #include "app/command_line.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <iostream>
-#include <memory>
-#include <sstream>
+#include <optional>
+#include <string>
+#include <vector>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include "app/convert.h"
-#include "app/headless_run.h"
 #include "app/png_image.h"
-#include "app/state_json.h"
-#include "app/unsaved.h"
-#include "core/session.h"
-#include "core/start_up.h"
-#include "hosts/common/end_signals.h"
-#include "hosts/headless/headless_host.h"
-#include "hosts/headless/recording_host.h"
-#include "machine/machine.h"
-#include "os/atomic_file.h"
-#include "program/program.h"
-
-#ifdef KOLVEX_HAVE_DESKTOP
-#include "hosts/desktop/desktop_host.h"
-#endif
-
-#ifndef KOLVEX_VERSION
-#define KOLVEX_VERSION "unknown"
-#endif
+#include "os/clock.h"
+#include "text/shown_text.h"
 
 namespace kolvex {
 
 namespace {
 
-// Exit status for a command line or script that cannot be run.
-constexpr int kBadCommandLine = 2;
-
-int parseScale(const std::string& text) {
+// `text` read as a whole number from `low` to `high`, in decimal with
+// nothing before or after it. Throws CommandLineError with `needs` (what
+// the option takes) for anything else.
+int wholeNumber(const std::string& text, int low, int high, const std::string& needs) {
   int value = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || value < 1 || value > 64)
-    throw CommandLineError("--scale needs a whole number from 1 to 64, not '" + text + "'");
+  if (ec != std::errc() || end != text.data() + text.size() || value < low || value > high)
+    throw CommandLineError(needs + ", not '" + shownText(text) + "'");
   return value;
 }
 
@@ -56,157 +31,17 @@ double parseClock(const std::string& text) {
   if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value) || value < 0 ||
       value >= 86400)
     throw CommandLineError(
-        "--clock needs the seconds after midnight, from 0 to below 86400, not '" + text + "'");
+        "--clock needs the seconds after midnight, from 0 to below 86400, not '" + shownText(text) +
+        "'");
   return value;
 }
 
 Date parseDate(const std::string& text) {
   std::optional<Date> date = parseDateText(text);
-  if (!date) throw CommandLineError("--date needs a date as MM-DD-YYYY, not '" + text + "'");
+  if (!date)
+    throw CommandLineError("--date needs a date as MM-DD-YYYY, not '" + shownText(text) + "'");
   return *date;
 }
-
-// The run has ended: write the outputs the command line asked for.
-void writeOutputs(const std::uint8_t* pixels, const Rgb6* palette, const std::string& state,
-                  const CommandLine& cl, std::ostream& err) {
-  if (cl.shot) {
-    std::string error;
-    if (!writeIndexedPng(*cl.shot, pixels, kScreenWidth, kScreenHeight, palette, &error))
-      err << "kolvex: cannot write the screenshot " << *cl.shot << ": " << error << "\n";
-  }
-  if (cl.state) {
-    if (int e = replaceFile(*cl.state, state))
-      err << "kolvex: cannot write the state " << *cl.state << ": " << errorText(e) << "\n";
-  }
-}
-
-// The run ended with the picture not kept: it goes to the unsaved folder.
-void keepPicture(const ScreenImage& picture, std::ostream& err) {
-  const std::optional<std::filesystem::path> folder = unsavedFolder();
-  if (!folder) {
-    err << "kolvex: the picture was not saved, and cannot be kept: neither XDG_STATE_HOME nor "
-           "HOME is set\n";
-    return;
-  }
-  keepUnsaved(picture, *folder, err);
-}
-
-int runHeadless(const CommandLine& cl, std::ostream& err) {
-  const std::string& file = *cl.script;
-  // The script is read as the run goes. One that cannot be read twice (a
-  // pipe) is read into memory first.
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    err << "kolvex: cannot read the script " << file << ": " << std::strerror(errno) << "\n";
-    return kBadCommandLine;
-  }
-  std::istringstream whole;
-  const bool seekable = in.tellg() != std::streampos(-1);
-  if (!seekable) {
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) {
-      err << "kolvex: cannot read the script " << file << "\n";
-      return kBadCommandLine;
-    }
-    whole.str(buffer.str());
-  }
-  catchEndSignals();
-  RunOutcome outcome;
-  try {
-    outcome = runScript(seekable ? static_cast<std::istream&>(in) : whole,
-                        HeadlessOptions{cl.date, cl.clock, {}}, cl.open);
-  } catch (const ScriptError& e) {
-    err << "kolvex: " << file << ":" << e.line << ": " << e.what() << "\n";
-    return kBadCommandLine;
-  } catch (const std::ios_base::failure&) {
-    err << "kolvex: cannot read the script " << file << "\n";
-    return kBadCommandLine;
-  }
-  for (const std::string& e : outcome.shotErrors)
-    err << "kolvex: cannot write the screenshot " << e << "\n";
-  if (cl.keepUnsaved && outcome.unsavedPicture) keepPicture(*outcome.unsavedPicture, err);
-  writeOutputs(outcome.screen.pixels.data(), outcome.screen.palette.data(), outcome.stateJson, cl,
-               err);
-  return outcome.status;
-}
-
-// Starts the recording that will replace `target`. A link is followed to the
-// file it names, and that file is replaced; a target that is there but is no
-// plain file (a folder, a device) or may not be written is refused, as
-// saves refuse it. "", or why it cannot be written.
-[[maybe_unused]] std::string startRecording(AtomicFileStream& file, const std::string& target) {
-  std::string path = target;
-  if (char* real = ::realpath(target.c_str(), nullptr)) {
-    path = real;
-    std::free(real);
-  }
-  mode_t mode = newFileMode();
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? errorText(EISDIR) : "not a plain file";
-    if (::access(path.c_str(), W_OK) != 0) return errorText(errno);
-    mode = st.st_mode & 07777;
-  }
-  const int e = file.open(path, mode);
-  return e == 0 ? std::string() : errorText(e);
-}
-
-int runDesktop(const CommandLine& cl, std::ostream& err) {
-#ifdef KOLVEX_HAVE_DESKTOP
-  DesktopOptions options;
-  options.scale = cl.scale;
-  options.fullscreen = cl.fullscreen;
-  options.date = cl.date;
-  options.clock = cl.clock;
-  std::unique_ptr<Host> host;
-  catchEndSignals();
-  try {
-    host = makeDesktopHost(options);
-  } catch (const std::exception& e) {
-    err << "kolvex: cannot open the window: " << e.what() << "\n"
-        << "kolvex: use --script FILE to run without a display\n";
-    return kBadCommandLine;
-  }
-  // --record: the session's input goes to the script file's temporary as it
-  // comes; the file takes its place when the run ends.
-  AtomicFileStream recordFile;
-  std::unique_ptr<RecordingHost> recorder;
-  if (cl.record) {
-    if (const std::string why = startRecording(recordFile, *cl.record); !why.empty()) {
-      err << "kolvex: cannot write the recording " << *cl.record << ": " << why << "\n";
-      return kBadCommandLine;
-    }
-    recorder = std::make_unique<RecordingHost>(*host, recordFile);
-    recorder->comment("kolvex " KOLVEX_VERSION " session: replay with kolvex --script FILE" +
-                      std::string(cl.open ? " " + *cl.open : ""));
-  }
-  Machine machine(recorder ? static_cast<Host&>(*recorder) : *host);
-  auto program = std::make_unique<Program>(machine);
-  Session session(*program);
-  const int status = runProgramOpening(*program, session, cl.open);
-  machine.files.abandonAll();  // a save cut short never replaces a file
-  if (!session.pictureKept()) keepPicture(session.picture(), err);
-  if (recorder) {
-    recorder->finish();
-    const int e = recordFile.commit();
-    if (recorder->failed())
-      err << "kolvex: the recording " << *cl.record << " could not be written whole\n";
-    else if (e != 0)
-      err << "kolvex: cannot write the recording " << *cl.record << ": " << errorText(e) << "\n";
-  }
-  writeOutputs(machine.screen.pixels(), machine.screen.palette(), stateJson(*program), cl, err);
-  return status;
-#else
-  (void)cl;
-  err << "kolvex: this build has no desktop window; use --script FILE\n";
-  return kBadCommandLine;
-#endif
-}
-
-}  // namespace
-
-namespace {
 
 // The argument at `index` read as an option: its name, and its value either
 // inline (--name=value) or as the next argument (which `index` then passes).
@@ -221,11 +56,11 @@ class OptionArgument {
   }
   std::string value() {
     if (inline_) return *inline_;
-    if (index_ + 1 >= args_.size()) throw CommandLineError(name + " needs a value");
+    if (index_ + 1 >= args_.size()) throw CommandLineError(shownText(name) + " needs a value");
     return args_[++index_];
   }
   void noValue() const {
-    if (inline_) throw CommandLineError(name + " takes no value");
+    if (inline_) throw CommandLineError(shownText(name) + " takes no value");
   }
 
   std::string name;
@@ -238,17 +73,9 @@ class OptionArgument {
 
 int parseFrame(const std::string& text) {
   if (text.size() != 1 || text[0] < '1' || text[0] > '4')
-    throw CommandLineError("--frame needs a frame number from 1 to 4, not '" + text + "'");
+    throw CommandLineError("--frame needs a frame number from 1 to 4, not '" + shownText(text) +
+                           "'");
   return text[0] - '0';
-}
-
-int parseThumbnailSize(const std::string& text) {
-  int value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || value < 1 || value > kMaxPngSide)
-    throw CommandLineError("--thumbnail needs a size in pixels from 1 to " +
-                           std::to_string(kMaxPngSide) + ", not '" + text + "'");
-  return value;
 }
 
 // `convert IN OUT [--screen] [--thumbnail SIZE] [--frame N] [--fit] [--date MM-DD-YYYY]`.
@@ -277,7 +104,9 @@ CommandLine parseConvert(const std::vector<std::string>& args) {
       noValue();
       request.screen = true;
     } else if (name == "--thumbnail") {
-      request.thumbnail = parseThumbnailSize(value());
+      request.thumbnail = wholeNumber(
+          value(), 1, kMaxPngSide,
+          "--thumbnail needs a size in pixels from 1 to " + std::to_string(kMaxPngSide));
     } else if (name == "--fit") {
       noValue();
       request.fit = true;
@@ -286,7 +115,7 @@ CommandLine parseConvert(const std::vector<std::string>& args) {
     } else if (name == "--date") {
       cl.date = parseDate(value());
     } else {
-      throw CommandLineError("convert: unknown option '" + name +
+      throw CommandLineError("convert: unknown option '" + shownText(name) +
                              "' (--screen, --thumbnail SIZE, --frame N, --fit, --date)");
     }
   }
@@ -322,7 +151,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       cl.version = true;
       return cl;
     } else if (name == "--scale") {
-      cl.scale = parseScale(value());
+      cl.scale = wholeNumber(value(), 1, 64, "--scale needs a whole number from 1 to 64");
     } else if (name == "--fullscreen") {
       noValue();
       cl.fullscreen = true;
@@ -346,12 +175,13 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       noValue();
       cl.keepUnsaved = true;
     } else if (name.starts_with("-")) {
-      throw CommandLineError("unknown option '" + name + "'");
+      throw CommandLineError("unknown option '" + shownText(name) + "'");
     } else if (!cl.open) {
       if (name.empty()) throw CommandLineError("the picture to open needs a file name");
       cl.open = name;
     } else {
-      throw CommandLineError("unexpected argument '" + name + "' (one picture file at most)");
+      throw CommandLineError("unexpected argument '" + shownText(name) +
+                             "' (one picture file at most)");
     }
     if (cl.script && cl.script->empty()) throw CommandLineError("--script needs a file name");
     if (cl.shot && cl.shot->empty()) throw CommandLineError("--shot needs a file name");
@@ -368,52 +198,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string usageText() {
-  // docs/usage.txt, made into string literals at build time (tools/usage_text.cpp).
+  // docs/usage.txt, made into string literals at build time (devtools/usage_text.cpp).
   return
 #include "usage_text.inc"
       ;
-}
-
-int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  CommandLine cl;
-  try {
-    cl = parseCommandLine(args);
-  } catch (const CommandLineError& e) {
-    err << "kolvex: " << e.what() << "\n"
-        << "Try 'kolvex --help' for more information.\n";
-    return kBadCommandLine;
-  }
-  if (cl.help) {
-    out << usageText();
-    return 0;
-  }
-  if (cl.version) {
-    out << "kolvex " << KOLVEX_VERSION << "\n";
-    return 0;
-  }
-  if (cl.convert) return runConvert(*cl.convert, cl.date, err);
-  if (cl.recover) {
-    const std::optional<std::filesystem::path> folder = unsavedFolder();
-    const std::optional<std::filesystem::path> newest =
-        folder ? newestUnsaved(*folder) : std::nullopt;
-    if (!newest) {
-      err << "kolvex: --recover: no unsaved picture is kept"
-          << (folder ? " in " + folder->string()
-                     : std::string(" (neither XDG_STATE_HOME nor HOME is set)"))
-          << "\n";
-      return 1;
-    }
-    cl.open = newest->string();
-  }
-  return cl.script ? runHeadless(cl, err) : runDesktop(cl, err);
-}
-
-int runMain(int argc, char** argv) {
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  const int status = runCommandLine(args, std::cout, std::cerr);
-  std::cout.flush();
-  return status;
 }
 
 }  // namespace kolvex

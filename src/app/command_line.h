@@ -1,7 +1,6 @@
-// The command line of the kolvex program.
+// The command line of the kolvex program: what its arguments ask for.
 #pragma once
 
-#include <iosfwd>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -49,13 +48,5 @@ CommandLine parseCommandLine(const std::vector<std::string>& args);
 
 // The text --help prints.
 std::string usageText();
-
-// Runs the program as the arguments (after the program name) ask, writing
-// messages to `out` and `err`. Returns the exit status.
-int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
-
-// Parses the arguments, starts the chosen host and runs the program.
-// Returns the exit status.
-int runMain(int argc, char** argv);
 
 }  // namespace kolvex

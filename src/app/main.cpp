@@ -1,4 +1,4 @@
-#include "app/command_line.h"
+#include "app/launch.h"
 
 int main(int argc, char** argv) {
   return kolvex::runMain(argc, argv);

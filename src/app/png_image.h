@@ -39,9 +39,9 @@ constexpr int kMaxPngSide = 8192;
 // kMaxPngSide.
 bool readPng(const std::string& path, RgbImage& image, std::string* error = nullptr);
 
-// Writes a presented frame's screen as writeIndexedPng does: what `shot` lines
+// Writes a presentation's screen as writeIndexedPng does: what `shot` lines
 // of a headless run write.
-bool writeScreenPng(const std::string& path, const Presentation& frame,
+bool writeScreenPng(const std::string& path, const Presentation& presentation,
                     std::string* error = nullptr);
 
 // True when the file starts with the eight bytes of the PNG signature.

@@ -1,15 +1,24 @@
 #include "app/unsaved.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <ostream>
 #include <regex>
 #include <system_error>
 #include <vector>
 
-#include "core/session.h"
+#include "core/history.h"
+#include "files/picture_file.h"
+#include "hosts/common/null_host.h"
 #include "machine/errors.h"
+#include "machine/machine.h"
+#include "os/atomic_file.h"
+#include "os/folders.h"
+#include "program/program.h"
+#include "text/shown_text.h"
 
 namespace kolvex {
 
@@ -17,37 +26,73 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A kept picture's name: date, time, perhaps a number, the extension.
-bool isKeptName(const std::string& name) {
-  static const std::regex pattern(R"(\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d(_\d+)?\.QZ1)");
-  return std::regex_match(name, pattern);
+// Only the user reads what was kept.
+constexpr mode_t kKeptFileMode = 0600;
+// The folders of our own, that only the user enters: kolvex/unsaved.
+constexpr int kPrivateLevels = 2;
+// The most pictures kept under one time stamp.
+constexpr int kMaxSameName = 10000;
+
+// A kept picture's name: the UTC date and time with a Z, perhaps a number,
+// the extension. Earlier versions named them by local time, without the Z.
+const std::regex& keptName() {
+  static const std::regex pattern(R"((\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d)(Z?)(?:_(\d+))?\.QZ1)");
+  return pattern;
 }
 
-// Newest last: the names sort by date and time, then by their number.
+// Where a kept picture stands among the others: by local time (kept before
+// the names took UTC) before by UTC, then by date and time, then by number.
+struct KeptOrder {
+  bool utc = false;
+  std::string stamp;
+  long number = 1;
+  auto operator<=>(const KeptOrder&) const = default;
+};
+
+std::optional<KeptOrder> keptOrder(const std::string& name) {
+  std::smatch m;
+  if (!std::regex_match(name, m, keptName())) return std::nullopt;
+  return KeptOrder{m[2].length() > 0, m[1].str(), m[3].matched ? std::atol(m[3].str().c_str()) : 1};
+}
+
+// Newest last. UTC only grows as the clock does, whatever the time zone.
 std::vector<fs::path> keptPictures(const fs::path& folder) {
-  std::vector<fs::path> out;
+  std::vector<std::pair<KeptOrder, fs::path>> found;
+  if (privateFolder(folder.string(), kPrivateLevels, false) != 0) return {};
+  // Plain files only: a link planted here is neither opened nor followed.
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-    if (isKeptName(it->path().filename().string()) && it->is_regular_file(ec))
-      out.push_back(it->path());
-  const auto key = [](const fs::path& p) {
-    const std::string name = p.stem().string();
-    const std::size_t under = name.find('_', 11);
-    const long number = under == std::string::npos ? 1 : std::atol(name.c_str() + under + 1);
-    return std::make_pair(name.substr(0, 19), number);
-  };
-  std::sort(out.begin(), out.end(),
-            [&](const fs::path& a, const fs::path& b) { return key(a) < key(b); });
+    if (const auto order = keptOrder(it->path().filename().string());
+        order && it->is_regular_file(ec) && !it->is_symlink(ec))
+      found.emplace_back(*order, it->path());
+  std::sort(found.begin(), found.end());
+  std::vector<fs::path> out;
+  for (auto& [order, path] : found) out.push_back(std::move(path));
   return out;
 }
 
 std::string timeStamp() {
   const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
   char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d_%H-%M-%S", &local);
+  std::strftime(text, sizeof text, "%Y-%m-%d_%H-%M-%SZ", &utc);
   return text;
+}
+
+// Writes the canvas of `picture` as a four-frame picture file (what Save as
+// choice 5 writes) to `path` through the atomic writer, on a machine of its
+// own with nothing behind it. Throws ProgramError (the file error) when it
+// cannot.
+void writePictureFile(const ScreenImage& picture, const std::string& path) {
+  NullHost host;
+  Machine machine(host);
+  auto program = std::make_unique<Program>(machine);
+  auto snap = std::make_unique<Screen::Snapshot>(machine.screen.snapshot());
+  snap->pixels = picture.pixels;
+  snap->palette = picture.palette;
+  machine.screen.restore(*snap);
+  saveFrames(*program, path, "FULL");
 }
 
 }  // namespace
@@ -63,33 +108,50 @@ std::optional<fs::path> unsavedFolder() {
 std::optional<fs::path> keepUnsaved(const ScreenImage& picture, const fs::path& folder,
                                     std::ostream& err) {
   std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) {
-    err << "kolvex: the picture was not saved, and cannot be kept in " << folder.string() << ": "
-        << ec.message() << "\n";
+  if (const int e = privateFolder(folder.string(), kPrivateLevels, true)) {
+    err << "kolvex: the picture was not saved, and cannot be kept in " << shownText(folder.string())
+        << ": " << errorText(e) << "\n";
     return std::nullopt;
   }
+  // The name is taken first, so that runs ending at once each keep their
+  // own: the one that gets "stamp" has it, the others go on to _2, _3 ...
   const std::string stamp = timeStamp();
   fs::path path = folder / (stamp + ".QZ1");
-  for (int n = 2; fs::exists(path, ec); ++n)
+  for (int n = 2;; ++n) {
+    const int e = reserveFile(path.string(), kKeptFileMode);
+    if (e == 0) break;
+    if (e != EEXIST || n > kMaxSameName) {
+      err << "kolvex: the picture was not saved, and cannot be kept in " << shownText(path.string())
+          << ": " << errorText(e) << "\n";
+      return std::nullopt;
+    }
     path = folder / (stamp + "_" + std::to_string(n) + ".QZ1");
+  }
   try {
     writePictureFile(picture, path.string());
   } catch (const ProgramError& e) {
-    err << "kolvex: the picture was not saved, and cannot be kept in " << path.string() << ": "
-        << e.what() << "\n";
+    fs::remove(path, ec);  // the name taken, still empty
+    err << "kolvex: the picture was not saved, and cannot be kept in " << shownText(path.string())
+        << ": " << e.what() << "\n";
     return std::nullopt;
   }
+  // The oldest go, never the one just kept (a clock set back may name it
+  // before the others).
   std::vector<fs::path> kept = keptPictures(folder);
-  for (std::size_t i = 0; i + kUnsavedKept < kept.size(); ++i) fs::remove(kept[i], ec);
-  err << "kolvex: the picture was not saved; it is kept in " << path.string() << "\n";
+  std::erase(kept, path);
+  for (std::size_t i = 0; i + kUnsavedKept < kept.size() + 1; ++i) fs::remove(kept[i], ec);
+  err << "kolvex: the picture was not saved; it is kept in " << shownText(path.string()) << "\n";
   return path;
 }
 
 std::optional<fs::path> newestUnsaved(const fs::path& folder) {
   std::vector<fs::path> kept = keptPictures(folder);
-  if (kept.empty()) return std::nullopt;
-  return kept.back();
+  // An empty file is a name taken by a run still writing its picture, or
+  // one that ended before it could.
+  std::error_code ec;
+  for (auto it = kept.rbegin(); it != kept.rend(); ++it)
+    if (fs::file_size(*it, ec) > 0 && !ec) return *it;
+  return std::nullopt;
 }
 
 }  // namespace kolvex

@@ -1,5 +1,5 @@
 // Unsaved pictures kept at the end of a run: a folder of picture files named
-// by the date and time they were kept, the newest 20 of them.
+// by the UTC date and time they were kept, the newest 20 of them.
 #pragma once
 
 #include <filesystem>
@@ -20,9 +20,11 @@ constexpr int kUnsavedKept = 20;
 std::optional<std::filesystem::path> unsavedFolder();
 
 // Writes the canvas of `picture` as a four-frame picture file named by the
-// local date and time (2026-12-30_14-05-09.QZ1; _2, _3 ... when that name is
+// UTC date and time (2026-12-30_14-05-09Z.QZ1; _2, _3 ... when that name is
 // taken) to `folder`, which is made when missing, and removes all but the
-// newest kUnsavedKept there. Tells on `err` where it went
+// newest kUnsavedKept there (never the one just written). Pictures named by
+// local time (no Z, kept by earlier versions) count as older than these. Tells on `err` where it
+// went
 // ("kolvex: the picture was not saved; it is kept in PATH"), or why it could
 // not be written. Returns the path written.
 std::optional<std::filesystem::path> keepUnsaved(const ScreenImage& picture,

@@ -2,8 +2,6 @@
 // its end, and returns its exit status. The page calls it asynchronously
 // (the run hands control back to the browser at its input reads).
 #include <emscripten.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -12,10 +10,13 @@
 #include <string>
 #include <string_view>
 
+#include "core/run_program.h"
 #include "core/session.h"
-#include "core/start_up.h"
+#include "hosts/web/page_events.h"
 #include "hosts/web/web_host.h"
 #include "machine/machine.h"
+#include "os/folders.h"
+#include "program/layout.h"
 #include "program/program.h"
 
 namespace {
@@ -25,24 +26,19 @@ namespace {
 // page offers what appears here as downloads.
 constexpr const char* kFilesFolder = "/pictures";
 
-// The page's own form of a picture's canvas, for a picture it kept in the
-// browser: "KOLVEX CANVAS\n", the width and height in decimal and "\n",
-// then one byte per pixel, its colour number, row by row.
-constexpr std::string_view kCanvasMagic = "KOLVEX CANVAS\n";
-constexpr int kCanvasWidth = 579, kCanvasHeight = 397;
-
-// Reads a canvas file the page wrote; nullopt for any other file (which is
-// then opened as a picture file).
+// Reads a canvas file the page wrote (page::kCanvasFileMagic); nullopt for
+// any other file (which is then opened as a picture file).
 std::optional<kolvex::CanvasImage> readCanvasFile(const std::string& path) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
   if (!file) return std::nullopt;
-  char magic[kCanvasMagic.size()] = {};
+  char magic[kolvex::page::kCanvasFileMagic.size()] = {};
   if (std::fread(magic, 1, sizeof magic, file.get()) != sizeof magic ||
-      std::string_view(magic, sizeof magic) != kCanvasMagic)
+      std::string_view(magic, sizeof magic) != kolvex::page::kCanvasFileMagic)
     return std::nullopt;
   int width = 0, height = 0;
   if (std::fscanf(file.get(), "%d %d", &width, &height) != 2 || std::fgetc(file.get()) != '\n' ||
-      width < 1 || height < 1 || width > kCanvasWidth || height > kCanvasHeight)
+      width < 1 || height < 1 || width > kolvex::kCanvas.width() ||
+      height > kolvex::kCanvas.height())
     return std::nullopt;
   kolvex::CanvasImage image;
   image.width = width;
@@ -59,22 +55,22 @@ std::optional<kolvex::CanvasImage> readCanvasFile(const std::string& path) {
 EM_JS(void, kolvex_web_started, (const char* folder),
       { Module.kolvexHost.started(UTF8ToString(folder)); });
 
-// The picture changed (or its status did): its 640 x 480 colour numbers,
-// the 16 colours at 8 bits a level, and whether it is kept in a file. The
-// page keeps an unsaved one when it goes away and makes "Download as PNG"
-// from it.
-EM_JS(void, kolvex_web_picture, (const unsigned char* pixels, const unsigned char* rgb, int kept), {
-  Module.kolvexHost.picture(HEAPU8.slice(pixels, pixels + 640 * 480), HEAPU8.slice(rgb, rgb + 48),
-                            kept != 0);
-});
+// The picture changed (or its status did): the screen's colour numbers
+// (`count` of them), the 16 colours at 8 bits a level, and whether it is
+// kept in a file. The page keeps an unsaved one when it goes away and makes
+// "Download as PNG" from it.
+EM_JS(void, kolvex_web_picture,
+      (const unsigned char* pixels, int count, const unsigned char* rgb, int kept), {
+        Module.kolvexHost.picture(HEAPU8.slice(pixels, pixels + count), HEAPU8.slice(rgb, rgb + 48),
+                                  kept != 0);
+      });
 
 extern "C" EMSCRIPTEN_KEEPALIVE int kolvex_run() {
   // The in-memory files start with the mask 0777, which would leave every
   // file the program writes unreadable (the page could not offer it, Load
   // could not open it); take the usual one.
-  ::umask(022);
-  ::mkdir(kFilesFolder, 0777);
-  if (::chdir(kFilesFolder) != 0) return 1;
+  kolvex::setFileMask(022);
+  if (!kolvex::enterFolder(kFilesFolder)) return 1;
   kolvex_web_started(kFilesFolder);
   auto host = std::make_unique<kolvex::WebHost>();
   auto machine = std::make_unique<kolvex::Machine>(*host);
@@ -91,7 +87,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int kolvex_run() {
       rgb[3 * i + 1] = kolvex::dacTo8(picture.palette[i].g);
       rgb[3 * i + 2] = kolvex::dacTo8(picture.palette[i].b);
     }
-    kolvex_web_picture(picture.pixels.data(), rgb.data(), s.pictureKept() ? 1 : 0);
+    kolvex_web_picture(picture.pixels.data(), static_cast<int>(picture.pixels.size()), rgb.data(),
+                       s.pictureKept() ? 1 : 0);
   });
   int status = kolvex::runProgram(*program, *session);
   // The last screen (an error's message, say) stays on the page.

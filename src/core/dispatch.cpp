@@ -20,7 +20,7 @@ namespace {
 // command of its own or a tool's routine.
 struct Command {
   const char* name;
-  void (*run)(Program&, DispatchScratch&);
+  void (*run)(Program&, DialogueBackup&);
   void (*tool)(Program&) = nullptr;
 };
 
@@ -31,19 +31,19 @@ constexpr Command toolCommand(ToolCode code) {
 }
 
 template <int Colour>
-void colourCommand(Program& p, DispatchScratch&) {
+void colourCommand(Program& p, DialogueBackup&) {
   selectColour(p, Colour);
 }
 
 template <void (*F)(Program&)>
-void plain(Program& p, DispatchScratch&) {
+void plain(Program& p, DialogueBackup&) {
   F(p);
 }
 
-void fileMenu(Program& p, DispatchScratch&) {
+void fileMenu(Program& p, DialogueBackup&) {
   drawMenu(p, "FILE", "");
 }
-void editMenu(Program& p, DispatchScratch&) {
+void editMenu(Program& p, DialogueBackup&) {
   drawMenu(p, "EDIT", "");
 }
 
@@ -103,13 +103,13 @@ static_assert(everyToolListed(), "a tool's command is missing from the dispatche
 
 void dispatchCommand(Program& program, const std::string& command) {
   const std::string name = command;  // our own copy: the command may rebind its slot
-  DispatchScratch scratch;           // released whenever we return
+  DialogueBackup backup;             // released whenever we return
   for (const Command& c : kCommands) {
     if (name == c.name) {
       if (c.tool)
         c.tool(program);
       else
-        c.run(program, scratch);
+        c.run(program, backup);
       return;
     }
   }

@@ -4,15 +4,12 @@
 #include <filesystem>
 
 #include "files/file_commands.h"
-#include "files/picture_file.h"
 #include "machine/errors.h"
+#include "program/layout.h"
 
 namespace kolvex {
 
 namespace {
-
-// The canvas, corners inclusive, where an image goes as LOAD puts a picture.
-constexpr int kCanvasX1 = 56, kCanvasY1 = 33, kCanvasX2 = 634, kCanvasY2 = 429;
 
 void copyScreen(const Screen& screen, ScreenImage& picture) {
   std::copy_n(screen.pixels(), picture.pixels.size(), picture.pixels.begin());
@@ -23,9 +20,6 @@ std::string shownName(const std::string& name) {
   const std::string file = std::filesystem::path(name).filename().string();
   return file.empty() ? name : file;
 }
-
-// A machine with nothing behind it, for writing a picture off screen.
-struct QuietHost : Host {};
 
 }  // namespace
 
@@ -132,12 +126,13 @@ void Session::open(const std::string& path) {
   if (imageReader_) image = imageReader_(path);
   if (image) {
     Screen& s = program_.screen;
-    s.fillBox(kCanvasX1, kCanvasY1, kCanvasX2, kCanvasY2, 0);
-    const int width = std::min(image->width, kCanvasX2 - kCanvasX1 + 1);
-    const int height = std::min(image->height, kCanvasY2 - kCanvasY1 + 1);
+    // Where Load puts a picture: cleared, the image from the top-left corner.
+    s.fillBox(kCanvas.x1, kCanvas.y1, kCanvas.x2, kCanvas.y2, 0);
+    const int width = std::min(image->width, kCanvas.width());
+    const int height = std::min(image->height, kCanvas.height());
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x)
-        s.pset(kCanvasX1 + x, kCanvasY1 + y,
+        s.pset(kCanvas.x1 + x, kCanvas.y1 + y,
                image->colours[static_cast<std::size_t>(y) * image->width + x]);
     program_.notePictureFile(path, true);
   } else {
@@ -167,17 +162,6 @@ void Session::publish() {
   if (shown_ && *shown_ == now) return;
   shown_ = now;
   program_.machine.showPictureStatus(now);
-}
-
-void writePictureFile(const ScreenImage& picture, const std::string& path) {
-  QuietHost host;
-  Machine machine(host);
-  auto program = std::make_unique<Program>(machine);
-  auto snap = std::make_unique<Screen::Snapshot>(machine.screen.snapshot());
-  snap->pixels = picture.pixels;
-  snap->palette = picture.palette;
-  machine.screen.restore(*snap);
-  saveFrames(*program, path, "FULL");
 }
 
 }  // namespace kolvex

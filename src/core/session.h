@@ -97,9 +97,4 @@ class Session {
   bool begun_ = false;
 };
 
-// Writes the canvas of `picture` as a four-frame picture file (what Save as
-// choice 5 writes) to `path` through the atomic writer. Throws
-// ProgramError (the file error) when it cannot.
-void writePictureFile(const ScreenImage& picture, const std::string& path);
-
 }  // namespace kolvex

@@ -1,34 +1,13 @@
 #include "core/start_up.h"
 
-#include <cstdio>
-#include <iostream>
-
-#include "core/dispatch.h"
-#include "core/session.h"
-#include "machine/errors.h"
 #include "mouse/mouse_commands.h"
 #include "mouse/mouse_gateway.h"
+#include "os/clock.h"
 #include "program/layout.h"
-#include "text/keys.h"
 #include "ui/menus.h"
 #include "ui/panels.h"
 
 namespace kolvex {
-
-const std::array<Button, 23> buttonTable = {{
-    {"PAINT", 5, 60, 55, 100, 1},   {"NORMAL", 56, 33, 635, 429, 1},
-    {"BOX", 5, 100, 55, 140, 1},    {"CIRCLE", 5, 140, 55, 180, 1},
-    {"DRAW", 5, 220, 55, 260, 1},   {"TEXT", 5, 300, 55, 340, 1},
-    {"LINE", 5, 260, 55, 300, 1},   {"FILE", 5, 7, 50, 32, 1},
-    {"EDIT", 50, 7, 100, 32, 1},    {"BLUE", 30, 360, 55, 380, 1},
-    {"GREEN", 30, 380, 55, 400, 1}, {"LBLUE", 30, 400, 55, 420, 1},
-    {"RED", 30, 420, 55, 440, 1},   {"PINK", 30, 440, 55, 460, 1},
-    {"ORANGE", 5, 360, 30, 380, 1}, {"WHITE", 5, 380, 30, 400, 1},
-    {"GREY", 5, 400, 30, 420, 1},   {"YELLOW", 5, 420, 30, 440, 1},
-    {"RGB", 5, 440, 30, 460, 1},    {"BLACK", 55, 430, 75, 460, 1},
-    {"BRRED", 75, 430, 95, 460, 1}, {"BRBLUE", 95, 430, 115, 460, 1},
-    {"FILL", 5, 180, 55, 220, 1},
-}};
 
 void startUp(Program& program) {
   Screen& s = program.screen;
@@ -42,7 +21,7 @@ void startUp(Program& program) {
   drawPanel(program, "LEFT");
   drawPanel(program, "DOWN");
   drawPanel(program, "TOP");
-  s.box(kCanvasFrame.x1, kCanvasFrame.y1, kCanvasFrame.x2, kCanvasFrame.y2, 14);
+  s.box(kCanvasOutline.x1, kCanvasOutline.y1, kCanvasOutline.x2, kCanvasOutline.y2, 14);
   s.fillBox(kTopBar.x1, kTopBar.y1, kTopBar.x2, kTopBar.y2, 8);
   s.copyOut(kTopBar.x1, kTopBar.y1, kTopBar.x2, kTopBar.y2, app.topBarImage);
   drawMenu(program, "DEFAULT", "");
@@ -51,109 +30,6 @@ void startUp(Program& program) {
   mouseCommand(program, "show");
   app.colour = 15;
   app.brushRadius = 5;
-}
-
-void hitButton(Program& program, const std::string& command, float x1, float y1, float x2, float y2,
-               float code) {
-  const MouseState& m = program.app.mouse;
-  if (m.x > x1 && m.x < x2 && m.y > y1 && m.y < y2 && m.buttons == code) {
-    dispatchCommand(program, command);
-  }
-}
-
-void mainLoopPass(Program& program) {
-  std::string key = program.machine.readKey();
-  if (key.size() == 1 && key[0] == keys::kEsc) throw ProgramEnd{0};
-  mouseCommand(program, "get");
-  for (const Button& b : buttonTable) hitButton(program, b.command, b.x1, b.y1, b.x2, b.y2, b.code);
-  for (std::size_t i = 0; i < program.app.optionSlots.size(); ++i) {
-    // Copied: a command may rebind the slot while it runs.
-    OptionSlot slot = program.app.optionSlots[i];
-    hitButton(program, slot.command, slot.x1, slot.y1, slot.x2, slot.y2, 1);
-  }
-}
-
-void mainLoop(Program& program) {
-  for (;;) mainLoopPass(program);
-}
-
-void mainLoop(Program& program, Session& session) {
-  for (;;) {
-    mainLoopPass(program);
-    session.afterPass();
-  }
-}
-
-namespace {
-
-// The error end: the message on the screen, then a key to end the run.
-void showErrorEnd(Program& program, const RunStop& stop) {
-  Screen& s = program.screen;
-  std::cerr << "kolvex: " << stop.message << "\n";
-  s.newLineIfNeeded();
-  s.print(stop.message + " in module KOLVEX2  at address " + stop.where, true);
-  s.print("Hit any key to return to system", true);
-  program.machine.flushKeys();
-  try {
-    program.machine.waitKey();
-  } catch (const ProgramEnd&) {
-    // The window closed or the script ran out while we waited: the run
-    // still ends with the error's number.
-  }
-}
-
-// A mouse stop: the text screen with an empty line and the stop's message.
-void showMouseStop(Program& program, const RunStop& stop) {
-  Screen& s = program.screen;
-  std::cerr << "kolvex: " << stop.message << "\n";
-  s.setMode(0);
-  s.print("", true);
-  s.print(stop.message, true);
-  program.machine.present();
-}
-
-// runProgram's body and its one catch; `ended` is called first whenever the
-// body ends by an exception, before any stop is shown.
-int runGuarded(Program& program, const std::function<void(Program&)>& body,
-               const std::function<void()>& ended) {
-  const RunStop stop = catchStop([&] {
-    try {
-      body(program);
-    } catch (...) {
-      if (ended) ended();
-      throw;
-    }
-  });
-  try {
-    if (stop.kind == RunStop::Kind::Error) showErrorEnd(program, stop);
-    if (stop.kind == RunStop::Kind::Mouse) showMouseStop(program, stop);
-  } catch (const ProgramEnd& end) {
-    return end.status;  // the run ended while the stop was being shown
-  }
-  return stop.status;  // 0 for a body that returns: the run ended normally
-}
-
-}  // namespace
-
-int runProgram(Program& program) {
-  Session session(program);
-  return runProgram(program, session);
-}
-
-int runProgram(Program& program, Session& session, const std::optional<std::string>& openFile) {
-  return runGuarded(
-      program,
-      [&](Program& p) {
-        startUp(p);
-        session.begin();
-        if (openFile) session.open(*openFile);
-        mainLoop(p, session);
-      },
-      [&] { session.end(); });
-}
-
-int runProgram(Program& program, const std::function<void(Program&)>& body) {
-  return runGuarded(program, body, {});
 }
 
 }  // namespace kolvex

@@ -17,7 +17,8 @@ namespace kolvex {
 
 namespace {
 
-constexpr int kScratchElements = 15001;
+// Elements of each half's image in the backup (0..15000).
+constexpr int kBackupElements = 15001;
 
 // Where a failed file command reports its error inside the dialogue box.
 constexpr int kFailureRow = 5, kFailureColumn = 10, kFailureColour = 12;
@@ -31,26 +32,26 @@ void clearBox(Program& program) {
 constexpr const FrameRect& kBoxLeft = kFrames[0];
 constexpr const FrameRect& kBoxRight = kFrames[1];
 
-// Copies what lies under the dialogue box into the two scratch arrays.
-void backUpBox(Program& program, DispatchScratch& scratch) {
-  scratch.left.assign(kScratchElements, 0);
-  scratch.right.assign(kScratchElements, 0);
+// Copies what lies under the dialogue box into the backup.
+void backUpBox(Program& program, DialogueBackup& backup) {
+  backup.left.assign(kBackupElements, 0);
+  backup.right.assign(kBackupElements, 0);
   program.screen.copyOut(kBoxLeft.x1, kBoxLeft.y1, kBoxLeft.x2, kBoxLeft.y2,
-                         std::span<std::int16_t>(scratch.left));
+                         std::span<std::int16_t>(backup.left));
   program.screen.copyOut(kBoxRight.x1, kBoxRight.y1, kBoxRight.x2, kBoxRight.y2,
-                         std::span<std::int16_t>(scratch.right));
+                         std::span<std::int16_t>(backup.right));
 }
 
 // Clears the box and puts the backup back; XOR on black gives the canvas
 // exactly. The backups are released.
-void restoreBox(Program& program, DispatchScratch& scratch) {
+void restoreBox(Program& program, DialogueBackup& backup) {
   clearBox(program);
-  program.screen.put(kBoxLeft.x1, kBoxLeft.y1, std::span<const std::int16_t>(scratch.left),
+  program.screen.put(kBoxLeft.x1, kBoxLeft.y1, std::span<const std::int16_t>(backup.left),
                      PutAction::Xor);
-  program.screen.put(kBoxRight.x1, kBoxRight.y1, std::span<const std::int16_t>(scratch.right),
+  program.screen.put(kBoxRight.x1, kBoxRight.y1, std::span<const std::int16_t>(backup.right),
                      PutAction::Xor);
-  std::vector<std::int16_t>().swap(scratch.left);
-  std::vector<std::int16_t>().swap(scratch.right);
+  std::vector<std::int16_t>().swap(backup.left);
+  std::vector<std::int16_t>().swap(backup.right);
 }
 
 // Shows a file error in the dialogue box and waits for a key; the caller
@@ -96,9 +97,9 @@ SaveChoice saveChoice(long choice) {
 
 }  // namespace
 
-void saveAsCommand(Program& program, DispatchScratch& scratch) {
+void saveAsCommand(Program& program, DialogueBackup& backup) {
   Screen& s = program.screen;
-  backUpBox(program, scratch);
+  backUpBox(program, backup);
   clearBox(program);
   s.setTextColour(10);
   s.locate(5, 10);
@@ -115,7 +116,7 @@ void saveAsCommand(Program& program, DispatchScratch& scratch) {
   // 255, which must not end the program and lose the picture.
   const long choice = answer == 7 ? 7 : roundHalfEven(answer);
   if (choice < 1 || choice > 6) {
-    restoreBox(program, scratch);
+    restoreBox(program, backup);
     return;
   }
 
@@ -123,7 +124,7 @@ void saveAsCommand(Program& program, DispatchScratch& scratch) {
   s.locate(5, 10);
   const std::string base = inputText(program.machine, "Enter filename", kDialogueArea);
   const SaveChoice row = saveChoice(choice);
-  restoreBox(program, scratch);
+  restoreBox(program, backup);
 
   for (std::size_t i = 0; i < row.frames.size(); ++i) {
     try {
@@ -138,7 +139,9 @@ void saveAsCommand(Program& program, DispatchScratch& scratch) {
       return;
     }
   }
-  program.notePictureFile(base + row.extensions[0], choice >= 5);
+  // Only choice 5 writes the whole canvas to one file that Load puts back;
+  // the four files of choice 6 are each read as a frame alone.
+  program.notePictureFile(base + row.extensions[0], choice == 5);
 }
 
 void loadNamedPicture(Program& program, const std::string& name, const Screen::Snapshot& before,
@@ -166,20 +169,20 @@ void openPicture(Program& program, const std::string& name) {
   loadNamedPicture(program, name, *before, paletteBefore);
 }
 
-void loadCommand(Program& program, DispatchScratch& scratch) {
+void loadCommand(Program& program, DialogueBackup& backup) {
   Screen& s = program.screen;
   // A failed load puts everything back as it was before the command.
   auto before = std::make_unique<Screen::Snapshot>(s.snapshot());
   const auto paletteBefore = program.app.paletteEntry;
 
-  backUpBox(program, scratch);
+  backUpBox(program, backup);
   clearBox(program);
   s.locate(5, 10);
   s.print("Enter FILENAME.EXT <BLANK> TO CANCEL :-", true);
   s.locate(6, 10);
   const std::string name = inputText(program.machine, "", kDialogueArea);
   if (name.empty()) {
-    restoreBox(program, scratch);
+    restoreBox(program, backup);
     return;
   }
 

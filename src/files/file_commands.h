@@ -10,14 +10,15 @@
 
 namespace kolvex {
 
-// The dispatcher's two scratch image arrays of 16-bit elements 0..15000,
-// sized by the file dialogues while they run and released on every return.
-struct DispatchScratch {
+// What lies under the file dialogue box while it is up: the images of its
+// two halves, arrays of 16-bit elements 0..15000. The dispatcher owns one
+// for each command; the file dialogues fill it and release it on return.
+struct DialogueBackup {
   std::vector<std::int16_t> left, right;
 };
 
-void saveAsCommand(Program& program, DispatchScratch& scratch);
-void loadCommand(Program& program, DispatchScratch& scratch);
+void saveAsCommand(Program& program, DialogueBackup& backup);
+void loadCommand(Program& program, DialogueBackup& backup);
 
 // Load's last step: clears the canvas and loads `name` onto it. A file that
 // cannot be loaded is reported in the dialogue box ("Hit any key to

@@ -6,6 +6,7 @@
 
 #include "machine/errors.h"
 #include "machine/file_channels.h"
+#include "machine/file_channels_plain.h"
 #include "ui/widgets.h"
 
 namespace kolvex {
@@ -124,7 +125,9 @@ void loadLegacyPicture(Program& program, const std::string& fileName, float x, f
   // meanwhile, so a bar of the length already shown would draw the same
   // pixels again: the reads up to the next change of its length (or the
   // block's end) are made in one go, then the bar drawn. A read that fails
-  // leaves the bar as drawing it at every read would have.
+  // leaves the bar as drawing it at every read would have. (Built on the
+  // plain routines, it is drawn at every read.)
+  constexpr bool batched = !kPlainFileRoutines;
   float progress = 0;
   int shown = -1;
   for (auto& block : blocks) {
@@ -133,11 +136,11 @@ void loadLegacyPicture(Program& program, const std::string& fileName, float x, f
       do {
         length = advanceLegacyProgress(progress);
         ++reads;
-      } while (length == shown && i + reads * kLegacyItemsPerRead < kLegacyReadElements);
+      } while (batched && length == shown && i + reads * kLegacyItemsPerRead < kLegacyReadElements);
       const int count = reads * kLegacyItemsPerRead;
       files.readIntegers(3, std::span<std::int32_t>(block.data() + i, count));
       i += count;
-      if (length != shown) {
+      if (length != shown || !batched) {
         shown = length;
         drawBar(program, static_cast<float>(length), 10, 400, "");
       }

@@ -1,22 +1,20 @@
+// The channel table: opening, closing and finding channels. The item reader
+// is in item_reader.cpp, the record writer in record_writer.cpp.
 #include "machine/file_channels.h"
 
 #include <algorithm>
-#include <charconv>
+#include <cerrno>
 #include <climits>
-#include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
-#include <limits>
 #include <optional>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "machine/errors.h"
+#include "machine/file_channel.h"
+#include "machine/file_channels_plain.h"
 #include "os/atomic_file.h"
-#include "text/number_text.h"
+#include "os/output_target.h"
+#include "os/read_file.h"
 
 namespace kolvex {
 
@@ -25,100 +23,11 @@ namespace fs = std::filesystem;
 // Channel numbers the facility accepts.
 constexpr int kFirstChannel = 1;
 constexpr int kLastChannel = 255;
-// Room an output channel's text starts with: a picture file is 150-170 KB.
-constexpr std::size_t kOutputRoom = 256 * 1024;
-// The most room a closed channel's buffers keep for the next one.
-constexpr std::size_t kKeptRoom = 4 * 1024 * 1024;
 // An input file is held in memory whole; a picture file is well under 1 MB,
 // so anything past this is refused with "Out of memory".
 constexpr std::size_t kMaxInputFile = 64 * 1024 * 1024;
 
 namespace {
-
-// An output channel's text: the whole file, put together in memory and
-// written at close. Unlike a std::string its room is not cleared before it
-// is written into.
-class TextBuffer {
- public:
-  // Room for `n` more bytes at the end; write them there, then call grow.
-  char* room(std::size_t n) {
-    if (capacity_ - size_ < n) {
-      std::size_t capacity = std::max({capacity_ * 2, size_ + n, kOutputRoom});
-      std::unique_ptr<char[]> bytes(new char[capacity]);  // not cleared: written before read
-      if (size_ > 0) std::memcpy(bytes.get(), bytes_.get(), size_);
-      bytes_ = std::move(bytes);
-      capacity_ = capacity;
-    }
-    return bytes_.get() + size_;
-  }
-  void grow(const char* end) { size_ = static_cast<std::size_t>(end - bytes_.get()); }
-  void append(std::string_view text) {
-    std::memcpy(room(text.size()), text.data(), text.size());
-    size_ += text.size();
-  }
-  void push(char c) {
-    *room(1) = c;
-    ++size_;
-  }
-  std::string_view text() const { return {bytes_.get(), size_}; }
-  bool empty() const { return size_ == 0; }
-  void clear() { size_ = 0; }
-  std::size_t capacity() const { return capacity_; }
-  void release() { *this = TextBuffer(); }
-
- private:
-  std::unique_ptr<char[]> bytes_;
-  std::size_t size_ = 0, capacity_ = 0;
-};
-
-}  // namespace
-
-struct FileChannels::Channel {
-  FileMode mode = FileMode::Input;
-  std::string name;   // as given to open
-  fs::path absolute;  // the name made absolute, to tell two channels on one file
-  std::optional<std::pair<dev_t, ino_t>> identity;  // of the file, when it exists
-
-  // Input: the whole file, the read position, and the end of the last byte
-  // that is not a blank or a line end (no item can start at or after it).
-  std::string data;
-  std::size_t pos = 0;
-  std::size_t contentEnd = 0;
-
-  // Output: the file that will replace the target, its text (written at
-  // close), and the first error met (0: none).
-  AtomicFile out;
-  TextBuffer pending;
-  int error = 0;
-
-  // Ready for another file, the buffers' room kept.
-  void reset() {
-    mode = FileMode::Input;
-    name.clear();
-    absolute.clear();
-    identity.reset();
-    data.clear();
-    pos = contentEnd = 0;
-    out.discard();
-    pending.clear();
-    error = 0;
-    // Room for an unusually large file is not worth keeping.
-    if (data.capacity() > kKeptRoom) std::string().swap(data);
-    if (pending.capacity() > kKeptRoom) pending.release();
-  }
-};
-
-namespace {
-
-bool isLineEnd(char c) {
-  return c == '\r' || c == '\n';
-}
-
-// A blank between items is a space; a tab is a character of an item like
-// any other.
-bool isSpace(char c) {
-  return c == ' ';
-}
 
 // The end of the last byte that is not a blank or a line end (no item can
 // start at or after it).
@@ -150,12 +59,6 @@ fs::path absoluteName(std::string_view name) {
   fs::path p = fs::absolute(fs::path(name), ec);
   if (ec) p = fs::path(name);
   return p.lexically_normal();
-}
-
-std::optional<std::pair<dev_t, ino_t>> identityOf(const std::string& name) {
-  struct stat st;
-  if (::stat(name.c_str(), &st) != 0) return std::nullopt;
-  return std::make_pair(st.st_dev, st.st_ino);
 }
 
 // Writes out the text; the first failure is kept in the channel.
@@ -209,87 +112,48 @@ namespace {
 
 constexpr const char* kOpen = "open";
 
-// Reads the whole file into the channel. Every refusal but a denied access
-// reads as a missing file; a folder or a device is no file to read either.
+// The error of a file that could not be read. Every refusal but a denied
+// access reads as a missing file; a folder or a device is no file to read
+// either.
+int inputError(const WholeFile& read) {
+  switch (read.failedStep) {
+    case WholeFile::Step::Open:
+      return read.error == EACCES || read.error == EPERM ? kPathFileAccessError : kFileNotFound;
+    case WholeFile::Step::Kind:
+      return kFileNotFound;
+    case WholeFile::Step::Size:
+      return kOutOfMemory;
+    case WholeFile::Step::Read:
+    case WholeFile::Step::None:
+      break;
+  }
+  return kPathFileAccessError;
+}
+
+// Reads the whole file into the channel.
 void openInput(FileChannels::Channel& ch, bool badName) {
   if (badName) raiseError(kFileNotFound, kOpen);
-  int fd = ::open(ch.name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0)
-    raiseError(errno == EACCES || errno == EPERM ? kPathFileAccessError : kFileNotFound, kOpen);
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    raiseError(kFileNotFound, kOpen);
-  }
-  if (static_cast<std::size_t>(st.st_size) > kMaxInputFile) {
-    ::close(fd);
-    raiseError(kOutOfMemory, kOpen);
-  }
-  ch.identity = std::make_pair(st.st_dev, st.st_ino);
-  // Read straight into the channel's buffer, sized from the file (one byte
-  // more, to see its end at once); a file that grows meanwhile gets more room.
-  std::string& data = ch.data;
-  std::size_t got = 0;
-  data.resize(static_cast<std::size_t>(st.st_size) + 1);
-  for (;;) {
-    if (got == data.size()) {
-      if (data.size() > kMaxInputFile) {
-        ::close(fd);
-        raiseError(kOutOfMemory, kOpen);
-      }
-      data.resize(std::min(2 * data.size(), kMaxInputFile + 1));
-    }
-    ssize_t n = ::read(fd, data.data() + got, data.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      raiseError(kPathFileAccessError, kOpen);
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  data.resize(got);
+  const WholeFile read = readWholeFile(ch.name, kMaxInputFile, ch.data);
+  if (read.failedStep != WholeFile::Step::None) raiseError(inputError(read), kOpen);
+  ch.identity = read.identity;
   ch.contentEnd = contentEndOf(ch.data);
 }
 
 // Starts the file that will replace the target. The name is kept as given;
-// only a link is followed to the file it names, so that the file and not the
-// link is replaced.
+// a link is followed to the file it names (resolveOutputTarget), so that the
+// file and not the link is replaced.
 void openOutput(FileChannels::Channel& ch, bool badName) {
-  fs::path target(ch.name);
-  if (badName || !target.has_filename() || target.filename() == "." || target.filename() == "..")
+  const fs::path name(ch.name);
+  if (badName || !name.has_filename() || name.filename() == "." || name.filename() == "..")
     raiseError(kBadFileName, kOpen);
-  if (target.filename().native().size() > NAME_MAX) raiseError(kBadFileName, kOpen);
-  // What the name is, once: a link is looked at again where it leads.
-  struct stat st;
-  bool exists = ::lstat(ch.name.c_str(), &st) == 0;
-  int missing = exists ? 0 : errno;
-  if (exists && S_ISLNK(st.st_mode)) {
-    char* real = ::realpath(ch.name.c_str(), nullptr);
-    if (real) {
-      target = real;
-      std::free(real);
-    }
-    exists = ::stat(target.c_str(), &st) == 0;
-    missing = exists ? 0 : errno;
-  }
-  const std::string targetName = target.native();
-  mode_t fileMode = 0;
-  if (exists) {
-    // Only a plain file we may write is replaced: never a folder, a device
-    // or a read-only file.
-    if (!S_ISREG(st.st_mode) || ::access(targetName.c_str(), W_OK) != 0)
-      raiseError(kPathFileAccessError, kOpen);
-    fileMode = st.st_mode & 07777;
-    ch.identity = std::make_pair(st.st_dev, st.st_ino);
-  } else if (missing == ENOTDIR) {
+  if (name.filename().native().size() > NAME_MAX) raiseError(kBadFileName, kOpen);
+  const OutputTarget target = resolveOutputTarget(ch.name);
+  if (target.refusal != OutputTarget::Refusal::None) raiseError(kPathFileAccessError, kOpen);
+  if (target.exists)
+    ch.identity = target.identity;
+  else if (target.error == ENOTDIR)
     raiseError(kPathNotFound, kOpen);
-  } else {
-    fileMode = newFileMode();
-  }
-
-  if (int err = ch.out.open(targetName, fileMode)) raiseError(outputError(err), kOpen);
+  if (int err = ch.out.open(target.path, target.mode)) raiseError(outputError(err), kOpen);
 }
 
 }  // namespace
@@ -312,7 +176,7 @@ void FileChannels::open(std::string_view name, int channel, FileMode mode) {
   bool compared = false;
   for (const auto& [number, other] : channels_) {
     if (mode == FileMode::Input && other->mode == FileMode::Input) continue;
-    if (!compared && !badName) ch->identity = identityOf(ch->name);
+    if (!compared && !badName) ch->identity = fileIdentity(ch->name);
     compared = true;
     bool same = other->absolute == ch->absolute ||
                 (ch->identity && other->identity && *ch->identity == *other->identity);
@@ -337,218 +201,6 @@ FileChannels::Channel& FileChannels::channelFor(int channel, FileMode mode, cons
   return *it->second;
 }
 
-namespace {
-
-void appendNumber(TextBuffer& out, std::int32_t value) {
-  char* at = out.room(12);
-  out.grow(std::to_chars(at, at + 12, value).ptr);
-}
-
-// A record of ten zeros, the most common line of a picture file.
-constexpr std::string_view kTenZeros = "0,0,0,0,0,0,0,0,0,0\r\n";
-
-}  // namespace
-
-// Texts are written between double quotes as they stand; a text holding a
-// double quote would read back as more than one item (the program writes
-// none).
-void FileChannels::writeRecord(int channel, const std::vector<RecordItem>& items) {
-  Channel& ch = channelFor(channel, FileMode::Output, "writeRecord");
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) ch.pending.push(',');
-    if (const auto* text = std::get_if<std::string>(&items[i])) {
-      ch.pending.push('"');
-      ch.pending.append(*text);
-      ch.pending.push('"');
-    } else {
-      appendNumber(ch.pending, std::get<std::int32_t>(items[i]));
-    }
-  }
-  ch.pending.append("\r\n");
-  if (ch.error != 0) raiseError(ch.error, "writeRecord");
-}
-
-void FileChannels::writeNumbers(int channel, std::span<const std::int32_t> numbers,
-                                std::size_t perRecord) {
-  const char* where = "writeNumbers";
-  Channel& ch = channelFor(channel, FileMode::Output, where);
-  // Room for the longest text the numbers can make (a comma or CR LF after
-  // each number of up to 11 characters, and a last CR LF), written in place.
-  const std::size_t records = perRecord == 0 ? 1 : numbers.size() / perRecord + 1;
-  char* const start = ch.pending.room(12 * numbers.size() + records * 2 + 2);
-  char* out = start;
-  const std::int32_t* n = numbers.data();
-  const std::int32_t* const end = n + numbers.size();
-  if (perRecord == 10) {
-    // Whole records of ten zeros, the blank parts of a picture, in one copy.
-    while (end - n >= 10) {
-      std::int32_t any = 0;
-      for (int k = 0; k < 10; ++k) any |= n[k];
-      if (any == 0) {
-        std::memcpy(out, kTenZeros.data(), kTenZeros.size());
-        out += kTenZeros.size();
-      } else {
-        for (int k = 0; k < 9; ++k) {
-          out = std::to_chars(out, out + 11, n[k]).ptr;
-          *out++ = ',';
-        }
-        out = std::to_chars(out, out + 11, n[9]).ptr;
-        *out++ = '\r';
-        *out++ = '\n';
-      }
-      n += 10;
-    }
-  }
-  std::size_t inRecord = 0;
-  for (; n < end; ++n) {
-    if (inRecord > 0) *out++ = ',';
-    out = std::to_chars(out, out + 11, *n).ptr;
-    if (++inRecord == perRecord) {
-      *out++ = '\r';
-      *out++ = '\n';
-      inRecord = 0;
-    }
-  }
-  if (perRecord == 0 || inRecord > 0) {
-    *out++ = '\r';
-    *out++ = '\n';
-  }
-  ch.pending.grow(out);
-  if (ch.error != 0) raiseError(ch.error, where);
-}
-
-namespace {
-
-// Finds the next item and consumes it with what ends it. Only blanks are
-// skipped before an item: at a line end the item is empty (read as "" or 0),
-// so an empty line is one empty item, and so is what stands between a comma
-// and the line end. Blanks and line ends up to the end of the file hold no
-// item at all. The item's text is given as a view into the channel's data.
-std::string_view readRaw(FileChannels::Channel& ch, bool number, const char* where) {
-  const std::string& d = ch.data;
-  std::size_t& p = ch.pos;
-  const std::size_t end = d.size();
-  while (p < end && isSpace(d[p])) ++p;
-  if (p >= ch.contentEnd) raiseError(kInputPastEndOfFile, where);
-
-  std::string_view item;
-  if (!number && d[p] == '"') {
-    // A quoted text runs to the closing quote, line ends and all, or to the
-    // end of the file.
-    std::size_t close = d.find('"', p + 1);
-    if (close == std::string::npos) close = end;
-    item = std::string_view(d).substr(p + 1, close - p - 1);
-    p = close < end ? close + 1 : end;
-  } else {
-    std::size_t start = p;
-    while (p < end && d[p] != ',' && !isLineEnd(d[p]) && !(number && isSpace(d[p]))) ++p;
-    std::size_t stop = p;
-    while (stop > start && isSpace(d[stop - 1])) --stop;
-    item = std::string_view(d).substr(start, stop - start);
-  }
-
-  while (p < end && isSpace(d[p])) ++p;
-  if (p < end) {
-    if (d[p] == ',') {
-      ++p;
-    } else if (d[p] == '\r') {
-      ++p;
-      if (p < end && d[p] == '\n') ++p;
-    } else if (d[p] == '\n') {
-      ++p;
-    }
-  }
-  return item;
-}
-
-}  // namespace
-
-std::string FileChannels::readText(int channel) {
-  const char* where = "readText";
-  return std::string(readRaw(channelFor(channel, FileMode::Input, where), false, where));
-}
-
-// Number items are rounded to the nearest integer, halves to even; a value
-// that does not fit in 32 bits is an overflow (error 6).
-namespace {
-
-// The quick way for what picture files hold: an optional minus sign and up
-// to ten digits that fit in 32 bits, ended by a comma, a line end or the end
-// of the file. It reads exactly as the general way does, or reads nothing
-// and gives false.
-// It works on the data `d` (`end` bytes, items before `contentEnd`) from
-// `pos`, which it moves past what it read; the callers keep these in hand.
-[[gnu::always_inline]] inline bool quickInteger(const char* d, std::size_t end,
-                                                std::size_t contentEnd, std::size_t& pos,
-                                                std::int32_t& out) {
-  std::size_t p = pos;
-  while (p < end && isSpace(d[p])) ++p;
-  if (p >= contentEnd) return false;
-  const bool negative = d[p] == '-';
-  const std::size_t digits = negative ? p + 1 : p;
-  std::size_t q = digits;
-  std::int64_t value = 0;
-  for (; q < end && q - digits < 10 && d[q] >= '0' && d[q] <= '9'; ++q)
-    value = value * 10 + (d[q] - '0');
-  if (q == digits || !(q == end || d[q] == ',' || isLineEnd(d[q]))) return false;
-  if (negative) value = -value;
-  if (value < INT32_MIN || value > INT32_MAX) return false;
-  if (q < end && d[q] == '\r' && q + 1 < end && d[q + 1] == '\n')
-    q += 2;
-  else if (q < end)
-    ++q;
-  pos = q;
-  out = static_cast<std::int32_t>(value);
-  return true;
-}
-
-bool quickInteger(FileChannels::Channel& ch, std::int32_t& out) {
-  return quickInteger(ch.data.data(), ch.data.size(), ch.contentEnd, ch.pos, out);
-}
-
-std::int32_t generalInteger(FileChannels::Channel& ch, const char* where) {
-  double value = numberFromText(readRaw(ch, true, where));
-  double rounded = std::nearbyint(value);
-  if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) raiseError(kOverflow, where);
-  return static_cast<std::int32_t>(rounded);
-}
-
-}  // namespace
-
-std::int32_t FileChannels::readInteger(int channel) {
-  const char* where = "readInteger";
-  Channel& ch = channelFor(channel, FileMode::Input, where);
-  std::int32_t value;
-  return quickInteger(ch, value) ? value : generalInteger(ch, where);
-}
-
-void FileChannels::readIntegers(int channel, std::span<std::int32_t> out) {
-  const char* where = "readIntegers";
-  Channel& ch = channelFor(channel, FileMode::Input, where);
-  const char* d = ch.data.data();
-  const std::size_t end = ch.data.size(), contentEnd = ch.contentEnd;
-  std::size_t pos = ch.pos;
-  for (std::int32_t& v : out) {
-    if (quickInteger(d, end, contentEnd, pos, v)) continue;
-    ch.pos = pos;
-    v = generalInteger(ch, where);
-    pos = ch.pos;
-  }
-  ch.pos = pos;
-}
-
-// A value beyond single precision is an overflow (error 6); one too small
-// for it reads as 0.
-float FileChannels::readSingle(int channel) {
-  const char* where = "readSingle";
-  const std::string_view text = readRaw(channelFor(channel, FileMode::Input, where), true, where);
-  std::size_t length = numberTextLength(text);
-  if (length == 0) return 0.0f;
-  auto value = numberTextToFloat(text.substr(0, length));
-  if (!value) raiseError(kOverflow, "readSingle");
-  return *value;
-}
-
 // A failed output raises its error here, after the temporary file has been
 // removed (the target is left as it was); a failure seen by an earlier
 // writeRecord is raised again.
@@ -559,7 +211,8 @@ void FileChannels::close(int channel) {
   channels_.erase(it);
   const int err = ch->mode == FileMode::Output ? commitOutput(*ch) : 0;
   ch->reset();
-  spare_ = std::move(ch);
+  // The plain way makes every channel anew.
+  if (!kPlainFileRoutines) spare_ = std::move(ch);
   if (err != 0) raiseError(err, "close");
 }
 
@@ -581,17 +234,6 @@ void FileChannels::abandonAll() {
     if (ch->mode == FileMode::Output) ch->out.discard();
   }
   channels_.clear();
-}
-
-// The longest number text at the start is taken ("12abc" is 12); none is 0.
-// A value beyond double precision gives an infinity, which the readers
-// report as an overflow.
-double numberFromText(std::string_view text) {
-  std::size_t length = numberTextLength(text);
-  if (length == 0) return 0.0;
-  std::string_view number = text.substr(0, length);
-  if (auto value = numberTextToDouble(number)) return *value;
-  return number.front() == '-' ? -HUGE_VAL : HUGE_VAL;
 }
 
 }  // namespace kolvex

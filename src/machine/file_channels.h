@@ -73,6 +73,8 @@ class FileChannels {
   struct Channel;
 
  private:
+  friend struct PlainFileRoutines;  // the plain twins of the fast routines
+
   // The open channel `channel` in `mode`; error 52 (from `where`) otherwise.
   Channel& channelFor(int channel, FileMode mode, const char* where);
 

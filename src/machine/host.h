@@ -2,7 +2,7 @@
 //
 // A host (the desktop window, the web page, the headless script runner)
 // implements Host. The program never knows which host runs it: it draws
-// into its own Screen, hands frames over here at every input read, and takes
+// into its own Screen, hands presentations over here at every input read, and takes
 // pointer readings, keys, the time of day and the date from here.
 #pragma once
 
@@ -47,14 +47,14 @@ struct Presentation {
   PointerRange pointerRange;             // the driver's limits for the pointer
   // While a line input waits for typing: the top-left pixel of the 8 x 16
   // cell the next character goes to. A host may draw a text cursor there
-  // over the frame, as it draws the pointer; it is never in the pixels.
+  // over the screen, as it draws the pointer; it is never in the pixels.
   bool textCursorShown = false;
   int textCursorX = 0, textCursorY = 0;
   // How many keys the line input has refused so far (typed past the last
   // cell it may write): a host shows each new refusal (a blink, a bell).
   std::uint32_t refusedKeys = 0;
   // The pixels that changed since the previous present (a host that skips
-  // frames adds these up). Empty while the generation moved: take it all.
+  // presentations adds these up). Empty while the generation moved: take it all.
   ScreenDamage damage;
 };
 
@@ -94,7 +94,7 @@ class Host {
   // Called at every input read (pointer or keyboard), before the read, with
   // the screen as it now stands. The host shows it when it is new (different
   // generation, pointer moved or shown/hidden) and when its display allows;
-  // it may skip frames but must show the latest one eventually.
+  // it may skip presentations but must show the latest one eventually.
   // Default: nothing is shown.
   virtual void present(const Presentation&) {}
 

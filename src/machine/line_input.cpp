@@ -45,7 +45,7 @@ class StreamCells {
  public:
   explicit StreamCells(Screen& screen)
       : screen_(screen),
-        lastRow_(screen.mode() == 0 ? 25 : 30),
+        lastRow_(screen.textRows()),
         start_((screen.cursorRow() - 1) * kColumns + screen.cursorColumn() - 1) {}
 
   std::size_t capacity() const { return kMaxInputLine; }

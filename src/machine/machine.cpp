@@ -2,24 +2,24 @@
 
 namespace kolvex {
 
-Presentation Machine::frame() const {
-  Presentation frame;
-  frame.pixels = screen.pixels();
-  frame.palette = screen.palette();
-  frame.generation = screen.generation();
-  frame.pointerShown = mouse.shown();
-  frame.pointerX = mouse.x();
-  frame.pointerY = mouse.y();
-  frame.pointerRange = mouse.range();
-  frame.textCursorShown = textCursor_;
-  frame.textCursorX = textCursorX_;
-  frame.textCursorY = textCursorY_;
-  frame.refusedKeys = refusedKeys_;
-  return frame;
+Presentation Machine::presentation() const {
+  Presentation presentation;
+  presentation.pixels = screen.pixels();
+  presentation.palette = screen.palette();
+  presentation.generation = screen.generation();
+  presentation.pointerShown = mouse.shown();
+  presentation.pointerX = mouse.x();
+  presentation.pointerY = mouse.y();
+  presentation.pointerRange = mouse.range();
+  presentation.textCursorShown = textCursor_;
+  presentation.textCursorX = textCursorX_;
+  presentation.textCursorY = textCursorY_;
+  presentation.refusedKeys = refusedKeys_;
+  return presentation;
 }
 
 void Machine::present() {
-  Presentation now = frame();
+  Presentation now = presentation();
   now.damage = screen.takeDamage();
   host_.present(now);
 }

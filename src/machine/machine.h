@@ -22,7 +22,7 @@ class Machine {
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
-  // Hands the current frame to the host.
+  // Hands the current presentation to the host.
   void present();
   // One waiting key or "" (presents first).
   std::string readKey();
@@ -36,11 +36,11 @@ class Machine {
   Date today() { return host_.today(); }
 
   // Interrupt 33h: the driver function in ax with bx, cx, dx, registers
-  // written back (MouseDriver::interrupt). Function 3 presents the frame
+  // written back (MouseDriver::interrupt). Function 3 presents the screen
   // before it reads the pointer; function 4 moves the host's pointer too.
   void mouseInterrupt(std::int16_t& ax, std::int16_t& bx, std::int16_t& cx, std::int16_t& dx);
 
-  // The line input's typing point, drawn by the host over the frame while
+  // The line input's typing point, drawn by the host over the screen while
   // shown (Presentation::textCursorShown); a refused key is counted for the host
   // to show.
   void showTextCursor(int x, int y) {
@@ -56,8 +56,8 @@ class Machine {
   HostRequest takeRequest() { return host_.takeRequest(); }
   void showPictureStatus(const PictureStatus& status) { host_.showPictureStatus(status); }
 
-  // The frame as the host would be handed it now.
-  Presentation frame() const;
+  // The presentation as the host would be handed it now.
+  Presentation presentation() const;
 
   Screen screen;
   MouseDriver mouse;

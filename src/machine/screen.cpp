@@ -87,7 +87,7 @@ void Screen::setMode(int mode) {
 }
 
 void Screen::clear() {
-  pixels_.fill(0);
+  std::fill(pixels_.begin(), pixels_.end(), std::uint8_t{0});
   row_ = 1;
   column_ = 1;
   touch();
@@ -145,10 +145,12 @@ void Screen::line(double x1, double y1, double x2, double y2, double colour) {
     const long long first = std::min(start + step * lo, start + step * hi);
     const long long count = hi - lo + 1;
     if (xMajor) {
+      checkRowRun(static_cast<int>(first), static_cast<int>(count));
       std::uint8_t* row = &pixels_[indexOf(static_cast<int>(first), static_cast<int>(other))];
       drawn = std::any_of(row, row + count, [c](std::uint8_t p) { return p != c; });
       std::fill(row, row + count, c);
     } else {
+      checkPixel(static_cast<int>(other), static_cast<int>(first + count - 1));
       std::uint8_t* p = &pixels_[indexOf(static_cast<int>(other), static_cast<int>(first))];
       for (long long k = 0; k < count; ++k, p += kW) {
         drawn |= *p != c;
@@ -166,20 +168,21 @@ void Screen::line(double x1, double y1, double x2, double y2, double colour) {
   long long rest = lo <= hi ? static_cast<long long>(static_cast<__int128>(2) * lo * minor + major -
                                                      1 - static_cast<__int128>(twiceMajor) * m)
                             : 0;
+  std::uint8_t* const base = pixels_.data();  // kept in a register across the writes
   for (long long i = lo; i <= hi; ++i) {
-    if (i > lo) {
-      rest += twiceMinor;
-      if (rest >= twiceMajor) {
-        rest -= twiceMajor;
-        ++m;
-      }
-    }
     const long long x = xMajor ? ax + sx * i : ax + sx * m;
     const long long y = xMajor ? ay + sy * m : ay + sy * i;
-    if (!onScreen(x, y)) continue;
-    std::uint8_t& p = pixels_[indexOf(static_cast<int>(x), static_cast<int>(y))];
-    drawn |= p != c;
-    p = c;
+    if (onScreen(x, y)) {
+      std::uint8_t& p = base[indexOf(static_cast<int>(x), static_cast<int>(y))];
+      drawn |= p != c;
+      p = c;
+    }
+    // On to step i + 1 (after the last step the offset is not used).
+    rest += twiceMinor;
+    if (rest >= twiceMajor) {
+      rest -= twiceMajor;
+      ++m;
+    }
   }
   if (drawn) touch(ax, ay, bx, by);  // only a changed pixel makes a new frame
 }
@@ -244,9 +247,10 @@ void Screen::circle(double cx, double cy, double radius, double colour) {
   if (inner > 0 && farDx * farDx + farDy * farDy < inner * inner) return;
 
   bool drawn = false;
+  std::uint8_t* const base = pixels_.data();  // kept in a register across the writes
   auto plot = [&](long long x, long long y) {
     if (!onScreen(x, y)) return;
-    std::uint8_t& p = pixels_[indexOf(static_cast<int>(x), static_cast<int>(y))];
+    std::uint8_t& p = base[indexOf(static_cast<int>(x), static_cast<int>(y))];
     drawn |= p != c;
     p = c;
   };
@@ -290,7 +294,7 @@ void Screen::setTextColour(double colour) {
 
 void Screen::locate(double row, double column) {
   const int r = roundToInt(row), c = roundToInt(column);
-  const int lastRow = mode_ == 0 ? 25 : 30;
+  const int lastRow = textRows();
   if (r < 1 || r > lastRow || c < 1 || c > kColumns) raiseError(kIllegalFunctionCall, "LOCATE");
   row_ = r;
   column_ = c;
@@ -310,7 +314,7 @@ void Screen::putGlyph(int row, int column, unsigned char ch) {
 // The text area (30 rows in mode 12, the top 25 in mode 0) moves up one row of
 // cells; the new bottom row is colour 0.
 void Screen::scrollUp() {
-  const int lastRow = mode_ == 0 ? 25 : 30;
+  const int lastRow = textRows();
 #if KOLVEX_PLAIN_ROUTINES
   plain::scrollUp(pixels_.data(), lastRow);
   touch();
@@ -324,7 +328,7 @@ void Screen::scrollUp() {
 }
 
 void Screen::print(std::string_view text, bool lineEnd) {
-  const int lastRow = mode_ == 0 ? 25 : 30;
+  const int lastRow = textRows();
   auto nextRow = [&] {
     column_ = 1;
     if (row_ >= lastRow) {
@@ -365,7 +369,7 @@ std::uint8_t Screen::pixel(int x, int y) const {
 
 Screen::Snapshot Screen::snapshot() const {
   Snapshot snap;
-  snap.pixels = pixels_;
+  std::copy(pixels_.begin(), pixels_.end(), snap.pixels.begin());
   snap.palette = palette_;
   snap.mode = mode_;
   snap.textColour = textColour_;
@@ -375,7 +379,7 @@ Screen::Snapshot Screen::snapshot() const {
 }
 
 void Screen::restore(const Snapshot& snap) {
-  pixels_ = snap.pixels;
+  std::copy(snap.pixels.begin(), snap.pixels.end(), pixels_.begin());
   palette_ = snap.palette;
   mode_ = snap.mode;
   textColour_ = snap.textColour;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "machine/host.h"
 #include "machine/screen_damage.h"
@@ -72,6 +73,8 @@ class Screen {
   // column 1-80, else error 5.
   void setTextColour(double colour);
   int textColour() const { return textColour_; }
+  // The rows of text cells: 30 in mode 12, 25 in mode 0.
+  int textRows() const { return mode_ == 0 ? 25 : 30; }
   void locate(double row, double column);
   int cursorRow() const { return row_; }
   int cursorColumn() const { return column_; }
@@ -119,7 +122,10 @@ class Screen {
   void scrollUp();
   void putGlyph(int row, int column, unsigned char ch);
 
-  std::array<std::uint8_t, kScreenWidth * kScreenHeight> pixels_{};
+  // The pixels, row by row from the top: an allocation of their own, sized
+  // once, so that a write past either end of the screen meets the heap's
+  // guard bytes (under AddressSanitizer) rather than the members beside it.
+  std::vector<std::uint8_t> pixels_ = std::vector<std::uint8_t>(kScreenWidth * kScreenHeight);
   std::array<Rgb6, 16> palette_{};
   std::uint64_t generation_ = 1;
   ScreenDamage damage_;

@@ -21,7 +21,7 @@ struct ScreenRect {
 inline constexpr ScreenRect kCanvas{56, 33, 634, 429};
 // The canvas's yellow outline, drawn at start-up; it reaches one pixel past
 // the canvas on the right.
-inline constexpr ScreenRect kCanvasFrame{56, 33, 635, 429};
+inline constexpr ScreenRect kCanvasOutline{56, 33, 635, 429};
 // A point inside the outline where Background starts its fill.
 inline constexpr int kBackgroundSeedX = kCanvas.x1 + 1, kBackgroundSeedY = kCanvas.y1 + 1;
 
@@ -39,7 +39,7 @@ inline constexpr std::array<FrameRect, 4> kFrames = {{{"FRAME1", 56, 33, 345, 23
                                                       {"FRAME4", 346, 232, 634, 429}}};
 
 // The menu bar's outline; option cells and menu slots lie on y 7 to 32.
-inline constexpr ScreenRect kMenuBarFrame{5, 7, 635, 32};
+inline constexpr ScreenRect kMenuBarOutline{5, 7, 635, 32};
 // The inside of the menu bar, grey when empty: the top bar image holds it.
 inline constexpr ScreenRect kTopBar{6, 8, 634, 31};
 // The strip right of the FILE and EDIT titles, where menus, option boxes
@@ -61,7 +61,7 @@ constexpr bool leftOfTextEdge(float x) {
 }
 // A pointer above y 32 is in the menu bar (Paint's and Spray's option cells).
 constexpr bool inMenuBar(float y) {
-  return y < kMenuBarFrame.y2;
+  return y < kMenuBarOutline.y2;
 }
 
 // Where Line pulls its end point back to: the canvas's outline, from the

@@ -23,7 +23,7 @@ void clearStrip(Program& program) {
 }
 
 void divider(Program& program, float x) {
-  program.screen.line(x, kMenuBarFrame.y1, x, kMenuBarFrame.y2, 14);
+  program.screen.line(x, kMenuBarOutline.y1, x, kMenuBarOutline.y2, 14);
 }
 
 void bindSlots(Program& program, const std::array<OptionSlot, 4>& slots) {
@@ -35,7 +35,7 @@ void bindSlots(Program& program, const std::array<OptionSlot, 4>& slots) {
 void drawMenu(Program& program, const std::string& name, const std::string& title) {
   Screen& s = program.screen;
   if (name == "DEFAULT") {
-    s.box(kMenuBarFrame.x1, kMenuBarFrame.y1, kMenuBarFrame.x2, kMenuBarFrame.y2, 14);
+    s.box(kMenuBarOutline.x1, kMenuBarOutline.y1, kMenuBarOutline.x2, kMenuBarOutline.y2, 14);
     setDacColour(program, 8, 20, 25, 35);
     s.locate(2, 2);
     s.print("FILE", true);

@@ -26,7 +26,7 @@ export XDG_STATE_HOME="$work/state"
 unsaved="$XDG_STATE_HOME/kolvex/unsaved"
 printf 'move 1 1\n' >"$work/empty.txt"
 
-red=170,0,0 black=0,0,0
+yellow=255,255,85 red=170,0,0 black=0,0,0
 
 start_app() {
   "$kolvex" --scale 1 --date 01-02-2027 "$@" >"$work/stdout" 2>"$work/stderr" &
@@ -35,7 +35,8 @@ start_app() {
   X=0 Y=0 WIDTH=0 HEIGHT=0
   eval "$(xdotool getwindowgeometry --shell "$window")"
   xdotool windowfocus "$window" 2>/dev/null
-  sleep 0.3
+  # Input from here on goes to a program that has drawn its screen.
+  expect "the start screen" "56 200 $yellow" "635 300 $yellow"
 }
 
 click() { xdotool mousemove --window "$window" "$1" "$2" mousedown 1 sleep 0.1 mouseup 1 sleep 0.2; }
@@ -53,11 +54,13 @@ red_box() {
 # A dialogue's answer typed and ended with Enter.
 answer() { xdotool type --delay 20 "$1" && xdotool key Return && sleep 0.3; }
 
+# expect_title TITLE WHAT: the window titled TITLE within 30 s.
 expect_title() {
-  local got=""
-  for _ in $(seq 100); do
+  local got="" end=$((SECONDS + 30))
+  while :; do
     got=$(xdotool getwindowname "$window" 2>/dev/null)
     [ "$got" = "$1" ] && return 0
+    [ "$SECONDS" -lt "$end" ] || break
     sleep 0.1
   done
   fail "$2: the title is '$got', expected '$1'"
@@ -167,5 +170,33 @@ expect_end "Esc after --recover"
 "$kolvex" --script "$work/empty.txt" --recover --shot "$work/recovered.png" ||
   fail "--recover with --script failed"
 [ "$(png_rgb "$work/recovered.png" 250 150)" = "$red" ] || fail "--recover with --script"
+
+# --- Headless runs: each keeps its own, ordered as they ended --------------
+export XDG_STATE_HOME="$work/headless"
+unsaved="$XDG_STATE_HOME/kolvex/unsaved"
+printf 'move 42 430\ndown\nup\nmove 30 120\ndown\nup\nmove 150 150\ndown\npoll 1\nmove %s\nup\n' \
+  "250 200" >"$work/red_box.txt"
+
+# Four runs ending at once keep four pictures, and each names its own.
+runs=""
+for i in 1 2 3 4; do
+  "$kolvex" --script "$work/red_box.txt" --keep-unsaved 2>"$work/err$i" &
+  runs="$runs $!"
+done
+for run in $runs; do wait "$run"; done
+[ "$(ls "$unsaved" | wc -l)" = 4 ] || fail "four runs at once kept $(ls "$unsaved")"
+kept_names=$(sed -n 's/^kolvex: the picture was not saved; it is kept in //p' "$work"/err[1-4] | sort -u)
+[ "$(echo "$kept_names" | wc -l)" = 4 ] || fail "four runs at once named $kept_names"
+
+# A run in a time zone a day behind the one before it is still the newest.
+sed 's/^move 150 150$/move 400 300/; s/^move 250 200$/move 500 400/' "$work/red_box.txt" \
+  >"$work/red_box2.txt"
+TZ=UTC-14 "$kolvex" --script "$work/red_box.txt" --keep-unsaved 2>/dev/null
+TZ=UTC+12 "$kolvex" --script "$work/red_box2.txt" --keep-unsaved 2>/dev/null
+"$kolvex" --script "$work/empty.txt" --recover --shot "$work/recovered.png" ||
+  fail "--recover after a change of time zone failed"
+[ "$(png_rgb "$work/recovered.png" 450 300)" = "$red" ] &&
+  [ "$(png_rgb "$work/recovered.png" 200 150)" = "$black" ] ||
+  fail "--recover did not open the picture kept last, in an earlier time zone"
 
 echo "$name: passed"

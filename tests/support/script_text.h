@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/start_up.h"
+#include "core/main_loop.h"
 
 namespace kolvex::test {
 

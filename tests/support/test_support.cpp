@@ -1,11 +1,14 @@
 #include "support/test_support.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <sstream>
 #include <vector>
 
+#include "app/launch.h"
 #include "machine/screen.h"
 
 namespace kolvex::test {
@@ -27,6 +30,12 @@ RunOutcome run(std::string_view script, const std::filesystem::path& picture) {
   return runScript(script, fixedOptions(), picture.string());
 }
 
+CommandRun runKolvex(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  const int status = runCommandLine(args, out, err);
+  return {status, out.str(), err.str()};
+}
+
 int countColour(const RunOutcome& r, int x1, int y1, int x2, int y2, int colour) {
   int n = 0;
   for (int y = y1; y <= y2; ++y)
@@ -38,15 +47,30 @@ bool sameScreen(const RunOutcome& a, const RunOutcome& b) {
   return a.screen.pixels == b.screen.pixels && a.screen.palette == b.screen.palette;
 }
 
-bool showsText(const RunOutcome& r, int row, int column, std::string_view text, int colour) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto g = glyph(static_cast<unsigned char>(text[i]));
-    const int x0 = (column - 1 + static_cast<int>(i)) * 8, y0 = (row - 1) * 16;
-    for (int y = 0; y < 16; ++y)
-      for (int x = 0; x < 8; ++x)
-        if (at(r, x0 + x, y0 + y) != (((g[y] >> (7 - x)) & 1) ? colour : 0)) return false;
+int textMismatches(const std::uint8_t* pixels, int row, int column, std::string_view text, int fg,
+                   int bg, int maxX) {
+  int bad = 0;
+  for (unsigned char ch : text) {
+    const auto rows = glyph(ch);
+    for (int gy = 0; gy < 16; ++gy)
+      for (int gx = 0; gx < 8; ++gx) {
+        const int x = 8 * (column - 1) + gx, y = 16 * (row - 1) + gy;
+        if (x > maxX) continue;
+        const int want = (rows[gy] & (0x80 >> gx)) ? fg : bg;
+        bad += pixels[y * 640 + x] != want;
+      }
+    if (++column > 80) column = 1, ++row;
   }
-  return true;
+  return bad;
+}
+
+int textMismatches(const RunOutcome& r, int row, int column, std::string_view text, int fg, int bg,
+                   int maxX) {
+  return textMismatches(r.screen.pixels.data(), row, column, text, fg, bg, maxX);
+}
+
+bool showsText(const RunOutcome& r, int row, int column, std::string_view text, int colour) {
+  return textMismatches(r, row, column, text, colour, 0) == 0;
 }
 
 namespace {
@@ -76,6 +100,14 @@ std::filesystem::path scratchDir() {
 std::string readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+unsigned propertySeed() {
+  const char* given = std::getenv("KOLVEX_PROPERTY_SEED");
+  const unsigned seed = given && *given ? static_cast<unsigned>(std::strtoul(given, nullptr, 10))
+                                        : std::random_device{}();
+  std::printf("property seed %u (KOLVEX_PROPERTY_SEED=%u replays it)\n", seed, seed);
+  return seed;
 }
 
 }  // namespace kolvex::test

@@ -1,11 +1,12 @@
-// Shared helpers for the tests: whole runs through the headless host and
-// small checks of the screen they leave.
+// Shared helpers for the tests: whole runs through the headless host or the
+// command line, and small checks of the screen they leave.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/headless_run.h"
 
@@ -15,6 +16,15 @@ namespace kolvex::test {
 RunOutcome run(std::string_view script);
 // The same, with `picture` opened at start-up as `kolvex FILE` opens it.
 RunOutcome run(std::string_view script, const std::filesystem::path& picture);
+
+// What the kolvex command did: its exit status and what it wrote to
+// standard output and standard error.
+struct CommandRun {
+  int status = 0;
+  std::string out, err;
+};
+// Runs the kolvex command with `args` (the arguments after its name).
+CommandRun runKolvex(const std::vector<std::string>& args);
 
 // Colour number of (x, y) on a run's final screen.
 inline std::uint8_t at(const RunOutcome& r, int x, int y) {
@@ -27,6 +37,15 @@ int countColour(const RunOutcome& r, int x1, int y1, int x2, int y2, int colour)
 // Whether both runs end on the same screen: every pixel and the palette.
 bool sameScreen(const RunOutcome& a, const RunOutcome& b);
 
+// How many pixels of `text`, printed from (row, column) as the screen prints
+// it (on to column 1 of the next row past column 80), differ from its glyphs
+// in `fg` on `bg`. Pixels right of `maxX` are not looked at.
+int textMismatches(const std::uint8_t* pixels, int row, int column, std::string_view text, int fg,
+                   int bg, int maxX = 639);
+// The same on a run's final screen.
+int textMismatches(const RunOutcome& r, int row, int column, std::string_view text, int fg, int bg,
+                   int maxX = 639);
+
 // Whether `text` stands at (row, column) in `colour` on colour 0, cell by cell.
 bool showsText(const RunOutcome& r, int row, int column, std::string_view text, int colour);
 
@@ -35,5 +54,9 @@ std::filesystem::path scratchDir();
 
 // The text of a whole file ("" if it cannot be read).
 std::string readFile(const std::filesystem::path& path);
+
+// The seed of a property test: KOLVEX_PROPERTY_SEED when set (to replay a
+// failing run), else a new one each run; printed either way.
+unsigned propertySeed();
 
 }  // namespace kolvex::test

@@ -4,22 +4,22 @@
 
 namespace kolvex {
 
-PresentedView viewOf(const Presentation& frame, int x, int y) {
+PresentedView viewOf(const Presentation& presentation, int x, int y) {
   PresentedView view;
-  view.generation = frame.generation;
-  view.pointerShown = frame.pointerShown;
+  view.generation = presentation.generation;
+  view.pointerShown = presentation.pointerShown;
   if (view.pointerShown) {
-    const PointerRange& range = frame.pointerRange;
+    const PointerRange& range = presentation.pointerRange;
     view.pointerX = std::clamp(x, range.minX, std::max(range.minX, range.maxX));
     view.pointerY = std::clamp(y, range.minY, std::max(range.minY, range.maxY));
   }
   return view;
 }
 
-void LatestPresentation::present(const Presentation& frame, int x, int y) {
-  frame_ = frame;
-  drawable_ = frame.pixels != nullptr && frame.palette != nullptr;
-  PresentedView view = viewOf(frame_, x, y);
+void LatestPresentation::present(const Presentation& presentation, int x, int y) {
+  presentation_ = presentation;
+  drawable_ = presentation.pixels != nullptr && presentation.palette != nullptr;
+  PresentedView view = viewOf(presentation_, x, y);
   if (!(view == lastPresented_)) {
     changed_ = true;
     lastPresented_ = view;
@@ -61,15 +61,15 @@ PointerQueue::KeyWait::~KeyWait() {
   queue_.waitingForKey_ = false;
 }
 
-void convertScreen(const Presentation& frame, PixelFormat format, std::uint32_t* out,
+void convertScreen(const Presentation& presentation, PixelFormat format, std::uint32_t* out,
                    std::size_t rowPixels) {
   std::uint32_t colours[16];
   for (int i = 0; i < 16; ++i) {
-    const Rgb6& c = frame.palette[i];
+    const Rgb6& c = presentation.palette[i];
     colours[i] = packPixel(format, dacTo8(c.r & 63), dacTo8(c.g & 63), dacTo8(c.b & 63), 255);
   }
   for (int y = 0; y < kScreenHeight; ++y) {
-    const std::uint8_t* from = frame.pixels + y * kScreenWidth;
+    const std::uint8_t* from = presentation.pixels + y * kScreenWidth;
     std::uint32_t* to = out + y * rowPixels;
     for (int x = 0; x < kScreenWidth; ++x) to[x] = colours[from[x] & 15];
   }

@@ -1,5 +1,5 @@
 // What the window hosts (the desktop window, the web page) do alike: tell
-// when a presented frame brings something new, keep the button changes in
+// when a presentation brings something new, keep the button changes in
 // the order they happened and the keys typed, and turn the indexed screen
 // into 32-bit colour pixels. Plain C++: each host keeps its own display and
 // event library to itself.
@@ -15,7 +15,7 @@
 
 namespace kolvex {
 
-// What a frame looks like on the display: the screen's generation and the
+// What a presentation looks like on the display: the screen's generation and the
 // pointer, if shown, where it is drawn.
 struct PresentedView {
   std::uint64_t generation = 0;
@@ -24,27 +24,27 @@ struct PresentedView {
   friend bool operator==(const PresentedView&, const PresentedView&) = default;
 };
 
-// The view of `frame` with the pointer at (x, y), clamped into the driver's
+// The view of `presentation` with the pointer at (x, y), clamped into the driver's
 // range (a range whose maximum lies below its minimum holds the minimum).
-PresentedView viewOf(const Presentation& frame, int x, int y);
+PresentedView viewOf(const Presentation& presentation, int x, int y);
 
-// The newest frame handed to the host, and whether a present brought
+// The newest presentation handed to the host, and whether a present brought
 // something new since the program's last read.
 class LatestPresentation {
  public:
-  // Keeps `frame` (its pixels stay valid while the program waits on the
+  // Keeps `presentation` (its pixels stay valid while the program waits on the
   // host) and notes whether it looks different from the previous one, with
   // the pointer at (x, y).
-  void present(const Presentation& frame, int x, int y);
-  const Presentation& frame() const { return frame_; }
+  void present(const Presentation& presentation, int x, int y);
+  const Presentation& presentation() const { return presentation_; }
   // Pixels and palette both given: something to show.
   bool drawable() const { return drawable_; }
-  PresentedView view(int x, int y) const { return viewOf(frame_, x, y); }
+  PresentedView view(int x, int y) const { return viewOf(presentation_, x, y); }
   // True when a present since the previous call brought something new.
   bool takeChanged();
 
  private:
-  Presentation frame_;
+  Presentation presentation_;
   bool drawable_ = false;
   PresentedView lastPresented_;  // the view of the previous present()
   bool changed_ = false;
@@ -142,10 +142,10 @@ constexpr std::uint32_t packPixel(PixelFormat format, std::uint8_t r, std::uint8
          (std::uint32_t{a} << 24);
 }
 
-// Writes the frame's 640 x 480 screen, through its palette, as opaque
-// pixels in `format`: row y starts at out + y * rowPixels. The frame must
+// Writes the presentation's 640 x 480 screen, through its palette, as opaque
+// pixels in `format`: row y starts at out + y * rowPixels. The presentation must
 // be drawable.
-void convertScreen(const Presentation& frame, PixelFormat format, std::uint32_t* out,
+void convertScreen(const Presentation& presentation, PixelFormat format, std::uint32_t* out,
                    std::size_t rowPixels = kScreenWidth);
 
 }  // namespace kolvex

@@ -1,7 +1,7 @@
 // A host with nothing attached: what tests, benchmarks and `kolvex convert`
 // run the program on, each overriding only what it needs.
 //
-// Made of small parts, all public: it keeps the last frame presented (and
+// Made of small parts, all public: it keeps the last presentation (and
 // counts the presents), a pointer that stays where it was put, keys from a
 // queue, and a fixed clock and date. Waiting for a key with the queue empty
 // ends the run, as a host whose keyboard has nothing more to give.
@@ -17,8 +17,8 @@ namespace kolvex {
 
 class NullHost : public Host {
  public:
-  void present(const Presentation& frame) override {
-    lastFrame = frame;
+  void present(const Presentation& presentation) override {
+    lastPresentation = presentation;
     ++presents;
   }
   PointerSample readPointer() override { return pointer; }
@@ -35,7 +35,7 @@ class NullHost : public Host {
   double timeOfDay() override { return clock; }
   Date today() override { return date; }
 
-  Presentation lastFrame;
+  Presentation lastPresentation;
   long presents = 0;
   PointerSample pointer;
   KeyBuffer keys;

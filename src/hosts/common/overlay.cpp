@@ -16,6 +16,17 @@ PixelRect cursorRect(const Overlay& o) {
           o.cursorY + kCursorTop + kCursorRows};
 }
 
+ScreenDamage withOverlayMoves(const ScreenDamage& changed, const Overlay& shown,
+                              const Overlay& wanted) {
+  ScreenDamage damage = changed;
+  if (shown == wanted) return damage;
+  for (const Overlay* o : {&shown, &wanted}) {
+    if (o->arrow) damage.add(arrowRect(*o));
+    if (o->cursor) damage.add(cursorRect(*o));
+  }
+  return damage;
+}
+
 OverlayColours overlayColours(const Rgb6* palette, PixelFormat format) {
   OverlayColours colours{};
   for (int i = 0; i < 16; ++i) {
@@ -31,9 +42,9 @@ OverlayColours overlayColours(const Rgb6* palette, PixelFormat format) {
   return colours;
 }
 
-void composeRow(const Presentation& frame, const OverlayColours& colours, const Overlay& overlay,
-                int y, int x0, int x1, std::uint32_t* out) {
-  const std::uint8_t* from = frame.pixels + y * kScreenWidth;
+void composeRow(const Presentation& presentation, const OverlayColours& colours,
+                const Overlay& overlay, int y, int x0, int x1, std::uint32_t* out) {
+  const std::uint8_t* from = presentation.pixels + y * kScreenWidth;
   for (int x = x0; x < x1; ++x) out[x - x0] = colours.screen[from[x] & 15];
   if (overlay.cursor) {
     const PixelRect c = cursorRect(overlay);

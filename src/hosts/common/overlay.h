@@ -27,6 +27,12 @@ struct Overlay {
 PixelRect arrowRect(const Overlay& overlay);
 PixelRect cursorRect(const Overlay& overlay);
 
+// What a window showing the screen under `shown` must redraw to show it
+// under `wanted`: the screen's own changes, and where the arrow and the
+// cursor were and are when the overlay moved.
+ScreenDamage withOverlayMoves(const ScreenDamage& changed, const Overlay& shown,
+                              const Overlay& wanted);
+
 // The 16 colours as 32-bit pixels of the window, their inverses (for the
 // text cursor), and the arrow's black and white.
 struct OverlayColours {
@@ -36,10 +42,10 @@ struct OverlayColours {
 // The colours of `palette` in `format`.
 OverlayColours overlayColours(const Rgb6* palette, PixelFormat format);
 
-// Writes screen pixels [x0, x1) of row y of `frame` as the window shows
+// Writes screen pixels [x0, x1) of row y of `presentation` as the window shows
 // them: through the colours, with the cursor and then the arrow over them.
 // out[0] is pixel x0.
-void composeRow(const Presentation& frame, const OverlayColours& colours, const Overlay& overlay,
-                int y, int x0, int x1, std::uint32_t* out);
+void composeRow(const Presentation& presentation, const OverlayColours& colours,
+                const Overlay& overlay, int y, int x0, int x1, std::uint32_t* out);
 
 }  // namespace kolvex

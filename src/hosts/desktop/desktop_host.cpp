@@ -11,145 +11,41 @@
 // while something is due: a frame held back, the end of a blink, or a
 // program that reads the clock).
 //
-// Showing a frame redraws only what changed: the screen's damage, and the
-// places the pointer arrow and the text cursor left or went to. Those
-// rectangles are composed (screen pixels through the palette, the cursor,
-// the arrow), scaled by a whole factor straight into the window's own
-// pixels (X shared memory) and handed to the display alone. With
-// SDL_RENDER_DRIVER set (opengl, say) a renderer draws instead, from a
-// texture of the composed screen updated by the same rectangles.
+// A frame is shown by a presenter (presenter.h): into the window's own
+// pixels, or by a renderer with SDL_RENDER_DRIVER set or where the
+// window's pixels cannot be had. SDL's video is started in sdl_video.cpp,
+// the window opened, titled and made full screen in desktop_window.cpp,
+// the present trace (KOLVEX_TRACE_PRESENT) kept in present_trace.cpp.
 #include "hosts/desktop/desktop_host.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
-#ifdef KOLVEX_HAVE_X11
-#include <X11/Xlib.h>
-// Xlib's macros would take over names of ours (HostRequest::Kind::None).
-#undef None
-#undef Status
-#endif
 
 #include <algorithm>
-#include <chrono>
-#include <clocale>
-#include <cstdio>
-#include <cstring>
-#include <ctime>
-#include <deque>
-#include <stdexcept>
-#include <string_view>
+#include <memory>
 #include <utility>
-#include <vector>
 
 #include "hosts/common/end_signals.h"
 #include "hosts/common/host_support.h"
 #include "hosts/common/overlay.h"
-#include "hosts/common/pointer_arrow.h"
 #include "hosts/common/screen_layout.h"
+#include "hosts/desktop/desktop_window.h"
+#include "hosts/desktop/present_trace.h"
+#include "hosts/desktop/presenter.h"
 #include "hosts/desktop/sdl_keys.h"
+#include "hosts/desktop/sdl_video.h"
 #include "machine/errors.h"
 
 namespace kolvex {
 
 namespace {
 
-constexpr const char* kWindowTitle = "Kolvex 2.0";
+using desktop::monotonicNs;
+
 // How long a read waits for an event at most, once the program has been
 // idle for a while, while it reads the clock (ms).
 constexpr int kClockWaitMs = 25;
 // A refused key: the text cursor goes off for this long (ms).
 constexpr int kBlinkMs = 150;
-
-// CLOCK_MONOTONIC in nanoseconds.
-std::int64_t monotonicNs() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
-}
-
-// KOLVEX_TRACE_PRESENT=FILE: for each press of a mouse button, one line of
-// CLOCK_MONOTONIC times in nanoseconds: the look at the event queue before
-// the one that found the press (it came in after that), the look that
-// found it, and the present of the first frame after it with a new screen
-// (the press's effect). Off unless the variable is set.
-class PresentTrace {
- public:
-  PresentTrace() {
-    if (const char* name = SDL_getenv("KOLVEX_TRACE_PRESENT"); name && *name)
-      file_ = std::fopen(name, "w");
-  }
-  ~PresentTrace() {
-    if (file_) std::fclose(file_);
-  }
-  PresentTrace(const PresentTrace&) = delete;
-  PresentTrace& operator=(const PresentTrace&) = delete;
-  bool on() const { return file_ != nullptr; }
-  void press(std::int64_t lookBefore, std::uint64_t generation) {
-    pending_.push_back({lookBefore, monotonicNs(), generation});
-  }
-  void presented(std::uint64_t generation) {
-    if (pending_.empty()) return;
-    const std::int64_t now = monotonicNs();
-    while (!pending_.empty() && pending_.front().generation != generation) {
-      const Press& p = pending_.front();
-      std::fprintf(file_, "%lld %lld %lld\n", static_cast<long long>(p.lookBefore),
-                   static_cast<long long>(p.found), static_cast<long long>(now));
-      pending_.pop_front();
-    }
-    std::fflush(file_);
-  }
-
- private:
-  struct Press {
-    std::int64_t lookBefore, found;
-    std::uint64_t generation;
-  };
-  std::FILE* file_ = nullptr;
-  std::deque<Press> pending_;
-};
-
-[[noreturn]] void failWithSdlError(const std::string& what) {
-  throw std::runtime_error(what + ": " + SDL_GetError());
-}
-
-struct SdlDeleter {
-  void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
-  void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
-  void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
-};
-template <class T>
-using SdlPtr = std::unique_ptr<T, SdlDeleter>;
-
-bool hasText(const char* variable) {
-  const char* value = SDL_getenv(variable);
-  return value != nullptr && *value != '\0';
-}
-
-// SDL's video subsystem, for as long as the host lives.
-struct SdlVideo {
-  SdlVideo() {
-    // Wayland needs its runtime folder (or a full path to its socket);
-    // without them SDL's try at it only prints a complaint of its own.
-    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
-    const bool waylandPossible = hasText("XDG_RUNTIME_DIR") || (wayland && wayland[0] == '/');
-    const bool chosen = hasText("SDL_VIDEODRIVER");
-    if (!chosen && !waylandPossible)
-      SDL_SetHint(SDL_HINT_VIDEODRIVER, hasText("DISPLAY") ? "x11,kmsdrm" : "kmsdrm");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      if (!chosen && !hasText("DISPLAY") && !hasText("WAYLAND_DISPLAY")) throw noDisplay();
-      failWithSdlError("cannot open the display");
-    }
-  }
-  static std::runtime_error noDisplay() {
-    return std::runtime_error("cannot open the display: none found (is DISPLAY set?)");
-  }
-  ~SdlVideo() {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    SDL_Quit();
-  }
-  SdlVideo(const SdlVideo&) = delete;
-  SdlVideo& operator=(const SdlVideo&) = delete;
-};
 
 int buttonBit(Uint8 sdlButton) {
   switch (sdlButton) {
@@ -168,32 +64,6 @@ bool isEnter(SDL_Scancode code) {
   return code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER;
 }
 
-// Writes `width` window pixels from `row`, each pixel `scale` times over.
-template <int kScale>
-void scaleRowBy(const std::uint32_t* row, int width, std::uint32_t* to) {
-  const int whole = width / kScale;
-  for (int i = 0; i < whole; ++i, to += kScale)
-    for (int k = 0; k < kScale; ++k) to[k] = row[i];
-  for (int k = 0; k < width - whole * kScale; ++k) to[k] = row[whole];
-}
-
-void scaleRow(const std::uint32_t* row, int width, int scale, std::uint32_t* to) {
-  switch (scale) {
-    case 1:
-      std::memcpy(to, row, static_cast<std::size_t>(width) * sizeof row[0]);
-      return;
-    case 2:
-      return scaleRowBy<2>(row, width, to);
-    case 3:
-      return scaleRowBy<3>(row, width, to);
-    case 4:
-      return scaleRowBy<4>(row, width, to);
-    default:
-      for (int x = 0, i = 0; x < width; ++i)
-        for (int k = 0; k < scale && x < width; ++k) to[x++] = row[i];
-  }
-}
-
 class DesktopHost final : public Host {
  public:
   explicit DesktopHost(const DesktopOptions& options);
@@ -210,10 +80,6 @@ class DesktopHost final : public Host {
   void showPictureStatus(const PictureStatus& status) override;
 
  private:
-  int chooseScale(int requested) const;
-  void createRenderer();
-  void updateRefreshInterval();
-
   // The newest frame as it should look now.
   PresentedView wantedView() const { return latest_.view(pointer_.x(), pointer_.y()); }
   Overlay wantedOverlay(Uint64 now) const;
@@ -222,7 +88,6 @@ class DesktopHost final : public Host {
   void handleEvent(const SDL_Event& event);
   void handleButton(const SDL_MouseButtonEvent& event, bool pressed);
   void handleKey(const SDL_KeyboardEvent& event);
-  void toggleFullscreen();
   // Ctrl+Z, Ctrl+Y, Ctrl+Shift+Z: the request, or None for any other key.
   static HostRequest::Kind editKey(const SDL_Keysym& key);
   // A request the user made, unless a dialogue waits for typing or a key.
@@ -243,18 +108,12 @@ class DesktopHost final : public Host {
   void renderIfDue();
   bool renderWanted(Uint64 now) const;
   void render(Uint64 now);
-  // The two ways of drawing: into the window's pixels, or by a renderer.
-  // false when the window's pixels cannot be had.
-  bool renderToSurface(const Overlay& overlay, const ScreenDamage& damage);
-  void renderWithRenderer(const Overlay& overlay, const ScreenDamage& damage);
-  // The window's size on the display itself, which is not always SDL's
-  // idea of it (full screen asked for and never given).
-  PixelSize realWindowSize() const;
-  // The same, asked of the display only when the window may have changed
-  // (windowDirty_: every event or toggle that can change it sets that), not
-  // at every render: it is a round trip to the display server.
+  // The window's size on the display, asked of the display only when the
+  // window may have changed (windowDirty_: every event or toggle that can
+  // change it sets that), not at every render: it is a round trip to the
+  // display server.
   PixelSize windowSizeNow() {
-    if (windowDirty_ || realSize_.width == 0) realSize_ = realWindowSize();
+    if (windowDirty_ || realSize_.width == 0) realSize_ = desktop::realWindowSize(window_.get());
     return realSize_;
   }
   // Event coordinates (the window's) into screen pixels.
@@ -262,11 +121,9 @@ class DesktopHost final : public Host {
   int screenY(int windowY) const;
 
   DesktopOptions options_;
-  SdlVideo video_;
-  SdlPtr<SDL_Window> window_;
-  SdlPtr<SDL_Renderer> renderer_;  // only when drawing by a renderer
-  SdlPtr<SDL_Texture> screenTexture_;
-  std::vector<std::uint32_t> composed_;  // the renderer's copy of the window, screen-sized
+  desktop::SdlVideo video_;
+  desktop::DesktopWindow window_;
+  std::unique_ptr<desktop::Presenter> presenter_;  // what draws into the window
 
   LatestPresentation latest_;  // the newest frame the program presented
   ScreenDamage pending_;       // what changed on the screen since the last render
@@ -274,10 +131,6 @@ class DesktopHost final : public Host {
   Overlay shownOverlay_;       // and over it
   bool windowDirty_ = true;    // exposed, resized, or never drawn
   PixelSize realSize_;         // realWindowSize() when last asked
-  SDL_Surface* shownSurface_ = nullptr;
-  ScreenLayout layout_;          // where the screen stands in the window
-  PixelSize drawable_;           // the part of the window drawn in
-  double pointsToPixels_ = 1.0;  // event coordinates to drawable pixels
   std::uint32_t refusedSeen_ = 0;
   Uint64 blinkEnd_ = 0;  // while the text cursor is off for a refused key
   Uint64 lastRender_ = 0, renderInterval_ = 0;
@@ -285,26 +138,18 @@ class DesktopHost final : public Host {
   bool clockRead_ = false;  // timeOfDay since the last read
   Uint64 lastLook_ = 0, idleLookInterval_ = 0;
   Uint64 lastBusy_ = 0, longIdle_ = 0;  // the last read that was not idle; when idle is long
-  // The window's place and size before full screen, to go back to.
-  int windowedX_ = SDL_WINDOWPOS_CENTERED, windowedY_ = SDL_WINDOWPOS_CENTERED;
-  int windowedWidth_ = kScreenWidth, windowedHeight_ = kScreenHeight;
 
   PointerQueue pointer_;
   KeyBuffer keys_;
   RequestQueue requests_;
   bool waitingForKey_ = false;
   bool closed_ = false;
-  PresentTrace trace_;
+  desktop::PresentTrace trace_;
   std::int64_t lookBeforeNs_ = 0, lookNs_ = 0;  // for the trace: the last two looks
 };
 
-DesktopHost::DesktopHost(const DesktopOptions& options) : options_(options) {
-  // With no display at all SDL falls back to drawing offscreen: a window
-  // nobody sees, which could not even be closed. Only on request.
-  std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-  if ((driver == "offscreen" || driver == "dummy") && SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
-    throw SdlVideo::noDisplay();
-  }
+DesktopHost::DesktopHost(const DesktopOptions& options)
+    : options_(options), window_(options.scale, options.fullscreen) {
   // An end signal wakes the wait for events (a user event pushed from the
   // waking thread; SDL_PushEvent may be called from any thread).
   wakeOnEndSignal([] {
@@ -312,31 +157,12 @@ DesktopHost::DesktopHost(const DesktopOptions& options) : options_(options) {
     wake.type = SDL_USEREVENT;
     SDL_PushEvent(&wake);
   });
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  // The window's own pixels are X shared memory, not a texture: no GL
-  // driver is loaded (Mesa's alone adds tens of megabytes).
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-
-  const int scale = chooseScale(options.scale);
-  windowedWidth_ = kScreenWidth * scale;
-  windowedHeight_ = kScreenHeight * scale;
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_.reset(SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                 windowedWidth_, windowedHeight_, flags));
-  if (!window_) failWithSdlError("cannot open a window");
-  SDL_Rect display{};
-  const int index = std::max(0, SDL_GetWindowDisplayIndex(window_.get()));
-  SDL_GetDisplayBounds(index, &display);
-  const PixelSize least = minimumWindow({display.w, display.h});
-  SDL_SetWindowMinimumSize(window_.get(), least.width, least.height);
-
   // No vsync: presenting must never hold up the program's polling; we keep
   // to the display's rate ourselves.
-  if (SDL_getenv("SDL_RENDER_DRIVER") != nullptr) createRenderer();
-  updateRefreshInterval();
+  presenter_ = SDL_getenv("SDL_RENDER_DRIVER") != nullptr
+                   ? desktop::makeRendererPresenter(window_.get())
+                   : desktop::makeSurfacePresenter(window_.get());
+  renderInterval_ = window_.refreshInterval();
   idleLookInterval_ = SDL_GetPerformanceFrequency() * 3 / 2000;  // 1.5 ms
   longIdle_ = SDL_GetPerformanceFrequency() / 10;                // 100 ms
 
@@ -344,40 +170,8 @@ DesktopHost::DesktopHost(const DesktopOptions& options) : options_(options) {
   SDL_StartTextInput();
 }
 
-int DesktopHost::chooseScale(int requested) const {
-  SDL_Rect area;
-  if (SDL_GetDisplayUsableBounds(0, &area) != 0) return requested > 0 ? requested : 1;
-  const int scale = fittingScale(requested, {area.w, area.h});
-  if (scale < requested) {
-    std::fprintf(stderr, "kolvex: --scale %d does not fit the display (%d x %d); using %d\n",
-                 requested, area.w, area.h, scale);
-  }
-  return scale;
-}
-
-void DesktopHost::createRenderer() {
-  renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
-  if (!renderer_) failWithSdlError("cannot draw into the window");
-  screenTexture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888,
-                                         SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight));
-  if (!screenTexture_) failWithSdlError("cannot make the screen texture");
-  SDL_SetTextureScaleMode(screenTexture_.get(), SDL_ScaleModeNearest);
-  composed_.assign(static_cast<std::size_t>(kScreenWidth) * kScreenHeight, 0);
-  windowDirty_ = true;
-}
-
-void DesktopHost::updateRefreshInterval() {
-  int hertz = 60;
-  SDL_DisplayMode mode;
-  int display = SDL_GetWindowDisplayIndex(window_.get());
-  if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) {
-    hertz = mode.refresh_rate;
-  }
-  renderInterval_ = SDL_GetPerformanceFrequency() / static_cast<Uint64>(hertz);
-}
-
 void DesktopHost::present(const Presentation& frame) {
-  const std::uint64_t before = latest_.frame().generation;
+  const std::uint64_t before = latest_.presentation().generation;
   latest_.present(frame, pointer_.x(), pointer_.y());
   if (frame.generation != before) {
     if (frame.damage.empty())
@@ -415,7 +209,7 @@ void DesktopHost::handleEvent(const SDL_Event& event) {
           closed_ = true;
           break;
         case SDL_WINDOWEVENT_DISPLAY_CHANGED:
-          updateRefreshInterval();
+          renderInterval_ = window_.refreshInterval();
           windowDirty_ = true;
           break;
         case SDL_WINDOWEVENT_SHOWN:
@@ -434,7 +228,7 @@ void DesktopHost::handleEvent(const SDL_Event& event) {
       windowDirty_ = true;
       break;
     case SDL_RENDER_DEVICE_RESET:
-      if (renderer_) createRenderer();
+      presenter_->resetDevice();
       windowDirty_ = true;
       break;
     case SDL_MOUSEMOTION:
@@ -468,12 +262,15 @@ void DesktopHost::handleButton(const SDL_MouseButtonEvent& event, bool pressed) 
   if (!pointer_.changeButtons(screenX(event.x), screenY(event.y),
                               pressed ? (before | bit) : (before & ~bit)))
     return;
-  if (pressed && trace_.on()) trace_.press(lookBeforeNs_, latest_.frame().generation);
+  if (pressed && trace_.on()) trace_.press(lookBeforeNs_, latest_.presentation().generation);
 }
 
 void DesktopHost::handleKey(const SDL_KeyboardEvent& event) {
   if (isEnter(event.keysym.scancode) && (event.keysym.mod & KMOD_ALT) != 0) {
-    if (event.repeat == 0) toggleFullscreen();
+    if (event.repeat == 0) {
+      window_.toggleFullscreen();
+      windowDirty_ = true;
+    }
     return;  // never the program's
   }
   if (const HostRequest::Kind kind = editKey(event.keysym); kind != HostRequest::Kind::None) {
@@ -493,7 +290,7 @@ HostRequest::Kind DesktopHost::editKey(const SDL_Keysym& key) {
 }
 
 void DesktopHost::request(HostRequest request) {
-  if (waitingForKey_ || latest_.frame().textCursorShown) return;
+  if (waitingForKey_ || latest_.presentation().textCursorShown) return;
   requests_.push(std::move(request));
 }
 
@@ -504,61 +301,19 @@ HostRequest DesktopHost::takeRequest() {
 }
 
 void DesktopHost::showPictureStatus(const PictureStatus& status) {
-  // Xlib makes the window's UTF-8 name (what desktops show) in the C
-  // library's character locale; in the "C" locale that fails for the dash
-  // and the old name stays. A UTF-8 one is taken for the call alone.
-  const std::string title = windowTitle(status);
-  const bool ascii = std::all_of(title.begin(), title.end(),
-                                 [](char c) { return static_cast<unsigned char>(c) < 128; });
-  const char* now = std::setlocale(LC_CTYPE, nullptr);
-  const std::string saved = now ? now : "C";
-  if (!ascii) std::setlocale(LC_CTYPE, "C.UTF-8");
-  SDL_SetWindowTitle(window_.get(), title.c_str());
-  if (!ascii) std::setlocale(LC_CTYPE, saved.c_str());
-}
-
-void DesktopHost::toggleFullscreen() {
-  SDL_Window* w = window_.get();
-  const bool full = (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN) != 0;
-  if (full) {
-    // Back to the window as it was: SDL's own idea of its size may have
-    // taken the display's, given or not.
-    SDL_SetWindowFullscreen(w, 0);
-    SDL_SetWindowSize(w, windowedWidth_, windowedHeight_);
-    SDL_SetWindowPosition(w, windowedX_, windowedY_);
-  } else {
-    SDL_GetWindowSize(w, &windowedWidth_, &windowedHeight_);
-    SDL_GetWindowPosition(w, &windowedX_, &windowedY_);
-    SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
-  }
-  windowDirty_ = true;
-}
-
-PixelSize DesktopHost::realWindowSize() const {
-#ifdef KOLVEX_HAVE_X11
-  // Asked each time: SDL makes the X window anew for some renderers.
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window_.get(), &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
-    ::Window root = 0;
-    int x = 0, y = 0;
-    unsigned width = 0, height = 0, border = 0, depth = 0;
-    if (XGetGeometry(info.info.x11.display, info.info.x11.window, &root, &x, &y, &width, &height,
-                     &border, &depth) != 0)
-      return {static_cast<int>(width), static_cast<int>(height)};
-  }
-#endif
-  PixelSize size;
-  SDL_GetWindowSizeInPixels(window_.get(), &size.width, &size.height);
-  return size;
+  window_.setTitle(windowTitle(status));
 }
 
 int DesktopHost::screenX(int windowX) const {
-  return screenCoordinate(static_cast<int>(windowX * pointsToPixels_), layout_.x, layout_.scale);
+  const ScreenLayout layout = presenter_->layout();
+  return screenCoordinate(static_cast<int>(windowX * presenter_->pointsToPixels()), layout.x,
+                          layout.scale);
 }
 
 int DesktopHost::screenY(int windowY) const {
-  return screenCoordinate(static_cast<int>(windowY * pointsToPixels_), layout_.y, layout_.scale);
+  const ScreenLayout layout = presenter_->layout();
+  return screenCoordinate(static_cast<int>(windowY * presenter_->pointsToPixels()), layout.y,
+                          layout.scale);
 }
 
 void DesktopHost::lookAtEvents() {
@@ -632,11 +387,13 @@ void DesktopHost::warpPointer(int x, int y) {
   pointer_.moveTo(x, y);
   // Only move the desktop's pointer when it is over our window.
   if (SDL_GetMouseFocus() != window_.get()) return;
-  const int s = layout_.scale;
-  const double toPoints = pointsToPixels_ > 0 ? 1.0 / pointsToPixels_ : 1.0;
+  const ScreenLayout layout = presenter_->layout();
+  const int s = layout.scale;
+  const double pointsToPixels = presenter_->pointsToPixels();
+  const double toPoints = pointsToPixels > 0 ? 1.0 / pointsToPixels : 1.0;
   SDL_WarpMouseInWindow(window_.get(),
-                        static_cast<int>((layout_.x + pointer_.x() * s + s / 2) * toPoints),
-                        static_cast<int>((layout_.y + pointer_.y() * s + s / 2) * toPoints));
+                        static_cast<int>((layout.x + pointer_.x() * s + s / 2) * toPoints),
+                        static_cast<int>((layout.y + pointer_.y() * s + s / 2) * toPoints));
 }
 
 std::string DesktopHost::readKey() {
@@ -663,7 +420,7 @@ std::string DesktopHost::waitKey() {
 
 Overlay DesktopHost::wantedOverlay(Uint64 now) const {
   const PresentedView view = wantedView();
-  const Presentation& frame = latest_.frame();
+  const Presentation& frame = latest_.presentation();
   Overlay o;
   o.arrow = view.pointerShown;
   o.arrowX = view.pointerX;
@@ -692,126 +449,21 @@ void DesktopHost::renderIfDue() {
 
 void DesktopHost::render(Uint64 now) {
   const Overlay overlay = wantedOverlay(now);
-  // The screen's changes, and where the arrow and the cursor were and are.
-  ScreenDamage damage = pending_;
-  if (!(overlay == shownOverlay_)) {
-    for (const Overlay* o : {static_cast<const Overlay*>(&shownOverlay_), &overlay}) {
-      if (o->arrow) damage.add(arrowRect(*o));
-      if (o->cursor) damage.add(cursorRect(*o));
-    }
+  const ScreenDamage damage = withOverlayMoves(pending_, shownOverlay_, overlay);
+  if (!presenter_->present(latest_.presentation(), overlay, damage, windowDirty_,
+                           windowSizeNow())) {
+    // The window's pixels cannot be had: a renderer from now on. Making
+    // one may make the window anew, so its size is asked again.
+    presenter_ = desktop::makeRendererPresenter(window_.get());
+    windowDirty_ = true;
+    presenter_->present(latest_.presentation(), overlay, damage, true, windowSizeNow());
   }
-  if (renderer_ || !renderToSurface(overlay, damage)) {
-    if (!renderer_) createRenderer();
-    renderWithRenderer(overlay, damage);
-  }
-  if (trace_.on()) trace_.presented(latest_.frame().generation);
+  if (trace_.on()) trace_.presented(latest_.presentation().generation);
   pending_.clear();
   shown_ = wantedView();
   shownOverlay_ = overlay;
   windowDirty_ = false;
   lastRender_ = now;
-}
-
-bool DesktopHost::renderToSurface(const Overlay& overlay, const ScreenDamage& changed) {
-  SDL_Window* w = window_.get();
-  SDL_Surface* surface = SDL_GetWindowSurface(w);
-  if (surface == nullptr || surface->format->BytesPerPixel != 4) return false;
-  const PixelSize buffer{surface->w, surface->h};
-  const PixelSize real = windowSizeNow();
-  const ScreenLayout layout = layoutFor(buffer, real);
-  const PixelSize drawable{std::min(buffer.width, real.width),
-                           std::min(buffer.height, real.height)};
-  int pointsWidth = 0, pointsHeight = 0;
-  SDL_GetWindowSize(w, &pointsWidth, &pointsHeight);
-  pointsToPixels_ = pointsWidth > 0 ? static_cast<double>(buffer.width) / pointsWidth : 1.0;
-  const bool whole = windowDirty_ || surface != shownSurface_ || !(layout == layout_) ||
-                     !(drawable == drawable_) || changed.whole();
-  layout_ = layout;
-  drawable_ = drawable;
-  shownSurface_ = surface;
-
-  ScreenDamage damage = changed;
-  if (whole) damage.addAll();
-  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-  if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-  OverlayColours colours{};
-  const Presentation& frame = latest_.frame();
-  for (int i = 0; i < 16; ++i) {
-    const Rgb6& c = frame.palette[i];
-    const Uint8 r = dacTo8(c.r & 63), g = dacTo8(c.g & 63), b = dacTo8(c.b & 63);
-    colours.screen[i] = SDL_MapRGB(surface->format, r, g, b);
-    colours.inverse[i] = SDL_MapRGB(surface->format, 255 - r, 255 - g, 255 - b);
-  }
-  colours.black = SDL_MapRGB(surface->format, 0, 0, 0);
-  colours.white = SDL_MapRGB(surface->format, 255, 255, 255);
-
-  const int s = layout.scale;
-  const std::size_t pitch = static_cast<std::size_t>(surface->pitch) / sizeof(std::uint32_t);
-  auto* pixels = static_cast<std::uint32_t*>(surface->pixels);
-  std::uint32_t row[kScreenWidth];
-  SDL_Rect updates[ScreenDamage::kMaxRects];
-  int count = 0;
-  for (const PixelRect& r : damage.rects()) {
-    // The part of the rectangle in the drawable, in window pixels.
-    const int left = layout.x + r.x0 * s, top = layout.y + r.y0 * s;
-    const int right = std::min(drawable.width, layout.x + r.x1 * s);
-    const int bottom = std::min(drawable.height, layout.y + r.y1 * s);
-    if (left >= right || top >= bottom) continue;
-    const int width = right - left;
-    for (int y = r.y0; y < r.y1 && layout.y + y * s < bottom; ++y) {
-      composeRow(frame, colours, overlay, y, r.x0, r.x1, row);
-      std::uint32_t* to = pixels + static_cast<std::size_t>(layout.y + y * s) * pitch + left;
-      scaleRow(row, width, s, to);
-      const int rows = std::min(s, bottom - (layout.y + y * s));
-      for (int k = 1; k < rows; ++k)
-        std::memcpy(to + k * pitch, to, static_cast<std::size_t>(width) * sizeof row[0]);
-    }
-    updates[count++] = SDL_Rect{left, top, width, bottom - top};
-  }
-  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  if (whole)
-    SDL_UpdateWindowSurface(w);
-  else if (count > 0)
-    SDL_UpdateWindowSurfaceRects(w, updates, count);
-  return true;
-}
-
-void DesktopHost::renderWithRenderer(const Overlay& overlay, const ScreenDamage& changed) {
-  SDL_Renderer* r = renderer_.get();
-  PixelSize output;
-  SDL_GetRendererOutputSize(r, &output.width, &output.height);
-  const PixelSize real = windowSizeNow();
-  const ScreenLayout layout = layoutFor(output, real);
-  int pointsWidth = 0, pointsHeight = 0;
-  SDL_GetWindowSize(window_.get(), &pointsWidth, &pointsHeight);
-  pointsToPixels_ = pointsWidth > 0 ? static_cast<double>(output.width) / pointsWidth : 1.0;
-  const bool whole = windowDirty_ || !(layout == layout_) || changed.whole();
-  layout_ = layout;
-
-  ScreenDamage damage = changed;
-  if (whole) damage.addAll();
-  const Presentation& frame = latest_.frame();
-  const OverlayColours colours = overlayColours(frame.palette, PixelFormat::kArgb8888);
-  for (const PixelRect& rect : damage.rects()) {
-    std::uint32_t* first = composed_.data() + rect.y0 * kScreenWidth + rect.x0;
-    for (int y = rect.y0; y < rect.y1; ++y)
-      composeRow(frame, colours, overlay, y, rect.x0, rect.x1,
-                 first + (y - rect.y0) * kScreenWidth);
-    const SDL_Rect area{rect.x0, rect.y0, rect.x1 - rect.x0, rect.y1 - rect.y0};
-    SDL_UpdateTexture(screenTexture_.get(), &area, first, kScreenWidth * sizeof(std::uint32_t));
-  }
-  // A renderer draws into a drawable of its output size, bottom-up where
-  // it is GL's: where the window is really shorter, its top is lower.
-  SDL_RendererInfo info{};
-  SDL_GetRendererInfo(r, &info);
-  const bool software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-  const int shift = software ? 0 : std::max(0, output.height - real.height);
-  SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-  SDL_RenderClear(r);
-  const SDL_Rect where{layout.x, layout.y + shift, kScreenWidth * layout.scale,
-                       kScreenHeight * layout.scale};
-  SDL_RenderCopy(r, screenTexture_.get(), nullptr, &where);
-  SDL_RenderPresent(r);
 }
 
 double DesktopHost::timeOfDay() {

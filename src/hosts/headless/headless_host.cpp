@@ -7,6 +7,7 @@
 
 #include "hosts/common/end_signals.h"
 #include "machine/errors.h"
+#include "text/shown_text.h"
 
 namespace kolvex {
 
@@ -89,7 +90,7 @@ void HeadlessHost::applyMouseLine(const ScriptLine& line) {
 // Carries out the lines the reading has reached: those after a mouse line
 // whose states are all read, up to the next mouse line. `beforeTaking`: the
 // read that reached them has not yet handed anything to the program, so the
-// frame presented just before it is what a shot with no keys ahead shows.
+// presentation handed over just before it is what a shot with no keys ahead shows.
 void HeadlessHost::processReached(bool beforeTaking) {
   for (const ScriptLine* ahead; remaining_ == 0 && (ahead = peekLine()) && !isMouseLine(*ahead);) {
     const ScriptLine line = takeLine();
@@ -112,7 +113,7 @@ void HeadlessHost::processReached(bool beforeTaking) {
       case ScriptLine::Kind::Undo:
       case ScriptLine::Kind::Redo:
       case ScriptLine::Kind::Open:
-        if (waiting_ || (presented_ && lastFrame_.textCursorShown)) break;
+        if (waiting_ || (presented_ && lastPresentation_.textCursorShown)) break;
         requests_.push(HostRequest{line.kind == ScriptLine::Kind::Undo   ? HostRequest::Kind::Undo
                                    : line.kind == ScriptLine::Kind::Redo ? HostRequest::Kind::Redo
                                                                          : HostRequest::Kind::Open,
@@ -133,12 +134,12 @@ std::string HeadlessHost::takeKey() {
 
 void HeadlessHost::writeShot(const std::string& path) {
   if (!presented_) {
-    shotErrors_.push_back(path + ": nothing has been shown yet");
+    shotErrors_.push_back(shownText(path) + ": nothing has been shown yet");
     return;
   }
   std::string error = "no picture writer";
-  if (!options_.writeShot || !options_.writeShot(path, lastFrame_, &error))
-    shotErrors_.push_back(path + ": " + error);
+  if (!options_.writeShot || !options_.writeShot(path, lastPresentation_, &error))
+    shotErrors_.push_back(shownText(path) + ": " + error);
 }
 
 void HeadlessHost::endOfScript() {
@@ -152,8 +153,8 @@ void HeadlessHost::finish() {
   for (const PendingShot& shot : shots) writeShot(shot.path);
 }
 
-void HeadlessHost::present(const Presentation& frame) {
-  lastFrame_ = frame;
+void HeadlessHost::present(const Presentation& presentation) {
+  lastPresentation_ = presentation;
   presented_ = true;
   // Shots are noted in script order, so those the program has caught up
   // with come first.

@@ -14,14 +14,14 @@
 //   written at the first present() after the program has taken every key
 //   queued before it and the mouse state before it. A shot that a read
 //   reaches before handing anything over (waitKey() reading on to a key) is
-//   written at once, with the frame presented just before that read. Shots
+//   written at once, with the presentation handed over just before that read. Shots
 //   still waiting when the run ends go out in finish().
 // - waitKey() with an empty buffer reads on past mouse lines (they change
 //   the current state without a read) to the next key.
 // - `undo`, `redo` and `open FILE` become requests of the host (takeRequest)
 //   when the reading reaches them, served by the main loop after the pass
 //   that read them; reached while a dialogue waits for typing or a key
-//   (the frame shows the text cursor, or in waitKey()), they are dropped,
+//   (the presentation shows the text cursor, or in waitKey()), they are dropped,
 //   as the window drops Ctrl+Z then.
 // - A `date` line gives today() for the whole run unless --date is given.
 // - readPointer() past the last state, and waitKey() with an empty buffer
@@ -39,10 +39,10 @@
 
 namespace kolvex {
 
-// Writes the frame's screen to `path` as a picture; false, with `error` set,
+// Writes the presentation's screen to `path` as a picture; false, with `error` set,
 // when it cannot. The host draws nothing itself: the caller chooses the format.
-using ShotWriter =
-    std::function<bool(const std::string& path, const Presentation& frame, std::string* error)>;
+using ShotWriter = std::function<bool(const std::string& path, const Presentation& presentation,
+                                      std::string* error)>;
 
 struct HeadlessOptions {
   std::optional<Date> date;     // --date; else the system date
@@ -58,10 +58,11 @@ class HeadlessHost : public Host {
   // A script parsed whole.
   HeadlessHost(std::vector<ScriptLine> script, HeadlessOptions options);
   // A script read as the run goes (a ScriptReader's lines); `scriptDate` is
-  // the date of its `date` line, found beforehand (checkScript).
+  // the date of its `date` line, found beforehand (checkScript, or a pipe's
+  // first command).
   HeadlessHost(ScriptSource source, std::optional<Date> scriptDate, HeadlessOptions options);
 
-  void present(const Presentation& frame) override;
+  void present(const Presentation& presentation) override;
   PointerSample readPointer() override;
   void warpPointer(int x, int y) override;
   std::string readKey() override;
@@ -76,7 +77,7 @@ class HeadlessHost : public Host {
   const PictureStatus& pictureStatus() const { return status_; }
 
   // Ends the run's output: writes the shots still waiting (a `shot` line
-  // whose keys the program never took) with the last presented frame. Call
+  // whose keys the program never took) with the last presentation. Call
   // it after a last present() once the program has ended.
   void finish();
 
@@ -108,7 +109,7 @@ class HeadlessHost : public Host {
   PointerSample current_{kScreenWidth / 2, kScreenHeight / 2, 0};
   std::optional<double> clock_;
   std::vector<PendingShot> pendingShots_;
-  Presentation lastFrame_;
+  Presentation lastPresentation_;
   bool presented_ = false;
   bool waiting_ = false;  // in waitKey()
   RequestQueue requests_;

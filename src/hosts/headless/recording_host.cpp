@@ -60,8 +60,8 @@ void RecordingHost::comment(const std::string& text) {
   writeLine("# " + text);
 }
 
-void RecordingHost::present(const Presentation& frame) {
-  inner_.present(frame);
+void RecordingHost::present(const Presentation& presentation) {
+  inner_.present(presentation);
 }
 
 PointerSample RecordingHost::readPointer() {

@@ -43,7 +43,7 @@ class RecordingHost : public Host {
   RecordingHost(Host& inner, std::ostream& out);
   ~RecordingHost() override;
 
-  void present(const Presentation& frame) override;
+  void present(const Presentation& presentation) override;
   PointerSample readPointer() override;
   void warpPointer(int x, int y) override;
   std::string readKey() override;

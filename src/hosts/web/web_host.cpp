@@ -1,5 +1,5 @@
-// The web host: frames go to the page's canvas, events come from the page's
-// queue; every call into the page is one of the small EM_JS functions below,
+// The web host: each presentation goes to the page's canvas, events come
+// from the page's queue; every call into the page is one of the small EM_JS functions below,
 // which reach the page's JavaScript through Module.kolvexHost.
 #include "hosts/web/web_host.h"
 
@@ -11,28 +11,19 @@
 #include <string_view>
 
 #include "hosts/common/pointer_arrow.h"
+#include "hosts/web/page_events.h"
 #include "text/cp437.h"
 #include "text/keys.h"
 
 namespace {
-
-// The kinds of event the page queues (kolvex_page.js uses the same numbers).
-enum EventKind : int {
-  kNoEvent = 0,
-  kMove = 1,     // values: x, y
-  kButtons = 2,  // values: x, y, the button bits after the change
-  kText = 3,     // text: one typed character, UTF-8
-  kKeyName = 4,  // text: the name of a key that is no character ("Enter", "Up")
-  kRequest = 5,  // values: 1 undo, 2 redo, 3 open (text: the file's path)
-};
 
 // Room for one event's text: a typed character or a file's path.
 constexpr int kEventTextSize = 1024;
 
 }  // namespace
 
-// Takes the oldest event the page queued; returns its kind, kNoEvent when
-// there is none.
+// Takes the oldest event the page queued; returns its kind (page::EventKind),
+// None when there is none.
 EM_JS(int, kolvex_web_next_event, (int* values, char* text, int textSize), {
   const e = Module.kolvexHost.nextEvent();
   if (!e) return 0;
@@ -43,9 +34,9 @@ EM_JS(int, kolvex_web_next_event, (int* values, char* text, int textSize), {
   return e.kind;
 });
 
-// Puts the 640 x 480 RGBA pixels at `rgba` onto the canvas.
-EM_JS(void, kolvex_web_draw_screen, (const void* rgba),
-      { Module.kolvexHost.drawScreen(HEAPU8.subarray(rgba, rgba + 640 * 480 * 4)); });
+// Puts the screen's RGBA pixels at `rgba` (`size` bytes) onto the canvas.
+EM_JS(void, kolvex_web_draw_screen, (const void* rgba, int size),
+      { Module.kolvexHost.drawScreen(HEAPU8.subarray(rgba, rgba + size)); });
 
 // Shows the arrow with its tip at screen pixel (x, y), or hides it.
 EM_JS(void, kolvex_web_show_pointer, (int shown, int x, int y),
@@ -88,8 +79,8 @@ namespace kolvex {
 namespace {
 
 // While the program is busy, the browser gets its turn about once per
-// display frame.
-constexpr double kFrameMs = 1000.0 / 60.0;
+// display refresh.
+constexpr double kRefreshMs = 1000.0 / 60.0;
 // After this long with nothing new, a read parks until the next event.
 constexpr double kQuietMs = 100.0;
 // How long a parked read waits at most while a button is held.
@@ -110,8 +101,8 @@ WebHost::WebHost() : rgba_(static_cast<std::size_t>(kScreenWidth) * kScreenHeigh
   lastYield_ = lastActive_ = emscripten_get_now();
 }
 
-void WebHost::present(const Presentation& frame) {
-  latest_.present(frame, pointer_.x(), pointer_.y());
+void WebHost::present(const Presentation& presentation) {
+  latest_.present(presentation, pointer_.x(), pointer_.y());
 }
 
 bool WebHost::pumpEvents() {
@@ -119,32 +110,34 @@ bool WebHost::pumpEvents() {
   int values[3] = {0, 0, 0};
   std::string text(kEventTextSize, '\0');
   for (;;) {
-    int kind = kolvex_web_next_event(values, text.data(), kEventTextSize);
-    if (kind == kNoEvent) break;
+    const auto kind =
+        static_cast<page::EventKind>(kolvex_web_next_event(values, text.data(), kEventTextSize));
+    if (kind == page::EventKind::None) break;
     any = true;
     const std::string_view typedText(text.c_str());
     switch (kind) {
-      case kMove:
+      case page::EventKind::Move:
         pointer_.moveTo(values[0], values[1]);
         break;
-      case kButtons:
+      case page::EventKind::Buttons:
         pointer_.changeButtons(values[0], values[1], values[2] & 7);
         break;
-      case kText: {
+      case page::EventKind::Text: {
         std::string typed = utf8ToCp437(typedText);
         // utf8ToCp437 writes '?' for what it cannot place; a typed '?' stays.
         if (typed == "?" && typedText != "?") break;
         keys_.pushEach(typed);
         break;
       }
-      case kKeyName:
+      case page::EventKind::KeyName:
         if (std::optional<std::string> key = keys::keyNamed(typedText)) keys_.push(std::move(*key));
         break;
-      case kRequest: {
+      case page::EventKind::Request: {
+        const auto wanted = static_cast<page::RequestKind>(values[0]);
         HostRequest request;
-        if (values[0] == 1) request.kind = HostRequest::Kind::Undo;
-        if (values[0] == 2) request.kind = HostRequest::Kind::Redo;
-        if (values[0] == 3 && !typedText.empty()) {
+        if (wanted == page::RequestKind::Undo) request.kind = HostRequest::Kind::Undo;
+        if (wanted == page::RequestKind::Redo) request.kind = HostRequest::Kind::Redo;
+        if (wanted == page::RequestKind::Open && !typedText.empty()) {
           request.kind = HostRequest::Kind::Open;
           request.path = std::string(typedText);
         }
@@ -160,12 +153,12 @@ bool WebHost::pumpEvents() {
 
 void WebHost::beginRead() {
   const bool arrived = pumpEvents();
-  const bool frameChanged = latest_.takeChanged();
+  const bool presentationChanged = latest_.takeChanged();
   const double now = emscripten_get_now();
-  if (arrived || frameChanged || pointer_.hasChanges() || !keys_.empty()) {
-    // Busy: the browser gets its turn once a display frame.
+  if (arrived || presentationChanged || pointer_.hasChanges() || !keys_.empty()) {
+    // Busy: the browser gets its turn once a display refresh.
     lastActive_ = now;
-    if (now - lastYield_ >= kFrameMs) yieldToBrowser();
+    if (now - lastYield_ >= kRefreshMs) yieldToBrowser();
   } else if (now - lastActive_ < kQuietMs) {
     // Just idle: give the browser its turn now rather than spin.
     yieldToBrowser();
@@ -199,11 +192,11 @@ void WebHost::show() {
   if (!latest_.drawable()) return;
   PresentedView view = wantedView();
   if (shownValid_ && view == shown_) return;
-  const Presentation& frame = latest_.frame();
-  if (!convertedValid_ || convertedGeneration_ != frame.generation) {
-    convertScreen(frame, PixelFormat::kRgba, rgba_.data());
-    kolvex_web_draw_screen(rgba_.data());
-    convertedGeneration_ = frame.generation;
+  const Presentation& presentation = latest_.presentation();
+  if (!convertedValid_ || convertedGeneration_ != presentation.generation) {
+    convertScreen(presentation, PixelFormat::kRgba, rgba_.data());
+    kolvex_web_draw_screen(rgba_.data(), static_cast<int>(rgba_.size() * sizeof(std::uint32_t)));
+    convertedGeneration_ = presentation.generation;
     convertedValid_ = true;
   }
   if (!shownValid_ || view.pointerShown != shown_.pointerShown ||
@@ -215,15 +208,16 @@ void WebHost::show() {
 }
 
 void WebHost::showTextCursor() {
-  const Presentation& frame = latest_.frame();
-  const bool shown = frame.textCursorShown;
-  const int x = shown ? frame.textCursorX : 0, y = shown ? frame.textCursorY : 0;
-  if (shown == cursorShown_ && x == cursorX_ && y == cursorY_ && frame.refusedKeys == refusedKeys_)
+  const Presentation& presentation = latest_.presentation();
+  const bool shown = presentation.textCursorShown;
+  const int x = shown ? presentation.textCursorX : 0, y = shown ? presentation.textCursorY : 0;
+  if (shown == cursorShown_ && x == cursorX_ && y == cursorY_ &&
+      presentation.refusedKeys == refusedKeys_)
     return;
   cursorShown_ = shown;
   cursorX_ = x;
   cursorY_ = y;
-  refusedKeys_ = frame.refusedKeys;
+  refusedKeys_ = presentation.refusedKeys;
   kolvex_web_show_text_cursor(shown ? 1 : 0, x, y, refusedKeys_);
 }
 

@@ -3,11 +3,11 @@
 //
 // The program keeps polling as it always does; this host hands control back
 // to the browser at the input reads (through ASYNCIFY): about once per
-// display frame while the program is busy, at once when nothing happened
+// display refresh while the program is busy, at once when nothing happened
 // since the previous read, and after a short quiet spell a read parks until
 // the page has an event for it (while a button is held, for a few
 // milliseconds at most, since a held tool may act on every read). So an
-// idle page wakes only for input. The page's JavaScript (web/kolvex_page.js)
+// idle page wakes only for input. The page's JavaScript (web/page/events.mjs)
 // keeps the events that arrive meanwhile in order; a read takes them from
 // there.
 //
@@ -28,7 +28,7 @@ class WebHost final : public Host {
  public:
   WebHost();
 
-  void present(const Presentation& frame) override;
+  void present(const Presentation& presentation) override;
   PointerSample readPointer() override;
   void warpPointer(int x, int y) override;
   std::string readKey() override;
@@ -39,7 +39,7 @@ class WebHost final : public Host {
   HostRequest takeRequest() override;
   void showPictureStatus(const PictureStatus& status) override;
 
-  // Shows the newest frame now, whatever the time (the last one of a run).
+  // Shows the newest presentation now, whatever the time (the last one of a run).
   void showNow();
 
  private:
@@ -49,18 +49,18 @@ class WebHost final : public Host {
   // The common start of readPointer and readKey: yields to the browser when
   // it is time to, parks when it has been quiet for a while.
   void beginRead();
-  // Shows the newest frame, lets the browser run for a moment, then takes
+  // Shows the newest presentation, lets the browser run for a moment, then takes
   // the events that came meanwhile.
   void yieldToBrowser();
-  // Shows the newest frame and waits until the page has an event, at most
+  // Shows the newest presentation and waits until the page has an event, at most
   // `timeoutMs` (< 0: no limit), then takes the events.
   void park(int timeoutMs);
   void show();
   // Tells the page about the text cursor and refused keys of the newest
-  // frame, when they changed.
+  // presentation, when they changed.
   void showTextCursor();
 
-  LatestPresentation latest_;  // the newest frame the program presented
+  LatestPresentation latest_;  // the newest presentation the machine handed over
   PresentedView shown_;        // what the page shows
   bool shownValid_ = false;
   std::uint64_t convertedGeneration_ = 0;

@@ -1,0 +1,84 @@
+// Build-time tool: the numbers the page's JavaScript shares with the program
+// written out as an ES module, so that the page holds no copy of its own.
+//
+//   page_numbers OUT.mjs
+//
+// The event kinds, the requests and the first line of the page's picture
+// file come from hosts/web/page_events.h, the screen's size from
+// machine/host.h, the canvas rectangle from program/layout.h.
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "hosts/web/page_events.h"
+#include "machine/host.h"
+#include "program/layout.h"
+
+namespace {
+
+#define KOLVEX_PAGE_MEMBER(name, number) "  " #name ": " #number ",\n"
+
+constexpr const char* kEventKinds = KOLVEX_PAGE_EVENT_KINDS(KOLVEX_PAGE_MEMBER);
+constexpr const char* kRequestKinds = KOLVEX_PAGE_REQUESTS(KOLVEX_PAGE_MEMBER);
+
+#undef KOLVEX_PAGE_MEMBER
+
+// `text` as a JavaScript string literal.
+std::string quoted(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '\n')
+      out += "\\n";
+    else if (c == '"' || c == '\\')
+      out += std::string("\\") + c;
+    else
+      out += c;
+  }
+  return out + "\"";
+}
+
+std::string pageNumbers() {
+  std::ostringstream out;
+  out << "// Made by devtools/page_numbers.cpp from src/hosts/web/page_events.h,\n"
+         "// src/machine/host.h and src/program/layout.h: change them there.\n\n"
+         "// The kinds of event the page queues for the program's reads.\n"
+         "export const EventKind = Object.freeze({\n"
+      << kEventKinds
+      << "});\n\n"
+         "// The requests a Request event carries (its first value).\n"
+         "export const RequestKind = Object.freeze({\n"
+      << kRequestKinds
+      << "});\n\n"
+         "// The screen's size in pixels.\n"
+         "export const SCREEN = Object.freeze({ width: "
+      << kolvex::kScreenWidth << ", height: " << kolvex::kScreenHeight
+      << " });\n\n"
+         "// The canvas: the picture's part of the screen, its top-left pixel and size.\n"
+         "export const CANVAS = Object.freeze({ x: "
+      << kolvex::kCanvas.x1 << ", y: " << kolvex::kCanvas.y1
+      << ", width: " << kolvex::kCanvas.width() << ", height: " << kolvex::kCanvas.height()
+      << " });\n\n"
+         "// The first line of the page's own picture file (the canvas kept in the\n"
+         "// browser): then the width and height, then a byte a pixel.\n"
+         "export const CANVAS_FILE_MAGIC = "
+      << quoted(kolvex::page::kCanvasFileMagic) << ";\n";
+  return out.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: page_numbers OUT.mjs\n";
+    return 2;
+  }
+  std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
+  out << pageNumbers();
+  if (!out.flush()) {
+    std::cerr << "page_numbers: cannot write " << argv[1] << "\n";
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,70 @@
+// What the web host calls (Module.kolvexHost; src/hosts/web/web_host.cpp
+// and src/app/web_main.cpp): the screen drawn, the arrow and the text
+// cursor shown, the picture and its status handed over, events taken.
+import { CANVAS, SCREEN } from "./numbers.mjs";
+import { nextEvent, park } from "./events.mjs";
+import { updateTypeName } from "./opening.mjs";
+import { layout, placeArrow, placeCursor } from "./screen_size.mjs";
+import { arrow, context, cursor, screenBox, state } from "./state.mjs";
+import { testHooks } from "./test_hooks.mjs";
+
+const image = context.createImageData(SCREEN.width, SCREEN.height);
+const arrowContext = arrow.getContext("2d");
+
+export const host = {
+  nextEvent,
+  park,
+  drawScreen(rgba) {
+    image.data.set(rgba);
+    context.putImageData(image, 0, 0);
+    testHooks.screenDrawn();
+  },
+  showPointer(shown, x, y) {
+    state.pointer = { shown, x, y };
+    placeArrow();
+  },
+  setArrow(rgba, width, height) {
+    arrow.width = width;
+    arrow.height = height;
+    const pixels = arrowContext.createImageData(width, height);
+    pixels.data.set(rgba);
+    arrowContext.putImageData(pixels, 0, 0);
+    layout();
+  },
+  showTextCursor(shown, x, y, refused) {
+    state.textCursor = { shown, x, y };
+    placeCursor();
+    testHooks.textCursorShown(shown, x, y);
+    if (refused !== state.refusedKeys) {
+      state.refusedKeys = refused;
+      testHooks.keysRefused(refused);
+      showRefusal();
+    }
+    updateTypeName();
+  },
+  pictureStatus(newTitle, kept) {
+    state.title = newTitle;
+    state.pictureKept = kept;
+    document.title = newTitle;
+    testHooks.pictureKept(kept);
+  },
+  // The picture as a pass of the main loop left it (no dialogue over it).
+  picture(pixels, rgb, kept) {
+    const colours = new Uint8Array(CANVAS.width * CANVAS.height);
+    for (let y = 0; y < CANVAS.height; ++y) {
+      const from = (CANVAS.y + y) * SCREEN.width + CANVAS.x;
+      colours.set(pixels.subarray(from, from + CANVAS.width), y * CANVAS.width);
+    }
+    state.picture = { colours, width: CANVAS.width, height: CANVAS.height, rgb };
+    state.pictureKept = kept;
+  },
+  started() {},
+};
+
+// A key the line input could not take: the cursor's cell flashes.
+function showRefusal() {
+  screenBox.animate(
+    [{ boxShadow: "0 0 0 3px #ff5555" }, { boxShadow: "0 0 0 3px transparent" }],
+    { duration: 250 });
+  cursor.animate([{ background: "#ff5555" }, { background: "#fff" }], { duration: 250 });
+}

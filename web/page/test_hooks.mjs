@@ -1,0 +1,57 @@
+// What the browser tests (web/e2e.test.mjs, web/measure_idle.mjs) read of
+// the page, all set here and nowhere else: keys of document.body.dataset,
+// strings as the dataset holds them, and one global.
+//
+//   state         "starting", "running" or "ended": where the run is
+//   exitStatus    the ended run's exit status
+//   frames        how many screens were drawn in this run
+//   textCursor    "x,y" of the text cursor's cell, "" while it is hidden
+//   refusedKeys   how many keys the line input refused in this run
+//   pictureKept   "true" or "false": whether the picture is kept in a file
+//   keysQueued    how many keys were queued for the program
+//   persisted     how many file writes and deletions reached IndexedDB
+//
+//   window.kolvexPage.module()   the running program's module (its FS)
+
+const data = document.body.dataset;
+
+const count = (key) => {
+  data[key] = String(Number(data[key] || 0) + 1);
+};
+
+export const testHooks = {
+  runStarting() {
+    data.state = "starting";
+    data.frames = "0";
+    data.textCursor = "";
+  },
+  runRunning() {
+    data.state = "running";
+  },
+  runEnded(status) {
+    data.state = "ended";
+    data.exitStatus = String(status);
+  },
+  screenDrawn() {
+    count("frames");
+  },
+  textCursorShown(shown, x, y) {
+    data.textCursor = shown ? `${x},${y}` : "";
+  },
+  keysRefused(refused) {
+    data.refusedKeys = String(refused);
+  },
+  pictureKept(kept) {
+    data.pictureKept = String(kept);
+  },
+  keyQueued() {
+    count("keysQueued");
+  },
+  fileKept() {
+    count("persisted");
+  },
+  // The page's own handle for the tests.
+  expose(page) {
+    window.kolvexPage = page;
+  },
+};
