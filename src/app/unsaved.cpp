@@ -96,6 +96,18 @@ void writePictureFile(const ScreenImage& picture, const std::string& path) {
 
 }  // namespace
 
+std::vector<fs::path> unsavedFolders() {
+  std::vector<fs::path> out;
+  if (std::optional<fs::path> state = unsavedFolder()) out.push_back(std::move(*state));
+  const char* home = std::getenv("HOME");
+  if (home && *home) {
+    fs::path inHome = fs::path(home) / ".local" / "state" / "kolvex" / "unsaved";
+    if (out.empty() || out.front() != inHome) out.push_back(std::move(inHome));
+  }
+  out.push_back(fs::path(userTempFolder("kolvex")) / "unsaved");
+  return out;
+}
+
 std::optional<fs::path> unsavedFolder() {
   const char* state = std::getenv("XDG_STATE_HOME");
   if (state && *state == '/') return fs::path(state) / "kolvex" / "unsaved";
@@ -104,12 +116,15 @@ std::optional<fs::path> unsavedFolder() {
   return std::nullopt;
 }
 
-std::optional<fs::path> keepUnsaved(const ScreenImage& picture, const fs::path& folder,
-                                    std::ostream& err) {
+namespace {
+
+// Keeps the picture in `folder`; nullopt, and why not in `why`, when it
+// cannot.
+std::optional<fs::path> keepIn(const ScreenImage& picture, const fs::path& folder,
+                               std::string& why) {
   std::error_code ec;
   if (const int e = privateFolder(folder.string(), kPrivateLevels, true)) {
-    err << "kolvex: the picture was not saved, and cannot be kept in " << folder.string() << ": "
-        << errorText(e) << "\n";
+    why = errorText(e);
     return std::nullopt;
   }
   // The name is taken first, so that runs ending at once each keep their
@@ -120,8 +135,7 @@ std::optional<fs::path> keepUnsaved(const ScreenImage& picture, const fs::path& 
     const int e = reserveFile(path.string(), kKeptFileMode);
     if (e == 0) break;
     if (e != EEXIST || n > kMaxSameName) {
-      err << "kolvex: the picture was not saved, and cannot be kept in " << path.string() << ": "
-          << errorText(e) << "\n";
+      why = errorText(e);
       return std::nullopt;
     }
     path = folder / (stamp + "_" + std::to_string(n) + ".QZ1");
@@ -130,8 +144,7 @@ std::optional<fs::path> keepUnsaved(const ScreenImage& picture, const fs::path& 
     writePictureFile(picture, path.string());
   } catch (const ProgramError& e) {
     fs::remove(path, ec);  // the name taken, still empty
-    err << "kolvex: the picture was not saved, and cannot be kept in " << path.string() << ": "
-        << e.what() << "\n";
+    why = e.what();
     return std::nullopt;
   }
   // The oldest go, never the one just kept (a clock set back may name it
@@ -139,18 +152,50 @@ std::optional<fs::path> keepUnsaved(const ScreenImage& picture, const fs::path& 
   std::vector<fs::path> kept = keptPictures(folder);
   std::erase(kept, path);
   for (std::size_t i = 0; i + kUnsavedKept < kept.size() + 1; ++i) fs::remove(kept[i], ec);
-  err << "kolvex: the picture was not saved; it is kept in " << path.string() << "\n";
   return path;
 }
 
-std::optional<fs::path> newestUnsaved(const fs::path& folder) {
-  std::vector<fs::path> kept = keptPictures(folder);
-  // An empty file is a name taken by a run still writing its picture, or
-  // one that ended before it could.
-  std::error_code ec;
-  for (auto it = kept.rbegin(); it != kept.rend(); ++it)
-    if (fs::file_size(*it, ec) > 0 && !ec) return *it;
+}  // namespace
+
+std::optional<fs::path> keepUnsaved(const ScreenImage& picture,
+                                    const std::vector<fs::path>& folders, std::ostream& err) {
+  for (const fs::path& folder : folders) {
+    std::string why;
+    if (const std::optional<fs::path> path = keepIn(picture, folder, why)) {
+      err << "kolvex: the picture was not saved; it is kept in " << path->string() << "\n";
+      return path;
+    }
+    err << "kolvex: cannot keep the picture in " << folder.string() << ": " << why << "\n";
+  }
+  err << "kolvex: the picture was not saved, and is lost\n";
   return std::nullopt;
+}
+
+std::optional<fs::path> keepUnsaved(const ScreenImage& picture, const fs::path& folder,
+                                    std::ostream& err) {
+  return keepUnsaved(picture, std::vector<fs::path>{folder}, err);
+}
+
+std::optional<fs::path> newestUnsaved(const std::vector<fs::path>& folders) {
+  std::optional<std::pair<KeptOrder, fs::path>> newest;
+  for (const fs::path& folder : folders) {
+    std::vector<fs::path> kept = keptPictures(folder);
+    // An empty file is a name taken by a run still writing its picture, or
+    // one that ended before it could.
+    std::error_code ec;
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
+      if (fs::file_size(*it, ec) == 0 || ec) continue;
+      KeptOrder order = *keptOrder(it->filename().string());
+      if (!newest || newest->first < order) newest.emplace(std::move(order), *it);
+      break;
+    }
+  }
+  if (!newest) return std::nullopt;
+  return newest->second;
+}
+
+std::optional<fs::path> newestUnsaved(const fs::path& folder) {
+  return newestUnsaved(std::vector<fs::path>{folder});
 }
 
 }  // namespace kolvex
