@@ -332,6 +332,33 @@ TEST(UnsavedFolder, AFullDiskEverywhereSaysThePictureIsLostAndLeavesNothing) {
   for (const fs::path& place : places) EXPECT_TRUE(fs::is_empty(place)) << place;
 }
 
+TEST(UnsavedFolder, AKeptPictureKeepsTheColoursTheScreenShowed) {
+  const fs::path dir = test::scratchDir();
+  const std::string old = (dir / "OLD.PIC").string();
+  std::ofstream(old, std::ios::binary) << test::legacyPictureFile();
+  // An older-format file retints colour 12; then the picture changes.
+  const RunOutcome drawn = test::run(fileCommand(225, {old}) + kRedBox);
+  ASSERT_NE(drawn.unsavedPicture, nullptr);
+  ASSERT_EQ(drawn.screen.palette[12], (Rgb6{10, 20, 30}));
+  std::ostringstream err;
+  const std::optional<fs::path> kept =
+      keepUnsaved(*drawn.unsavedPicture, dir / "kolvex" / "unsaved", err);
+  ASSERT_TRUE(kept) << err.str();
+  // Opened as --recover opens it: the colours and the canvas as they were,
+  // and kept (nothing to keep again).
+  const RunOutcome back = test::run("", *kept);
+  EXPECT_TRUE(test::sameScreen(back, test::run("", *kept)));
+  EXPECT_EQ(back.screen.palette, drawn.screen.palette);
+  EXPECT_TRUE(sameCanvas(back, drawn));
+  EXPECT_EQ(back.unsavedPicture, nullptr);
+  // A picture whose colour 12 is the usual one opens with it too.
+  const RunOutcome plain = test::run(kRedBox);
+  const std::optional<fs::path> usual =
+      keepUnsaved(*plain.unsavedPicture, dir / "kolvex" / "unsaved", err);
+  ASSERT_TRUE(usual);
+  EXPECT_EQ(test::run("", *usual).screen.palette, plain.screen.palette);
+}
+
 TEST(UnsavedFolder, HeadlessKeepsOnlyWithKeepUnsavedAndRecoverOpensTheNewest) {
   const fs::path dir = test::scratchDir();
   ScopedEnv state("XDG_STATE_HOME", dir.c_str());

@@ -79,9 +79,9 @@ std::string timeStamp() {
   return text;
 }
 
-// Writes the canvas of `picture` as a four-frame picture file (what Save as
-// choice 5 writes) to `path` through the atomic writer, on a machine of its
-// own with nothing behind it. Throws ProgramError (the file error) when it
+// Writes the canvas of `picture` as a kept picture (what Save as choice 5
+// writes, and colour 12) to `path` through the atomic writer, on a machine
+// of its own with nothing behind it. Throws ProgramError (the file error) when it
 // cannot.
 void writePictureFile(const ScreenImage& picture, const std::string& path) {
   NullHost host;
@@ -91,7 +91,7 @@ void writePictureFile(const ScreenImage& picture, const std::string& path) {
   snap->pixels = picture.pixels;
   snap->palette = picture.palette;
   machine.screen.restore(*snap);
-  saveFrames(*program, path, "FULL");
+  saveKeptPicture(*program, path);
 }
 
 }  // namespace
