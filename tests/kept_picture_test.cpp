@@ -15,6 +15,10 @@
 #include <thread>
 #include <vector>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include "app/headless_run.h"
 #include "app/png_image.h"
 #include "app/unsaved.h"
@@ -243,7 +247,8 @@ TEST(UnsavedFolder, OnlyTheUserReadsItAndNoLinkIsFollowed) {
     std::ostringstream why;
     EXPECT_EQ(keepUnsaved(*drawn.unsavedPicture, base / "kolvex" / "unsaved", why), std::nullopt)
         << at;
-    EXPECT_TRUE(why.str().starts_with("kolvex: the picture was not saved, and cannot be kept in "))
+    EXPECT_TRUE(why.str().starts_with("kolvex: cannot keep the picture in ")) << why.str();
+    EXPECT_TRUE(why.str().ends_with("kolvex: the picture was not saved, and is lost\n"))
         << why.str();
     EXPECT_EQ(newestUnsaved(base / "kolvex" / "unsaved"), std::nullopt) << at;
   }
@@ -262,9 +267,103 @@ TEST(UnsavedFolder, OnlyTheUserReadsItAndNoLinkIsFollowed) {
   EXPECT_EQ(test::readFile(victim / "theirs.QZ1"), picture);
 }
 
+TEST(UnsavedFolder, AnUnusableFolderFallsBackToTheNextAndSaysWhere) {
+  const fs::path dir = test::scratchDir();
+  ScopedEnv state("XDG_STATE_HOME", (dir / "state").c_str());
+  ScopedEnv home("HOME", (dir / "home").c_str());
+  ScopedEnv tmp("TMPDIR", (dir / "tmp").c_str());
+  const fs::path places[] = {dir / "state" / "kolvex" / "unsaved",
+                             dir / "home" / ".local" / "state" / "kolvex" / "unsaved",
+                             dir / "tmp" / ("kolvex-" + std::to_string(geteuid())) / "unsaved"};
+  const std::string script = writeScript(dir, kRedBox).string();
+  fs::create_directory(dir / "empty");
+  const std::string empty = writeScript(dir / "empty", "move 1 1\n").string();
+  std::string refused;  // what is said of the places that cannot be used
+  // A plain file in a place's way stops everyone, root too.
+  for (int usable = 0; usable <= 3; ++usable) {
+    SCOPED_TRACE(usable);
+    if (usable > 0) {
+      fs::remove_all(places[usable - 1].parent_path());
+      fs::create_directories(places[usable - 1].parent_path().parent_path());
+      std::ofstream(places[usable - 1].parent_path()) << "in the way";
+      refused += "kolvex: cannot keep the picture in " + places[usable - 1].string() +
+                 ": Not a directory\n";
+    }
+    const test::CommandRun kept = test::runKolvex({"--script", script, "--keep-unsaved"});
+    EXPECT_EQ(kept.status, 0);
+    if (usable == 3) {
+      EXPECT_EQ(kept.err, refused + "kolvex: the picture was not saved, and is lost\n");
+      break;
+    }
+    const std::optional<fs::path> file = newestUnsaved(places[usable]);
+    ASSERT_TRUE(file) << kept.err;
+    EXPECT_EQ(kept.err, refused + "kolvex: the picture was not saved; it is kept in " +
+                            file->string() + "\n");
+    EXPECT_EQ(permsOf(places[usable]), fs::perms::owner_all);
+    // --recover finds it there.
+    const std::string shot = (dir / "recovered.png").string();
+    EXPECT_EQ(test::runKolvex({"--script", empty, "--recover", "--shot", shot}).status, 0);
+    EXPECT_TRUE(sameCanvas(test::run("", *file), test::run(kRedBox)));
+  }
+}
+
+TEST(UnsavedFolder, AFullDiskEverywhereSaysThePictureIsLostAndLeavesNothing) {
+  const fs::path dir = test::scratchDir();
+  const RunOutcome drawn = test::run(kRedBox);
+  const std::vector<fs::path> places = {dir / "a" / "kolvex" / "unsaved",
+                                        dir / "b" / "kolvex" / "unsaved"};
+  // Writes beyond a few kilobytes fail, as on a full disk.
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::ostringstream err;
+  const std::optional<fs::path> kept = keepUnsaved(*drawn.unsavedPicture, places, err);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, oldHandler);
+
+  EXPECT_EQ(kept, std::nullopt);
+  const std::string full(errorMessage(kDiskFull));
+  EXPECT_EQ(err.str(), "kolvex: cannot keep the picture in " + places[0].string() + ": " + full +
+                           "\nkolvex: cannot keep the picture in " + places[1].string() + ": " +
+                           full + "\nkolvex: the picture was not saved, and is lost\n");
+  for (const fs::path& place : places) EXPECT_TRUE(fs::is_empty(place)) << place;
+}
+
+TEST(UnsavedFolder, AKeptPictureKeepsTheColoursTheScreenShowed) {
+  const fs::path dir = test::scratchDir();
+  const std::string old = (dir / "OLD.PIC").string();
+  std::ofstream(old, std::ios::binary) << test::legacyPictureFile();
+  // An older-format file retints colour 12; then the picture changes.
+  const RunOutcome drawn = test::run(fileCommand(225, {old}) + kRedBox);
+  ASSERT_NE(drawn.unsavedPicture, nullptr);
+  ASSERT_EQ(drawn.screen.palette[12], (Rgb6{10, 20, 30}));
+  std::ostringstream err;
+  const std::optional<fs::path> kept =
+      keepUnsaved(*drawn.unsavedPicture, dir / "kolvex" / "unsaved", err);
+  ASSERT_TRUE(kept) << err.str();
+  // Opened as --recover opens it: the colours and the canvas as they were,
+  // and kept (nothing to keep again).
+  const RunOutcome back = test::run("", *kept);
+  EXPECT_TRUE(test::sameScreen(back, test::run("", *kept)));
+  EXPECT_EQ(back.screen.palette, drawn.screen.palette);
+  EXPECT_TRUE(sameCanvas(back, drawn));
+  EXPECT_EQ(back.unsavedPicture, nullptr);
+  // A picture whose colour 12 is the usual one opens with it too.
+  const RunOutcome plain = test::run(kRedBox);
+  const std::optional<fs::path> usual =
+      keepUnsaved(*plain.unsavedPicture, dir / "kolvex" / "unsaved", err);
+  ASSERT_TRUE(usual);
+  EXPECT_EQ(test::run("", *usual).screen.palette, plain.screen.palette);
+}
+
 TEST(UnsavedFolder, HeadlessKeepsOnlyWithKeepUnsavedAndRecoverOpensTheNewest) {
   const fs::path dir = test::scratchDir();
   ScopedEnv state("XDG_STATE_HOME", dir.c_str());
+  ScopedEnv home("HOME", (dir / "home").c_str());
+  ScopedEnv tmp("TMPDIR", (dir / "tmp").c_str());
   const fs::path folder = dir / "kolvex" / "unsaved";
   const std::string script = writeScript(dir, kRedBox).string();
 
@@ -277,7 +376,10 @@ TEST(UnsavedFolder, HeadlessKeepsOnlyWithKeepUnsavedAndRecoverOpensTheNewest) {
   test::CommandRun nothing = test::runKolvex({"--script", script, "--recover"});
   EXPECT_EQ(nothing.status, 1);
   EXPECT_EQ(nothing.err,
-            "kolvex: --recover: no unsaved picture is kept in " + folder.string() + "\n");
+            "kolvex: --recover: no unsaved picture is kept in " + folder.string() + " or " +
+                (dir / "home/.local/state/kolvex/unsaved").string() + " or " +
+                (dir / "tmp" / ("kolvex-" + std::to_string(geteuid())) / "unsaved").string() +
+                "\n");
 
   test::CommandRun kept = test::runKolvex({"--script", script, "--keep-unsaved"});
   EXPECT_EQ(kept.status, 0);

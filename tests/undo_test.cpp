@@ -247,24 +247,10 @@ TEST(UndoRun, UndoDuringTheTypePromptChangesNothing) {
   EXPECT_EQ(withUndo.stateJson, plain.stateJson);
 }
 
-// A legacy picture file: three blocks of 9000 numbers (a 16 x 8 block in
-// colour 9 first, the others empty) and the levels of colour 12.
-std::string legacyFile() {
-  std::string text = std::to_string(16 | 8 << 16) + "\r\n";
-  for (int row = 0; row < 8; ++row)  // planes 0 and 3 set: colour 9
-    text += std::to_string(0xFFFF) + "," + std::to_string(0xFFFF << 16) + "\r\n";
-  for (int i = 17; i < 9000; ++i) text += "0\r\n";
-  for (int block = 0; block < 2; ++block) {
-    text += std::to_string(8 | 1 << 16) + "\r\n0\r\n0\r\n";
-    for (int i = 3; i < 9000; ++i) text += "0\r\n";
-  }
-  return text + "10 20 30\r\n";
-}
-
 TEST(UndoRun, UndoAfterALegacyLoadPutsColourTwelveBack) {
   const fs::path dir = test::scratchDir();
   const std::string name = (dir / "OLD.PIC").string();
-  std::ofstream(name, std::ios::binary) << legacyFile();
+  std::ofstream(name, std::ios::binary) << test::legacyPictureFile();
   const RunOutcome loaded = run(kBox1 + fileCommand(225, {name}));
   ASSERT_EQ(loaded.screen.palette[12], (Rgb6{10, 20, 30}));
   const RunOutcome r = run(kBox1 + fileCommand(225, {name}) + kUndo);

@@ -55,15 +55,10 @@ void writeOutputs(const std::uint8_t* pixels, const Rgb6* palette, const std::st
   }
 }
 
-// The run ended with the picture not kept: it goes to the unsaved folder.
+// The run ended with the picture not kept: it goes to the first unsaved
+// folder that takes it.
 void keepPicture(const ScreenImage& picture, std::ostream& err) {
-  const std::optional<std::filesystem::path> folder = unsavedFolder();
-  if (!folder) {
-    err << "kolvex: the picture was not saved, and cannot be kept: neither XDG_STATE_HOME nor "
-           "HOME is set\n";
-    return;
-  }
-  keepUnsaved(picture, *folder, err);
+  keepUnsaved(picture, unsavedFolders(), err);
 }
 
 int runHeadless(const CommandLine& cl, std::ostream& err) {
@@ -192,14 +187,14 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   }
   if (cl.convert) return runConvert(*cl.convert, cl.date, err);
   if (cl.recover) {
-    const std::optional<std::filesystem::path> folder = unsavedFolder();
-    const std::optional<std::filesystem::path> newest =
-        folder ? newestUnsaved(*folder) : std::nullopt;
+    const std::vector<std::filesystem::path> folders = unsavedFolders();
+    const std::optional<std::filesystem::path> newest = newestUnsaved(folders);
     if (!newest) {
-      err << "kolvex: --recover: no unsaved picture is kept"
-          << (folder ? " in " + shownText(folder->string())
-                     : std::string(" (neither XDG_STATE_HOME nor HOME is set)"))
-          << "\n";
+      err << "kolvex: --recover: no unsaved picture is kept in "
+          << shownText(folders.front().string());
+      for (std::size_t i = 1; i < folders.size(); ++i)
+        err << " or " << shownText(folders[i].string());
+      err << "\n";
       return 1;
     }
     cl.open = newest->string();

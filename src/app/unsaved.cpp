@@ -80,9 +80,9 @@ std::string timeStamp() {
   return text;
 }
 
-// Writes the canvas of `picture` as a four-frame picture file (what Save as
-// choice 5 writes) to `path` through the atomic writer, on a machine of its
-// own with nothing behind it. Throws ProgramError (the file error) when it
+// Writes the canvas of `picture` as a kept picture (what Save as choice 5
+// writes, and colour 12) to `path` through the atomic writer, on a machine
+// of its own with nothing behind it. Throws ProgramError (the file error) when it
 // cannot.
 void writePictureFile(const ScreenImage& picture, const std::string& path) {
   NullHost host;
@@ -92,10 +92,22 @@ void writePictureFile(const ScreenImage& picture, const std::string& path) {
   snap->pixels = picture.pixels;
   snap->palette = picture.palette;
   machine.screen.restore(*snap);
-  saveFrames(*program, path, "FULL");
+  saveKeptPicture(*program, path);
 }
 
 }  // namespace
+
+std::vector<fs::path> unsavedFolders() {
+  std::vector<fs::path> out;
+  if (std::optional<fs::path> state = unsavedFolder()) out.push_back(std::move(*state));
+  const char* home = std::getenv("HOME");
+  if (home && *home) {
+    fs::path inHome = fs::path(home) / ".local" / "state" / "kolvex" / "unsaved";
+    if (out.empty() || out.front() != inHome) out.push_back(std::move(inHome));
+  }
+  out.push_back(fs::path(userTempFolder("kolvex")) / "unsaved");
+  return out;
+}
 
 std::optional<fs::path> unsavedFolder() {
   const char* state = std::getenv("XDG_STATE_HOME");
@@ -105,12 +117,15 @@ std::optional<fs::path> unsavedFolder() {
   return std::nullopt;
 }
 
-std::optional<fs::path> keepUnsaved(const ScreenImage& picture, const fs::path& folder,
-                                    std::ostream& err) {
+namespace {
+
+// Keeps the picture in `folder`; nullopt, and why not in `why`, when it
+// cannot.
+std::optional<fs::path> keepIn(const ScreenImage& picture, const fs::path& folder,
+                               std::string& why) {
   std::error_code ec;
   if (const int e = privateFolder(folder.string(), kPrivateLevels, true)) {
-    err << "kolvex: the picture was not saved, and cannot be kept in " << shownText(folder.string())
-        << ": " << errorText(e) << "\n";
+    why = errorText(e);
     return std::nullopt;
   }
   // The name is taken first, so that runs ending at once each keep their
@@ -121,8 +136,7 @@ std::optional<fs::path> keepUnsaved(const ScreenImage& picture, const fs::path& 
     const int e = reserveFile(path.string(), kKeptFileMode);
     if (e == 0) break;
     if (e != EEXIST || n > kMaxSameName) {
-      err << "kolvex: the picture was not saved, and cannot be kept in " << shownText(path.string())
-          << ": " << errorText(e) << "\n";
+      why = errorText(e);
       return std::nullopt;
     }
     path = folder / (stamp + "_" + std::to_string(n) + ".QZ1");
@@ -131,8 +145,7 @@ std::optional<fs::path> keepUnsaved(const ScreenImage& picture, const fs::path& 
     writePictureFile(picture, path.string());
   } catch (const ProgramError& e) {
     fs::remove(path, ec);  // the name taken, still empty
-    err << "kolvex: the picture was not saved, and cannot be kept in " << shownText(path.string())
-        << ": " << e.what() << "\n";
+    why = e.what();
     return std::nullopt;
   }
   // The oldest go, never the one just kept (a clock set back may name it
@@ -140,18 +153,52 @@ std::optional<fs::path> keepUnsaved(const ScreenImage& picture, const fs::path& 
   std::vector<fs::path> kept = keptPictures(folder);
   std::erase(kept, path);
   for (std::size_t i = 0; i + kUnsavedKept < kept.size() + 1; ++i) fs::remove(kept[i], ec);
-  err << "kolvex: the picture was not saved; it is kept in " << shownText(path.string()) << "\n";
   return path;
 }
 
-std::optional<fs::path> newestUnsaved(const fs::path& folder) {
-  std::vector<fs::path> kept = keptPictures(folder);
-  // An empty file is a name taken by a run still writing its picture, or
-  // one that ended before it could.
-  std::error_code ec;
-  for (auto it = kept.rbegin(); it != kept.rend(); ++it)
-    if (fs::file_size(*it, ec) > 0 && !ec) return *it;
+}  // namespace
+
+std::optional<fs::path> keepUnsaved(const ScreenImage& picture,
+                                    const std::vector<fs::path>& folders, std::ostream& err) {
+  for (const fs::path& folder : folders) {
+    std::string why;
+    if (const std::optional<fs::path> path = keepIn(picture, folder, why)) {
+      err << "kolvex: the picture was not saved; it is kept in " << shownText(path->string())
+          << "\n";
+      return path;
+    }
+    err << "kolvex: cannot keep the picture in " << shownText(folder.string()) << ": " << why
+        << "\n";
+  }
+  err << "kolvex: the picture was not saved, and is lost\n";
   return std::nullopt;
+}
+
+std::optional<fs::path> keepUnsaved(const ScreenImage& picture, const fs::path& folder,
+                                    std::ostream& err) {
+  return keepUnsaved(picture, std::vector<fs::path>{folder}, err);
+}
+
+std::optional<fs::path> newestUnsaved(const std::vector<fs::path>& folders) {
+  std::optional<std::pair<KeptOrder, fs::path>> newest;
+  for (const fs::path& folder : folders) {
+    std::vector<fs::path> kept = keptPictures(folder);
+    // An empty file is a name taken by a run still writing its picture, or
+    // one that ended before it could.
+    std::error_code ec;
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
+      if (fs::file_size(*it, ec) == 0 || ec) continue;
+      KeptOrder order = *keptOrder(it->filename().string());
+      if (!newest || newest->first < order) newest.emplace(std::move(order), *it);
+      break;
+    }
+  }
+  if (!newest) return std::nullopt;
+  return newest->second;
+}
+
+std::optional<fs::path> newestUnsaved(const fs::path& folder) {
+  return newestUnsaved(std::vector<fs::path>{folder});
 }
 
 }  // namespace kolvex

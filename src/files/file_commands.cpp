@@ -166,7 +166,12 @@ void loadNamedPicture(Program& program, const std::string& name, const Screen::S
 void openPicture(Program& program, const std::string& name) {
   auto before = std::make_unique<Screen::Snapshot>(program.screen.snapshot());
   const auto paletteBefore = program.app.paletteEntry;  // a legacy reader may change it
+  const std::uint64_t loads = program.lastPictureFile.count;
   loadNamedPicture(program, name, *before, paletteBefore);
+  // A kept picture shows colour 12 as it was kept.
+  if (program.lastPictureFile.count != loads)
+    if (const std::optional<Rgb6> c = readKeptColour(program, name))
+      program.screen.setDac(12, c->r, c->g, c->b);
 }
 
 void loadCommand(Program& program, DialogueBackup& backup) {

@@ -28,7 +28,8 @@ void loadNamedPicture(Program& program, const std::string& name, const Screen::S
                       const std::array<float, 3>& paletteBefore);
 
 // Loads `name` as if it had been typed into Load, from the screen as it
-// stands: `kolvex FILE` does this right after start-up.
+// stands: `kolvex FILE` does this right after start-up. A kept picture
+// (saveKeptPicture) also gets back its colour 12.
 void openPicture(Program& program, const std::string& name);
 void newCommand(Program& program);
 void backgroundCommand(Program& program);

@@ -34,7 +34,11 @@ void putBlock(Program& program, float x, float y, const std::vector<std::int32_t
   program.screen.put(x, y, std::span<const std::int32_t>(block), action);
 }
 
-void writeFile(Program& program, const std::string& fileName, const std::string& frameName) {
+// Colour 12, where a kept picture records it.
+constexpr int kKeptColour = 12;
+
+void writeFile(Program& program, const std::string& fileName, const std::string& frameName,
+               bool keptColour = false) {
   FileChannels& files = program.machine.files;
   FrameBuffer buffer(kFrameBufferElements, 0);
 
@@ -60,6 +64,10 @@ void writeFile(Program& program, const std::string& fileName, const std::string&
       writeFrame(files, buffer);
     }
   }
+  if (keptColour) {
+    const Rgb6 c = program.screen.dac(kKeptColour);
+    files.writeNumbers(1, std::array<std::int32_t, 3>{c.r, c.g, c.b});
+  }
   files.close(1);
 }
 
@@ -74,6 +82,38 @@ void saveFrames(Program& program, const std::string& fileName, const std::string
     program.machine.files.abandonAll();
     throw;
   }
+}
+
+void saveKeptPicture(Program& program, const std::string& fileName) {
+  try {
+    writeFile(program, fileName, "FULL", true);
+  } catch (...) {
+    program.machine.files.abandonAll();
+    throw;
+  }
+}
+
+std::optional<Rgb6> readKeptColour(Program& program, const std::string& fileName) {
+  FileChannels& files = program.machine.files;
+  std::array<std::int32_t, 3> levels{};
+  try {
+    files.open(fileName, 1, FileMode::Input);
+    if (files.readText(1) != "NEW" || files.readSingle(1) != 2) {
+      files.close(1);
+      return std::nullopt;
+    }
+    FrameBuffer buffer(kFrameBufferElements, 0);
+    for (std::size_t f = 0; f < kFrames.size(); ++f) readFrame(files, 1, buffer);
+    files.readIntegers(1, levels);
+    files.close(1);
+  } catch (const ProgramError&) {
+    files.close(1);  // input: closing cannot fail
+    return std::nullopt;
+  }
+  for (std::int32_t level : levels)
+    if (level < 0 || level > 63) return std::nullopt;
+  return Rgb6{static_cast<std::uint8_t>(levels[0]), static_cast<std::uint8_t>(levels[1]),
+              static_cast<std::uint8_t>(levels[2])};
 }
 
 void loadPicture(Program& program, const std::string& fileName) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "program/layout.h"
@@ -24,6 +25,18 @@ constexpr int kLegacyItemsPerRead = 5;
 // (kind 2) on channel 1. Any other frame name: error 39. Channel 1 is
 // closed (the file committed) on success and abandoned on any failure.
 void saveFrames(Program& program, const std::string& fileName, const std::string& frameName);
+
+// A kept picture: a four-frame picture file ("FULL") with one record more
+// after its frames, the levels of colour 12 as the screen shows them (as a
+// legacy picture file ends with them), so that a picture kept after a
+// legacy load keeps its colours. Load reads the frames and stops there.
+// Channel 1 as saveFrames.
+void saveKeptPicture(Program& program, const std::string& fileName);
+
+// The levels of colour 12 recorded after the frames of the kept picture
+// `fileName` (read on channel 1, which is closed again); nullopt for any
+// other file, or when they are no DAC levels.
+std::optional<Rgb6> readKeptColour(Program& program, const std::string& fileName);
 
 // Reads a picture file (or hands a legacy file on) and puts it on the canvas.
 void loadPicture(Program& program, const std::string& fileName);

@@ -1,6 +1,7 @@
 #include "os/folders.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -40,6 +41,12 @@ int privateFolder(const std::string& path, int levels, bool make) {
     if (make && (st.st_mode & 07777) != 0700 && ::chmod(folder.c_str(), 0700) != 0) return errno;
   }
   return 0;
+}
+
+std::string userTempFolder(const std::string& name) {
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string base = tmp && *tmp == '/' ? tmp : "/tmp";
+  return (std::filesystem::path(base) / (name + "-" + std::to_string(::geteuid()))).string();
 }
 
 int reserveFile(const std::string& path, mode_t mode) {

@@ -24,6 +24,10 @@ bool enterFolder(const std::string& folder);
 // changed, only looked at. 0, or the errno.
 int privateFolder(const std::string& path, int levels, bool make);
 
+// The user's own folder NAME-UID in the temporary folder: $TMPDIR, or /tmp
+// when TMPDIR is unset or not absolute. Only named, not made.
+std::string userTempFolder(const std::string& name);
+
 // Takes the name `path` for a file of the caller's own: makes it, empty,
 // with permissions `mode`, only if nothing (not even a link) has that name,
 // so that of several runs taking one name at once only one gets it. The

@@ -5,7 +5,10 @@
 # on the window (a real XDND drop) open; and every way the run can end from
 # outside (Esc, EXIT, the window closed, SIGINT, SIGTERM, SIGHUP) keeps a
 # changed picture in the unsaved folder, where it loads back and
-# `kolvex --recover` opens it, while a kept one leaves nothing.
+# `kolvex --recover` opens it, while a kept one leaves nothing. Headless:
+# four runs ending at once keep four pictures, the last kept is the newest
+# across a change of time zone, and a blocked folder falls back to the next
+# place, private.
 #
 #   tests/e2e/nothing_lost.sh path/to/kolvex
 set -u
@@ -23,6 +26,9 @@ make_work
 start_xvfb -noreset
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 export XDG_STATE_HOME="$work/state"
+# --recover looks in the places a picture falls back to as well.
+export HOME="$work/home" TMPDIR="$work/tmp"
+mkdir -p "$HOME" "$TMPDIR"
 unsaved="$XDG_STATE_HOME/kolvex/unsaved"
 printf 'move 1 1\n' >"$work/empty.txt"
 
@@ -198,5 +204,23 @@ TZ=UTC+12 "$kolvex" --script "$work/red_box2.txt" --keep-unsaved 2>/dev/null
 [ "$(png_rgb "$work/recovered.png" 450 300)" = "$red" ] &&
   [ "$(png_rgb "$work/recovered.png" 200 150)" = "$black" ] ||
   fail "--recover did not open the picture kept last, in an earlier time zone"
+
+# A plain file in the folder's way (it stops root too): the picture goes to
+# the next place, private, and the message names it.
+mkdir -p "$work/blocked"
+: >"$work/blocked/kolvex"
+for place in "$HOME/.local/state/kolvex/unsaved" "$TMPDIR/kolvex-$(id -u)/unsaved"; do
+  XDG_STATE_HOME="$work/blocked" "$kolvex" --script "$work/red_box.txt" --keep-unsaved \
+    2>"$work/err_fallback" || fail "a fallback run failed: $(cat "$work/err_fallback")"
+  grep -q "^kolvex: cannot keep the picture in $work/blocked/kolvex/unsaved: " \
+    "$work/err_fallback" || fail "no word of the blocked folder: $(cat "$work/err_fallback")"
+  kept=$(sed -n 's/^kolvex: the picture was not saved; it is kept in //p' "$work/err_fallback")
+  [ "$(dirname "$kept")" = "$place" ] && [ -s "$kept" ] ||
+    fail "not kept in $place: $(cat "$work/err_fallback")"
+  [ "$(stat -c %a "$place")" = 700 ] && [ "$(stat -c %a "$kept")" = 600 ] ||
+    fail "$place or $kept is readable by others"
+  rm -rf "$HOME/.local/state/kolvex"
+  : >"$HOME/.local/state/kolvex"
+done
 
 echo "$name: passed"

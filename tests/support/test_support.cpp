@@ -97,6 +97,18 @@ std::filesystem::path scratchDir() {
   }
 }
 
+std::string legacyPictureFile() {
+  std::string text = std::to_string(16 | 8 << 16) + "\r\n";
+  for (int row = 0; row < 8; ++row)  // planes 0 and 3 set: colour 9
+    text += std::to_string(0xFFFF) + "," + std::to_string(0xFFFF << 16) + "\r\n";
+  for (int i = 17; i < 9000; ++i) text += "0\r\n";
+  for (int block = 0; block < 2; ++block) {
+    text += std::to_string(8 | 1 << 16) + "\r\n0\r\n0\r\n";
+    for (int i = 3; i < 9000; ++i) text += "0\r\n";
+  }
+  return text + "10 20 30\r\n";
+}
+
 std::string readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

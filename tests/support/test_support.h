@@ -52,6 +52,10 @@ bool showsText(const RunOutcome& r, int row, int column, std::string_view text, 
 // A fresh empty folder under the system's temporary folder, removed at exit.
 std::filesystem::path scratchDir();
 
+// A legacy picture file: three blocks of 9000 numbers (a 16 x 8 block in
+// colour 9 first, the others empty) and the levels of colour 12, 10 20 30.
+std::string legacyPictureFile();
+
 // The text of a whole file ("" if it cannot be read).
 std::string readFile(const std::filesystem::path& path);
 
