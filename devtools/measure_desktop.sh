@@ -35,8 +35,9 @@
 #                     painted circle (every program, every round) in DIR.
 # Each painted circle is checked: the pixels of the window that changed
 # between the screenshots before and after it are counted (figure
-# "painted"), and a run that changed none fails. A window that does not
-# come out at the scale asked for (the display too small) fails too.
+# "painted"), and a run where fewer than 500 changed fails. A window that
+# does not come out at the scale asked for (the display too small) fails
+# too.
 set -euo pipefail
 
 kolvex=${1:-build/kolvex}
@@ -118,14 +119,15 @@ shoot() {
 }
 # painted PROGRAM: how many pixels of the window changed between the shots
 # "before" and "after" of the circle just drawn; records it, and fails
-# when none did (the moves did not reach the program's drawing).
+# when fewer than 500 did: a one-pixel circle of radius 120 changes some
+# 750, the pointer moving over a dialogue that took the moves under 100.
 painted() {
   local n
   n=$(compare -metric AE "$work/before.png" "$work/after.png" null: 2>&1 >/dev/null || true)
   n=${n%% *}
   printf "%-44s %7s pixels\n" "Pixels of the window changed by the circle" "$n"
   record "$1" "$scale" painted "$n"
-  [ "$n" != 0 ] || fail "$1: the circle painted nothing"
+  [ "$n" -ge 500 ] || fail "$1: the circle changed only $n pixels: it did not paint"
 }
 # circle_share LABEL CX CY: the CPU share while the pointer goes around the
 # circle (with the button held, as it is when this is called), then the release.

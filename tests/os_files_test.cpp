@@ -145,17 +145,31 @@ TEST_F(OsFilesTest, ReplaceFileKeepsAPlainFilesPermissions) {
     struct stat st;
     return ::lstat(p.c_str(), &st) == 0 ? st.st_mode : mode_t(0);
   };
-  ASSERT_EQ(replaceFile(path("plain"), "new"), 0);
+  ASSERT_EQ(replaceFile(path("plain"), "new"), "");
   EXPECT_EQ(modeOf(dir / "plain"), S_IFREG | 0640);
-  ASSERT_EQ(replaceFile(path("fresh"), "new"), 0);
+  ASSERT_EQ(replaceFile(path("fresh"), "new"), "");
   EXPECT_EQ(modeOf(dir / "fresh"), S_IFREG | newFileMode());
   ::chmod(path("plain").c_str(), 0600);
-  ASSERT_EQ(replaceFile(path("link"), "through the link"), 0);
+  ASSERT_EQ(replaceFile(path("link"), "through the link"), "");
   EXPECT_EQ(modeOf(dir / "link"), S_IFREG | 0600);
   EXPECT_EQ(test::readFile(dir / "link"), "through the link");
   EXPECT_EQ(test::readFile(dir / "plain"), "new");
-  EXPECT_NE(replaceFile(path("folder"), "x"), 0);
+  EXPECT_EQ(replaceFile(path("folder"), "x"), errorText(EISDIR));
   EXPECT_TRUE(fs::is_directory(dir / "folder"));
+  // What is no plain file stays as it is.
+  EXPECT_EQ(replaceFile(path("pipe"), "x"), "not a plain file");
+  EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
+}
+
+// The rule every writer asks first: a device is refused before anything is
+// written (the device itself is only looked at).
+TEST_F(OsFilesTest, TheRefusalSaysWhy) {
+  EXPECT_EQ(refusalText(resolveOutputTarget("/dev/null")), "not a plain file");
+  EXPECT_EQ(refusalText(resolveOutputTarget(path("pipe"))), "not a plain file");
+  EXPECT_EQ(refusalText(resolveOutputTarget(path("folder"))), errorText(EISDIR));
+  EXPECT_EQ(refusalText(resolveOutputTarget(path("ro"))), superuser ? "" : errorText(EACCES));
+  EXPECT_EQ(refusalText(resolveOutputTarget(path("plain"))), "");
+  EXPECT_EQ(refusalText(resolveOutputTarget(path("missing"))), "");
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 // unsaved picture across visits. Each part is a module of its own in page/;
 // page/numbers.mjs, the numbers it shares with the program, is made by the
 // build. This module puts them together and starts the first run (kolvex.js
-// and fflate.js, classic scripts before it, are loaded by then).
+// and fflate.js, classic scripts before it, have run by then).
 import "./page/keys.mjs";
 import "./page/pointer.mjs";
 import { start } from "./page/running.mjs";
@@ -22,4 +22,6 @@ if ("serviceWorker" in navigator && window.isSecureContext) {
 }
 
 testHooks.expose({ start, module: () => state.module });
-start();
+// Without the program (kolvex.js did not load) the page stays as it is,
+// "Starting…".
+if (typeof createKolvex === "function") start();

@@ -61,9 +61,10 @@ endif()
 kolvex_web_file(${KOLVEX_FFLATE} fflate.js OFFLINE)
 kolvex_web_file(${CMAKE_SOURCE_DIR}/web/node_modules/fflate/LICENSE fflate-LICENSE.txt)
 
-# The numbers the page shares with the program (event kinds, the screen and
-# canvas rectangles), written from the C++ headers that give them by a tool
-# built for this machine.
+# The numbers the page shares with the program (event kinds and requests,
+# the screen's size, the canvas, the first line of its own picture file),
+# written from the C++ headers that give them by a tool built for this
+# machine.
 set(KOLVEX_PAGE_NUMBERS_TOOL ${CMAKE_BINARY_DIR}/generated/page_numbers)
 add_custom_command(
   OUTPUT ${KOLVEX_PAGE_NUMBERS_TOOL}

@@ -8,6 +8,7 @@
 
 #include "app/png_image.h"
 #include "os/clock.h"
+#include "text/shown_text.h"
 
 namespace kolvex {
 
@@ -20,7 +21,7 @@ int wholeNumber(const std::string& text, int low, int high, const std::string& n
   int value = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc() || end != text.data() + text.size() || value < low || value > high)
-    throw CommandLineError(needs + ", not '" + text + "'");
+    throw CommandLineError(needs + ", not '" + shownText(text) + "'");
   return value;
 }
 
@@ -30,13 +31,15 @@ double parseClock(const std::string& text) {
   if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value) || value < 0 ||
       value >= 86400)
     throw CommandLineError(
-        "--clock needs the seconds after midnight, from 0 to below 86400, not '" + text + "'");
+        "--clock needs the seconds after midnight, from 0 to below 86400, not '" + shownText(text) +
+        "'");
   return value;
 }
 
 Date parseDate(const std::string& text) {
   std::optional<Date> date = parseDateText(text);
-  if (!date) throw CommandLineError("--date needs a date as MM-DD-YYYY, not '" + text + "'");
+  if (!date)
+    throw CommandLineError("--date needs a date as MM-DD-YYYY, not '" + shownText(text) + "'");
   return *date;
 }
 
@@ -53,11 +56,11 @@ class OptionArgument {
   }
   std::string value() {
     if (inline_) return *inline_;
-    if (index_ + 1 >= args_.size()) throw CommandLineError(name + " needs a value");
+    if (index_ + 1 >= args_.size()) throw CommandLineError(shownText(name) + " needs a value");
     return args_[++index_];
   }
   void noValue() const {
-    if (inline_) throw CommandLineError(name + " takes no value");
+    if (inline_) throw CommandLineError(shownText(name) + " takes no value");
   }
 
   std::string name;
@@ -70,7 +73,8 @@ class OptionArgument {
 
 int parseFrame(const std::string& text) {
   if (text.size() != 1 || text[0] < '1' || text[0] > '4')
-    throw CommandLineError("--frame needs a frame number from 1 to 4, not '" + text + "'");
+    throw CommandLineError("--frame needs a frame number from 1 to 4, not '" + shownText(text) +
+                           "'");
   return text[0] - '0';
 }
 
@@ -111,7 +115,7 @@ CommandLine parseConvert(const std::vector<std::string>& args) {
     } else if (name == "--date") {
       cl.date = parseDate(value());
     } else {
-      throw CommandLineError("convert: unknown option '" + name +
+      throw CommandLineError("convert: unknown option '" + shownText(name) +
                              "' (--screen, --thumbnail SIZE, --frame N, --fit, --date)");
     }
   }
@@ -171,12 +175,13 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       noValue();
       cl.keepUnsaved = true;
     } else if (name.starts_with("-")) {
-      throw CommandLineError("unknown option '" + name + "'");
+      throw CommandLineError("unknown option '" + shownText(name) + "'");
     } else if (!cl.open) {
       if (name.empty()) throw CommandLineError("the picture to open needs a file name");
       cl.open = name;
     } else {
-      throw CommandLineError("unexpected argument '" + name + "' (one picture file at most)");
+      throw CommandLineError("unexpected argument '" + shownText(name) +
+                             "' (one picture file at most)");
     }
     if (cl.script && cl.script->empty()) throw CommandLineError("--script needs a file name");
     if (cl.shot && cl.shot->empty()) throw CommandLineError("--shot needs a file name");

@@ -17,8 +17,10 @@
 #include "machine/errors.h"
 #include "machine/machine.h"
 #include "machine/screen.h"
+#include "os/read_file.h"
 #include "program/layout.h"
 #include "program/program.h"
+#include "text/shown_text.h"
 
 namespace kolvex {
 
@@ -67,8 +69,9 @@ int pictureToPng(const ConvertRequest& request, Date date, std::ostream& err) {
     loadPicture(*run->program, request.in);
   });
   if (!stop.finished())
-    return reportStop(run.get(), stop, "cannot load " + request.in + " as a picture file",
-                      "loading " + request.in, err);
+    return reportStop(run.get(), stop,
+                      "cannot load " + shownText(request.in) + " as a picture file",
+                      "loading " + shownText(request.in), err);
   const Screen& screen = run->program->screen;
   const int x1 = request.screen ? 0 : kCanvas.x1, y1 = request.screen ? 0 : kCanvas.y1;
   const int width = request.screen ? kScreenWidth : kCanvas.width();
@@ -90,13 +93,13 @@ int pictureToPng(const ConvertRequest& request, Date date, std::ostream& err) {
     }
     if (!writeRgbPng(request.out, fitImage(image, *request.thumbnail, *request.thumbnail),
                      &error)) {
-      err << "kolvex: convert: cannot write " << request.out << ": " << error << "\n";
+      err << "kolvex: convert: cannot write " << shownText(request.out) << ": " << error << "\n";
       return 1;
     }
     return 0;
   }
   if (!writeIndexedPng(request.out, cut.data(), width, height, screen.palette(), &error)) {
-    err << "kolvex: convert: cannot write " << request.out << ": " << error << "\n";
+    err << "kolvex: convert: cannot write " << shownText(request.out) << ": " << error << "\n";
     return 1;
   }
   return 0;
@@ -106,7 +109,7 @@ int pngToPicture(const ConvertRequest& request, Date date, std::ostream& err) {
   RgbImage image;
   std::string error;
   if (!readPng(request.in, image, &error)) {
-    err << "kolvex: convert: cannot read " << request.in << ": " << error << "\n";
+    err << "kolvex: convert: cannot read " << shownText(request.in) << ": " << error << "\n";
     return 1;
   }
   // Where the picture goes: the canvas, or one frame of it.
@@ -122,8 +125,8 @@ int pngToPicture(const ConvertRequest& request, Date date, std::ostream& err) {
   }
   if (image.width > width || image.height > height) {
     if (!request.fit) {
-      err << "kolvex: convert: " << request.in << " is " << image.width << " x " << image.height
-          << " pixels; "
+      err << "kolvex: convert: " << shownText(request.in) << " is " << image.width << " x "
+          << image.height << " pixels; "
           << (request.frame ? "frame " + std::to_string(*request.frame) : "the canvas")
           << " takes at most " << width << " x " << height << " (--fit scales it down)\n";
       return 1;
@@ -146,8 +149,8 @@ int pngToPicture(const ConvertRequest& request, Date date, std::ostream& err) {
     saveFrames(*run->program, request.out, frameName);
   });
   if (!stop.finished())
-    return reportStop(run.get(), stop, "cannot write " + request.out, "writing " + request.out,
-                      err);
+    return reportStop(run.get(), stop, "cannot write " + shownText(request.out),
+                      "writing " + shownText(request.out), err);
   return 0;
 }
 
@@ -227,28 +230,32 @@ RgbImage fitImage(const RgbImage& image, int width, int height) {
 }
 
 int runConvert(const ConvertRequest& request, const std::optional<Date>& date, std::ostream& err) {
-  if (std::FILE* file = std::fopen(request.in.c_str(), "rb")) {
+  // Only a plain file is read: a pipe or a device is refused, not waited on.
+  WholeFile why;
+  if (std::FILE* file = openPlainFile(request.in, why)) {
     std::fclose(file);
   } else {
-    err << "kolvex: convert: cannot read " << request.in << ": " << std::strerror(errno) << "\n";
+    err << "kolvex: convert: cannot read " << shownText(request.in) << ": " << readFailureText(why)
+        << "\n";
     return 1;
   }
   // Writing over the input would destroy it before it is read whole.
   std::error_code same;
   if (std::filesystem::equivalent(request.in, request.out, same)) {
-    err << "kolvex: convert: " << request.out << " is the input itself; choose another output\n";
+    err << "kolvex: convert: " << shownText(request.out)
+        << " is the input itself; choose another output\n";
     return 2;
   }
   // The input's content decides the direction.
   const bool fromPng = looksLikePng(request.in);
   if (fromPng && (request.screen || request.thumbnail)) {
     err << "kolvex: convert: " << (request.screen ? "--screen" : "--thumbnail")
-        << " is for a picture file to PNG; " << request.in << " is a PNG\n";
+        << " is for a picture file to PNG; " << shownText(request.in) << " is a PNG\n";
     return 2;
   }
   if (!fromPng && (request.frame || request.fit)) {
-    err << "kolvex: convert: --frame and --fit are for a PNG to a picture file; " << request.in
-        << " is not a PNG\n";
+    err << "kolvex: convert: --frame and --fit are for a PNG to a picture file; "
+        << shownText(request.in) << " is not a PNG\n";
     return 2;
   }
   const Date when = date ? *date : localDate();

@@ -21,18 +21,49 @@ RunOutcome runScript(std::string_view scriptText, const HeadlessOptions& options
 
 RunOutcome runScript(std::istream& script, const HeadlessOptions& options,
                      const std::optional<std::string>& openFile) {
-  const ScriptSummary summary = checkScript(script);
-  if (script.bad()) throw std::ios_base::failure("the script cannot be read");
-  script.clear();
-  if (!script.seekg(0)) throw std::ios_base::failure("the script cannot be read again");
+  const bool again = script.tellg() != std::streampos(-1);
+  std::optional<Date> scriptDate;
+  std::optional<ScriptLine> first;
+  if (again) {
+    scriptDate = checkScript(script).date;
+    if (script.bad()) throw std::ios_base::failure("the script cannot be read");
+    script.clear();
+    if (!script.seekg(0)) throw std::ios_base::failure("the script cannot be read again");
+  }
   ScriptReader reader(script);
+  if (!again) {
+    // The date is taken at start-up, before the run reads anything: only a
+    // first command can give it.
+    first = reader.next();
+    if (first && first->kind == ScriptLine::Kind::Date) scriptDate = first->date;
+  }
+  RunOutcome out;
+  // A bad line the run reaches ends the script there; the run ends as it
+  // ends at the script's end, with its shots and outputs.
+  auto next = [&, given = first.has_value()]() mutable -> std::optional<ScriptLine> {
+    if (out.scriptError) return std::nullopt;
+    if (given) {
+      given = false;
+      return std::move(first);
+    }
+    try {
+      std::optional<ScriptLine> line = reader.next();
+      if (!again && line && line->kind == ScriptLine::Kind::Date)
+        throw ScriptError(line->lineNumber,
+                          "a script read from a pipe takes a 'date' line only as its first "
+                          "command");
+      return line;
+    } catch (const ScriptError& e) {
+      out.scriptError = e;
+      return std::nullopt;
+    }
+  };
   HeadlessOptions withShots = options;
   if (!withShots.writeShot) withShots.writeShot = writeScreenPng;
-  HeadlessHost host([&reader] { return reader.next(); }, summary.date, withShots);
+  HeadlessHost host(next, scriptDate, withShots);
   Machine machine(host);
   auto owned = std::make_unique<Program>(machine);
   Program& program = *owned;
-  RunOutcome out;
   Session session(program);
   out.status = runWithPngReader(program, session, openFile);
   machine.files.abandonAll();  // a save cut short never replaces a file

@@ -30,6 +30,10 @@ struct RunOutcome {
   // The picture as the run left it, when it was not kept (changed since it
   // was last saved or loaded whole); null when kept.
   std::shared_ptr<const ScreenImage> unsavedPicture;
+  // A bad line that the run itself reached (in a script read only as the
+  // run goes, or one that grew after it was checked): the run ended there as
+  // at the script's end, its outputs made, and the caller reports the line.
+  std::optional<ScriptError> scriptError;
 };
 
 // Runs the script `scriptText` (throws ScriptError on a bad line); with
@@ -37,11 +41,14 @@ struct RunOutcome {
 RunOutcome runScript(std::string_view scriptText, const HeadlessOptions& options = {},
                      const std::optional<std::string>& openFile = std::nullopt);
 
-// The same for a script read from `script`, a stream that can go back to its
-// start: it is read once to its end to check every line (a bad one throws
+// The same for a script read from `script`. A stream that can go back to its
+// start is read once to its end to check every line (a bad one throws
 // ScriptError before the run starts; a stream that cannot be read throws
-// std::ios_base::failure), then again line by line as the run goes, so the
-// run keeps no more of it than the line being read.
+// std::ios_base::failure), then again line by line as the run goes. One
+// that cannot (a pipe) is read only as the run goes: a bad first line
+// throws, a later one ends the run there (RunOutcome::scriptError), and its
+// `date` line counts only as its first command. Either way the run keeps no
+// more of the script than the line being read.
 RunOutcome runScript(std::istream& script, const HeadlessOptions& options = {},
                      const std::optional<std::string>& openFile = std::nullopt);
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
-#include <sstream>
+#include <new>
 
 #include "app/command_line.h"
 #include "app/convert.h"
@@ -24,6 +24,7 @@
 #include "os/atomic_file.h"
 #include "os/output_target.h"
 #include "program/program.h"
+#include "text/shown_text.h"
 
 #ifdef KOLVEX_HAVE_DESKTOP
 #include "hosts/desktop/desktop_host.h"
@@ -46,11 +47,11 @@ void writeOutputs(const std::uint8_t* pixels, const Rgb6* palette, const std::st
   if (cl.shot) {
     std::string error;
     if (!writeIndexedPng(*cl.shot, pixels, kScreenWidth, kScreenHeight, palette, &error))
-      err << "kolvex: cannot write the screenshot " << *cl.shot << ": " << error << "\n";
+      err << "kolvex: cannot write the screenshot " << shownText(*cl.shot) << ": " << error << "\n";
   }
   if (cl.state) {
-    if (int e = replaceFile(*cl.state, state))
-      err << "kolvex: cannot write the state " << *cl.state << ": " << errorText(e) << "\n";
+    if (const std::string why = replaceFile(*cl.state, state); !why.empty())
+      err << "kolvex: cannot write the state " << shownText(*cl.state) << ": " << why << "\n";
   }
 }
 
@@ -62,42 +63,39 @@ void keepPicture(const ScreenImage& picture, std::ostream& err) {
 
 int runHeadless(const CommandLine& cl, std::ostream& err) {
   const std::string& file = *cl.script;
-  // The script is read as the run goes. One that cannot be read twice (a
-  // pipe) is read into memory first.
+  // The script is read as the run goes, a line at a time, from a file as
+  // from a pipe.
   std::ifstream in(file, std::ios::binary);
   if (!in) {
-    err << "kolvex: cannot read the script " << file << ": " << std::strerror(errno) << "\n";
+    err << "kolvex: cannot read the script " << shownText(file) << ": " << std::strerror(errno)
+        << "\n";
     return kBadCommandLine;
-  }
-  std::istringstream whole;
-  const bool seekable = in.tellg() != std::streampos(-1);
-  if (!seekable) {
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) {
-      err << "kolvex: cannot read the script " << file << "\n";
-      return kBadCommandLine;
-    }
-    whole.str(buffer.str());
   }
   catchEndSignals();
   RunOutcome outcome;
   try {
-    outcome = runScript(seekable ? static_cast<std::istream&>(in) : whole,
-                        HeadlessOptions{cl.date, cl.clock, {}}, cl.open);
+    outcome = runScript(in, HeadlessOptions{cl.date, cl.clock, {}}, cl.open);
   } catch (const ScriptError& e) {
-    err << "kolvex: " << file << ":" << e.line << ": " << e.what() << "\n";
+    err << "kolvex: " << shownText(file) << ":" << e.line << ": " << e.what() << "\n";
     return kBadCommandLine;
   } catch (const std::ios_base::failure&) {
-    err << "kolvex: cannot read the script " << file << "\n";
+    err << "kolvex: cannot read the script " << shownText(file) << "\n";
+    return kBadCommandLine;
+  } catch (const std::bad_alloc&) {
+    err << "kolvex: out of memory running the script " << shownText(file) << "\n";
     return kBadCommandLine;
   }
+  // A bad line the run reached ended it there: the outputs are made all the
+  // same, and the status says the script was bad.
+  if (outcome.scriptError)
+    err << "kolvex: " << shownText(file) << ":" << outcome.scriptError->line << ": "
+        << outcome.scriptError->what() << "\n";
   for (const std::string& e : outcome.shotErrors)
     err << "kolvex: cannot write the screenshot " << e << "\n";
   if (cl.keepUnsaved && outcome.unsavedPicture) keepPicture(*outcome.unsavedPicture, err);
   writeOutputs(outcome.screen.pixels.data(), outcome.screen.palette.data(), outcome.stateJson, cl,
                err);
-  return outcome.status;
+  return outcome.scriptError ? kBadCommandLine : outcome.status;
 }
 
 // Starts the recording that will replace `name`, where resolveOutputTarget
@@ -106,16 +104,7 @@ int runHeadless(const CommandLine& cl, std::ostream& err) {
 // cannot be written.
 [[maybe_unused]] std::string startRecording(AtomicFileStream& file, const std::string& name) {
   const OutputTarget target = resolveOutputTarget(name);
-  switch (target.refusal) {
-    case OutputTarget::Refusal::Folder:
-      return errorText(EISDIR);
-    case OutputTarget::Refusal::NotPlain:
-      return "not a plain file";
-    case OutputTarget::Refusal::NotWritable:
-      return errorText(target.error);
-    case OutputTarget::Refusal::None:
-      break;
-  }
+  if (target.refusal != OutputTarget::Refusal::None) return refusalText(target);
   const int e = file.open(target.path, target.mode);
   return e == 0 ? std::string() : errorText(e);
 }
@@ -142,12 +131,11 @@ int runDesktop(const CommandLine& cl, std::ostream& err) {
   std::unique_ptr<RecordingHost> recorder;
   if (cl.record) {
     if (const std::string why = startRecording(recordFile, *cl.record); !why.empty()) {
-      err << "kolvex: cannot write the recording " << *cl.record << ": " << why << "\n";
+      err << "kolvex: cannot write the recording " << shownText(*cl.record) << ": " << why << "\n";
       return kBadCommandLine;
     }
     recorder = std::make_unique<RecordingHost>(*host, recordFile);
-    recorder->comment("kolvex " KOLVEX_VERSION " session: replay with kolvex --script FILE" +
-                      std::string(cl.open ? " " + *cl.open : ""));
+    recorder->comment(recordingHeader(cl.open));
   }
   Machine machine(recorder ? static_cast<Host&>(*recorder) : *host);
   auto program = std::make_unique<Program>(machine);
@@ -159,9 +147,10 @@ int runDesktop(const CommandLine& cl, std::ostream& err) {
     recorder->finish();
     const int e = recordFile.commit();
     if (recorder->failed())
-      err << "kolvex: the recording " << *cl.record << " could not be written whole\n";
+      err << "kolvex: the recording " << shownText(*cl.record) << " could not be written whole\n";
     else if (e != 0)
-      err << "kolvex: cannot write the recording " << *cl.record << ": " << errorText(e) << "\n";
+      err << "kolvex: cannot write the recording " << shownText(*cl.record) << ": " << errorText(e)
+          << "\n";
   }
   writeOutputs(machine.screen.pixels(), machine.screen.palette(), stateJson(*program), cl, err);
   return status;
@@ -173,6 +162,11 @@ int runDesktop(const CommandLine& cl, std::ostream& err) {
 }
 
 }  // namespace
+
+std::string recordingHeader(const std::optional<std::string>& picture) {
+  return "kolvex " KOLVEX_VERSION " session: replay with kolvex --script FILE" +
+         std::string(picture ? " " + shownText(*picture) : "");
+}
 
 int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   CommandLine cl;
@@ -196,8 +190,10 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     const std::vector<std::filesystem::path> folders = unsavedFolders();
     const std::optional<std::filesystem::path> newest = newestUnsaved(folders);
     if (!newest) {
-      err << "kolvex: --recover: no unsaved picture is kept in " << folders.front().string();
-      for (std::size_t i = 1; i < folders.size(); ++i) err << " or " << folders[i].string();
+      err << "kolvex: --recover: no unsaved picture is kept in "
+          << shownText(folders.front().string());
+      for (std::size_t i = 1; i < folders.size(); ++i)
+        err << " or " << shownText(folders[i].string());
       err << "\n";
       return 1;
     }

@@ -1,6 +1,7 @@
 #include "app/png_image.h"
 
 #include "os/atomic_file.h"
+#include "os/read_file.h"
 
 #include <png.h>
 
@@ -143,7 +144,8 @@ bool readPngRgba(std::FILE* file, ReadContext* context) {
 }  // namespace
 
 bool looksLikePng(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  WholeFile why;
+  std::FILE* file = openPlainFile(path, why);
   if (!file) return false;
   unsigned char signature[8];
   const bool ok = std::fread(signature, 1, 8, file) == 8 && png_sig_cmp(signature, 0, 8) == 0;
@@ -156,8 +158,9 @@ bool readPng(const std::string& path, RgbImage& image, std::string* error) {
     if (error) *error = why;
     return false;
   };
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return fail(std::strerror(errno));
+  WholeFile why;
+  std::FILE* file = openPlainFile(path, why);
+  if (!file) return fail(readFailureText(why));
   unsigned char signature[8];
   const std::size_t got = std::fread(signature, 1, 8, file);
   if (got != 8 || png_sig_cmp(signature, 0, 8) != 0) {
@@ -209,7 +212,7 @@ bool writeIndexedPng(const std::string& path, const std::uint8_t* pixels, int wi
   context.bytes = &bytes;
   if (!writePng(rows.data(), width, height, colours, &context))
     return fail(context.message[0] ? context.message : "the PNG could not be made");
-  if (int err = replaceFile(path, bytes)) return fail(errorText(err));
+  if (std::string why = replaceFile(path, bytes); !why.empty()) return fail(why);
   return true;
 }
 
@@ -231,7 +234,7 @@ bool writeRgbPng(const std::string& path, const RgbImage& image, std::string* er
   context.bytes = &bytes;
   if (!writePng(rows.data(), image.width, image.height, nullptr, &context))
     return fail(context.message[0] ? context.message : "the PNG could not be made");
-  if (int err = replaceFile(path, bytes)) return fail(errorText(err));
+  if (std::string why = replaceFile(path, bytes); !why.empty()) return fail(why);
   return true;
 }
 

@@ -18,6 +18,7 @@
 #include "os/atomic_file.h"
 #include "os/folders.h"
 #include "program/program.h"
+#include "text/shown_text.h"
 
 namespace kolvex {
 
@@ -162,10 +163,12 @@ std::optional<fs::path> keepUnsaved(const ScreenImage& picture,
   for (const fs::path& folder : folders) {
     std::string why;
     if (const std::optional<fs::path> path = keepIn(picture, folder, why)) {
-      err << "kolvex: the picture was not saved; it is kept in " << path->string() << "\n";
+      err << "kolvex: the picture was not saved; it is kept in " << shownText(path->string())
+          << "\n";
       return path;
     }
-    err << "kolvex: cannot keep the picture in " << folder.string() << ": " << why << "\n";
+    err << "kolvex: cannot keep the picture in " << shownText(folder.string()) << ": " << why
+        << "\n";
   }
   err << "kolvex: the picture was not saved, and is lost\n";
   return std::nullopt;

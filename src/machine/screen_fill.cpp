@@ -71,6 +71,28 @@ struct FillRow {
     while (x > 0 && open(x - 1)) --x;
     return x;
   }
+
+  // Fills the open pixels of left..right with the mark (in each byte of
+  // `markWord`), eight at a time; the closed ones are kept.
+  void fillOpen(int left, int right, std::uint64_t markWord) const {
+    int x = left;
+    for (; x + 8 <= right + 1; x += 8) {
+      const std::uint64_t w = eight(x);
+      const std::uint64_t keep = (closedBytes(w, borderWord) >> 7) * 0xFF;
+      const std::uint64_t filled = (w & keep) | (markWord & ~keep);
+      std::memcpy(row + x, &filled, 8);
+    }
+    if (x > right) return;
+    // The last one to seven pixels: in the word from x, or at the row's end
+    // in its last word, the pixels outside x..right kept.
+    const int at = std::min(x, kW - 8);
+    const int count = right - x + 1;
+    const std::uint64_t fillBytes = ((std::uint64_t{1} << (8 * count)) - 1) << (8 * (x - at));
+    const std::uint64_t w = eight(at);
+    const std::uint64_t keep = ((closedBytes(w, borderWord) >> 7) * 0xFF) | ~fillBytes;
+    const std::uint64_t filled = (w & keep) | (markWord & ~keep);
+    std::memcpy(row + at, &filled, 8);
+  }
 };
 
 // A span of row y, filled when it was found from the span
@@ -99,6 +121,16 @@ struct FillSpan {
   }
 }
 
+// The stack of spans, kept from one fill to the next. A fill of a large
+// region of short runs (a lattice of posts) holds thousands of spans at once;
+// growing a new stack for each fill (copying it at each doubling, and the
+// kernel handing out fresh pages for it) took longer than the filling. The
+// stack never holds more spans than the screen has runs.
+std::vector<FillSpan>& fillStack() {
+  thread_local std::vector<FillSpan> stack;
+  return stack;
+}
+
 // What a fill keeps while it runs.
 struct FillWork {
   std::uint8_t* pixels;
@@ -110,7 +142,10 @@ struct FillWork {
   FillRow row(int y) const { return FillRow{pixels + indexOf(0, y), border, borderWord}; }
 
   // Fills each open run of row ny that meets [from, to] and puts it on the
-  // stack, found from the span left..right of row y.
+  // stack, found from the span left..right of row y. The runs are all found
+  // before any is filled: a fill's word store reaches past its run, and the
+  // read for the next run, partly overlapping a store still in flight,
+  // would wait for it.
   [[gnu::always_inline]] inline void findRuns(int ny, int from, int to, int y, int left,
                                               int right) {
     const FillRow other = row(ny);
@@ -118,16 +153,24 @@ struct FillWork {
     if (i > to) return;
     // Only the first run may reach left of `from`: a later one starts just
     // after a closed pixel.
-    int runLeft = i == from ? other.leftEnd(i) : i;
+    const int firstLeft = i == from ? other.leftEnd(i) : i;
+    int runLeft = firstLeft, runRight;
+    bool several = false;
     for (;;) {
-      const int runRight = other.first(i, kW - 1, true) - 1;
-      fillRun(other.row, runLeft, runRight, mark, markWord);
+      runRight = other.first(i, kW - 1, true) - 1;
       stack.push_back({ny, runLeft, runRight, ny - y, left, right});
       if (runRight + 1 > to) break;
       i = other.first(runRight + 1, to, false);
       if (i > to) break;
       runLeft = i;
+      several = true;
     }
+    // Between the first run's left end and the last one's right end the
+    // open pixels are those of the runs.
+    if (several)
+      other.fillOpen(firstLeft, runRight, markWord);
+    else
+      fillRun(other.row, firstLeft, runRight, mark, markWord);
     top = std::min(top, ny);
     bottom = std::max(bottom, ny);
   }
@@ -148,7 +191,8 @@ void Screen::floodFill(double x, double y, double fill, double border) {
   const std::uint8_t b = colourOf(border);
   if (pixels_[indexOf(sx, sy)] == b) return;
   std::uint8_t* px = pixels_.data();
-  std::vector<FillSpan> stack;
+  std::vector<FillSpan>& stack = fillStack();
+  stack.clear();
   const std::uint8_t mark = f | kFillMark;
   FillWork work{px, b, mark, kEachByte * b, kEachByte * mark, stack, sy, sy};
   try {
@@ -183,6 +227,7 @@ void Screen::floodFill(double x, double y, double fill, double border) {
       // here: its rows behind need no look, as they hold the same span.
       int ny = y + ahead;
       const int length = right - left + 1;
+      bool closedAhead = false;
       if (length <= 6 && left >= 1 && left + 7 <= kW) {
         const std::uint64_t ends = 0x80 | std::uint64_t{0x80} << (8 * (length + 1));
         const std::uint64_t looked = length == 6 ? kHighBits : kHighBits >> (8 * (6 - length));
@@ -191,14 +236,21 @@ void Screen::floodFill(double x, double y, double fill, double border) {
         for (; ny >= 0 && ny < kH; ny += ahead) {
           std::uint8_t* at = px + indexOf(left - 1, ny);
           const std::uint64_t w = load8(at);
-          if ((closedBytes(w, work.borderWord) & looked) != ends) break;
+          const std::uint64_t closed = closedBytes(w, work.borderWord) & looked;
+          if (closed != ends) {
+            // Ahead all closed (a row already filled, as for most runs
+            // between posts): nothing more to look at.
+            closedAhead = (closed | ends) == looked;
+            break;
+          }
           const std::uint64_t filled = (w & (keep | 0xFF)) | fillBytes;
           std::memcpy(at, &filled, 8);
           work.top = std::min(work.top, ny);
           work.bottom = std::max(work.bottom, ny);
         }
       }
-      if (ny >= 0 && ny < kH) work.findRuns(ny, left, right, ny - ahead, left, right);
+      if (!closedAhead && ny >= 0 && ny < kH)
+        work.findRuns(ny, left, right, ny - ahead, left, right);
     }
   } catch (const std::bad_alloc&) {
     for (std::size_t i = indexOf(0, work.top); i < indexOf(0, work.bottom + 1); ++i) px[i] &= 15;

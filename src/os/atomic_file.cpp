@@ -135,13 +135,16 @@ int AtomicFileStream::commit() {
   return file_.commit();
 }
 
-int replaceFile(const std::string& path, std::string_view bytes) {
+std::string replaceFile(const std::string& path, std::string_view bytes) {
   // Only the permissions are taken from what is there: the name itself is
   // replaced, a link as well.
+  const OutputTarget target = resolveOutputTarget(path);
+  if (target.refusal != OutputTarget::Refusal::None) return refusalText(target);
   AtomicFile file;
-  if (int err = file.open(path, resolveOutputTarget(path).mode)) return err;
-  if (int err = file.write(bytes)) return err;
-  return file.commit();
+  int err = file.open(path, target.mode);
+  if (err == 0) err = file.write(bytes);
+  if (err == 0) err = file.commit();
+  return err == 0 ? std::string() : errorText(err);
 }
 
 mode_t newFileMode() {

@@ -89,8 +89,10 @@ class AtomicFileStream : public std::ostream {
 };
 
 // Replaces `path` with `bytes` whole, through AtomicFile, with an existing
-// plain file's permissions (resolveOutputTarget). 0, or the errno.
-int replaceFile(const std::string& path, std::string_view bytes);
+// plain file's permissions. A name resolveOutputTarget refuses (a folder, a
+// device, a pipe, a file that may not be written) is left as it is. "", or
+// why the file was not written.
+std::string replaceFile(const std::string& path, std::string_view bytes);
 
 // The permissions a new file gets: 0666 less the process's umask.
 mode_t newFileMode();

@@ -43,4 +43,18 @@ OutputTarget resolveOutputTarget(const std::string& name) {
   return target;
 }
 
+std::string refusalText(const OutputTarget& target) {
+  switch (target.refusal) {
+    case OutputTarget::Refusal::Folder:
+      return errorText(EISDIR);
+    case OutputTarget::Refusal::NotPlain:
+      return "not a plain file";
+    case OutputTarget::Refusal::NotWritable:
+      return errorText(target.error);
+    case OutputTarget::Refusal::None:
+      break;
+  }
+  return "";
+}
+
 }  // namespace kolvex

@@ -1,10 +1,12 @@
 // Where a file about to be written goes, and whether it may go there.
 //
 // Only a plain file that may be written is replaced: never a folder, a
-// device or a read-only file. A link is followed to the file it names, so
-// that the file and not the link is replaced. Saves and recordings ask here
-// before they start the file that takes the target's place; every file
-// written takes its permissions from here.
+// device, a pipe or a file the user may not write (access(): the superuser
+// may write any file, as saves let him). A link is followed to the file it names, so
+// that the file and not the link is replaced. Every writer (saves,
+// recordings, screenshots, state records, converted files) asks here before
+// it starts the file that takes the target's place, and takes its
+// permissions from here.
 #pragma once
 
 #include <string>
@@ -32,5 +34,9 @@ struct OutputTarget {
 
 // Looks at what the name `name` stands for, once.
 OutputTarget resolveOutputTarget(const std::string& name);
+
+// Why `target` may not be replaced, in words ("Is a directory", "not a plain
+// file", "Permission denied"); "" when it may.
+std::string refusalText(const OutputTarget& target);
 
 }  // namespace kolvex

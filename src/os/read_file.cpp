@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -69,6 +70,47 @@ WholeFile readWholeFile(const std::string& name, std::size_t limit, std::string&
   }
   data.resize(got);
   return result;
+}
+
+std::FILE* openPlainFile(const std::string& name, WholeFile& why) {
+  why = {};
+  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    why.failedStep = WholeFile::Step::Open;
+    why.error = errno;
+    return nullptr;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    why.failedStep = WholeFile::Step::Kind;
+    return nullptr;
+  }
+  why.identity = identityOf(st);
+  // A plain file never blocks; the flag only kept the open from waiting.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* file = ::fdopen(fd, "rb");
+  if (!file) {
+    why.failedStep = WholeFile::Step::Open;
+    why.error = errno;
+    ::close(fd);
+  }
+  return file;
+}
+
+std::string readFailureText(const WholeFile& read) {
+  switch (read.failedStep) {
+    case WholeFile::Step::None:
+      return "";
+    case WholeFile::Step::Kind:
+      return "not a plain file";
+    case WholeFile::Step::Size:
+      return "too large";
+    case WholeFile::Step::Open:
+    case WholeFile::Step::Read:
+      break;
+  }
+  return std::strerror(read.error);
 }
 
 }  // namespace kolvex

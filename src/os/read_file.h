@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -32,5 +33,15 @@ struct WholeFile {
 // Only a plain file is read: a folder, a device or a pipe is refused without
 // waiting on it. A file of more than `limit` bytes is refused too.
 WholeFile readWholeFile(const std::string& name, std::size_t limit, std::string& data);
+
+// Opens the plain file `name` to be read as a stream, refused as
+// readWholeFile refuses it: a folder, a device or a pipe, without waiting on
+// it. The stream (reads block as usual), or null with `why` saying which
+// step failed (Open with the errno, or Kind).
+std::FILE* openPlainFile(const std::string& name, WholeFile& why);
+
+// Why a file could not be read, in words ("No such file or directory",
+// "not a plain file", ...).
+std::string readFailureText(const WholeFile& read);
 
 }  // namespace kolvex

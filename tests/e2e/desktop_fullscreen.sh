@@ -21,7 +21,7 @@ make_work
 start_xvfb -noreset
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
-yellow=255,255,85 red=170,0,0 blue=0,0,170 black=0,0,0
+yellow=255,255,85 red=170,0,0 blue=0,0,170 black=0,0,0 white=255,255,255
 
 # Where the screen stands in the window as the display has it now: the
 # largest whole factor that fits, centred.
@@ -37,13 +37,24 @@ wx() { echo $((left + $1 * scale + scale / 2)); }
 wy() { echo $((top + $1 * scale + scale / 2)); }
 # whole WHAT COLOUR X Y: the screen's four corners (the top bar's and the
 # colour grid's edges) in sight, then a click on the cell at (X, Y) makes
-# COLOUR the swatch.
+# COLOUR the swatch. Alt+Enter is taken in the program's own time and may
+# change the window's size and place: the pointer is moved to screen point
+# (600, 300) as the window stands now, and the layout is only trusted once
+# the program's arrow is drawn there (so it has taken everything sent
+# before) and the window stood the same before and after the screenshot.
 whole() {
-  local what=$1 colour=$2 cx=$3 cy=$4
-  layout
-  expect "$what: the screen inside the ${WIDTH}x${HEIGHT} window" \
-    "$(wx 56) $(wy 200) $yellow" "$(wx 635) $(wy 300) $yellow" "$(wx 300) $(wy 200) $black" \
-    "$(wx 639) $(wy 479) $black"
+  local what=$1 colour=$2 cx=$3 cy=$4 before end=$((SECONDS + 30))
+  while :; do
+    layout
+    before="$WIDTH $HEIGHT $X $Y"
+    xdotool mousemove --window "$window" "$(wx 600)" "$(wy 300)"
+    shot_holds "$(wx 56) $(wy 200) $yellow" "$(wx 635) $(wy 300) $yellow" \
+      "$(wx 300) $(wy 200) $black" "$(wx 639) $(wy 479) $black" "$(wx 601) $(wy 302) $white" &&
+      layout && [ "$WIDTH $HEIGHT $X $Y" = "$before" ] && break
+    running "$app_pid" || fail "$what: the program ended early: $(cat "$work/stderr")"
+    [ "$SECONDS" -lt "$end" ] || fail "$what: the screen inside the ${WIDTH}x${HEIGHT} window:$found"
+    sleep 0.2
+  done
   xdotool mousemove --window "$window" "$(wx "$cx")" "$(wy "$cy")" mousedown 1 sleep 0.05 mouseup 1
   expect "$what: the swatch after a click" "$(wx 30) $(wy 350) $colour"
 }

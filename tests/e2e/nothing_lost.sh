@@ -32,7 +32,7 @@ mkdir -p "$HOME" "$TMPDIR"
 unsaved="$XDG_STATE_HOME/kolvex/unsaved"
 printf 'move 1 1\n' >"$work/empty.txt"
 
-red=170,0,0 black=0,0,0
+yellow=255,255,85 red=170,0,0 black=0,0,0
 
 start_app() {
   "$kolvex" --scale 1 --date 01-02-2027 "$@" >"$work/stdout" 2>"$work/stderr" &
@@ -41,7 +41,8 @@ start_app() {
   X=0 Y=0 WIDTH=0 HEIGHT=0
   eval "$(xdotool getwindowgeometry --shell "$window")"
   xdotool windowfocus "$window" 2>/dev/null
-  sleep 0.3
+  # Input from here on goes to a program that has drawn its screen.
+  expect "the start screen" "56 200 $yellow" "635 300 $yellow"
 }
 
 click() { xdotool mousemove --window "$window" "$1" "$2" mousedown 1 sleep 0.1 mouseup 1 sleep 0.2; }
@@ -59,11 +60,13 @@ red_box() {
 # A dialogue's answer typed and ended with Enter.
 answer() { xdotool type --delay 20 "$1" && xdotool key Return && sleep 0.3; }
 
+# expect_title TITLE WHAT: the window titled TITLE within 30 s.
 expect_title() {
-  local got=""
-  for _ in $(seq 100); do
+  local got="" end=$((SECONDS + 30))
+  while :; do
     got=$(xdotool getwindowname "$window" 2>/dev/null)
     [ "$got" = "$1" ] && return 0
+    [ "$SECONDS" -lt "$end" ] || break
     sleep 0.1
   done
   fail "$2: the title is '$got', expected '$1'"

@@ -89,10 +89,27 @@ GuardedRun fromReport(const Report& report, std::string text) {
   return result;
 }
 
+// How many times longer a run may take in this build. The limits are set
+// for an optimised build; under the sanitizers a run is several times
+// slower, and a busy machine slows it further. A run that spins never ends,
+// so a generous limit still finds it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kSlowerBuild = 6;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr double kSlowerBuild = 6;
+#else
+constexpr double kSlowerBuild = 1;
+#endif
+#else
+constexpr double kSlowerBuild = 1;
+#endif
+
 }  // namespace
 
 std::vector<GuardedRun> runGuarded(const std::vector<std::string>& scripts, double seconds,
                                    const std::function<void(std::size_t)>& prepare) {
+  seconds *= kSlowerBuild;
   std::vector<GuardedRun> results;
   results.reserve(scripts.size());
   auto report = std::make_unique<Report>();

@@ -23,7 +23,8 @@ struct GuardedRun {
 };
 
 // Runs each script in turn as run() does (fixed date and clock, in the
-// current folder), in a child process; each has `seconds` to end. A run
+// current folder), in a child process; each has `seconds` to end (in an
+// optimised build; a sanitizer build gives it six times as long). A run
 // that does not end is killed and reported, and the scripts after it are
 // not run (reported as such). `prepare(i)`, when given, is called in the
 // child before script i runs (to give it a folder of its own, say).

@@ -29,6 +29,10 @@ class RendererPresenter final : public Presenter {
 };
 
 void RendererPresenter::createRenderer() {
+  // A window has one renderer at a time: the old one (and its texture, which
+  // it frees with it) goes before the new one is made.
+  screenTexture_.release();
+  renderer_.reset();
   renderer_.reset(SDL_CreateRenderer(window_, -1, 0));
   if (!renderer_) failWithSdlError("cannot draw into the window");
   screenTexture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888,

@@ -7,6 +7,7 @@
 
 #include "hosts/common/end_signals.h"
 #include "machine/errors.h"
+#include "text/shown_text.h"
 
 namespace kolvex {
 
@@ -133,12 +134,12 @@ std::string HeadlessHost::takeKey() {
 
 void HeadlessHost::writeShot(const std::string& path) {
   if (!presented_) {
-    shotErrors_.push_back(path + ": nothing has been shown yet");
+    shotErrors_.push_back(shownText(path) + ": nothing has been shown yet");
     return;
   }
   std::string error = "no picture writer";
   if (!options_.writeShot || !options_.writeShot(path, lastPresentation_, &error))
-    shotErrors_.push_back(path + ": " + error);
+    shotErrors_.push_back(shownText(path) + ": " + error);
 }
 
 void HeadlessHost::endOfScript() {

@@ -58,7 +58,8 @@ class HeadlessHost : public Host {
   // A script parsed whole.
   HeadlessHost(std::vector<ScriptLine> script, HeadlessOptions options);
   // A script read as the run goes (a ScriptReader's lines); `scriptDate` is
-  // the date of its `date` line, found beforehand (checkScript).
+  // the date of its `date` line, found beforehand (checkScript, or a pipe's
+  // first command).
   HeadlessHost(ScriptSource source, std::optional<Date> scriptDate, HeadlessOptions options);
 
   void present(const Presentation& presentation) override;

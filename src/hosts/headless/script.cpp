@@ -10,6 +10,7 @@
 #include "text/cp437.h"
 #include "text/keys.h"
 #include "text/number_text.h"
+#include "text/shown_text.h"
 
 namespace kolvex {
 
@@ -35,7 +36,7 @@ std::string lower(std::string_view s) {
 }
 
 std::string quoted(std::string_view s) {
-  return "'" + std::string(s) + "'";
+  return "'" + shownText(s) + "'";
 }
 
 template <typename T>
@@ -168,8 +169,27 @@ ScriptLine parseLine(int number, std::string_view line) {
 ScriptError::ScriptError(int line, const std::string& message)
     : std::runtime_error(message), line(line) {}
 
+bool ScriptReader::readLine() {
+  text_.clear();
+  std::streambuf* bytes = in_.rdbuf();
+  bool any = false;
+  for (;;) {
+    const int c = bytes ? bytes->sbumpc() : std::char_traits<char>::eof();
+    if (c == std::char_traits<char>::eof()) {
+      in_.setstate(std::ios_base::eofbit);
+      return any;
+    }
+    any = true;
+    if (c == '\n') return true;
+    if (text_.size() == kMaxScriptLine)
+      throw ScriptError(number_ + 1,
+                        "the line is longer than " + std::to_string(kMaxScriptLine / 1024) + " KB");
+    text_.push_back(static_cast<char>(c));
+  }
+}
+
 std::optional<ScriptLine> ScriptReader::next() {
-  while (std::getline(in_, text_)) {
+  while (readLine()) {
     ++number_;
     std::string_view line = text_;
     if (number_ == 1 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);  // a UTF-8 BOM

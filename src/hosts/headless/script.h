@@ -32,8 +32,12 @@ struct ScriptError : std::runtime_error {
   int line;
 };
 
+// The longest line a script may have, in bytes (its line end not counted).
+constexpr std::size_t kMaxScriptLine = 64 * 1024;
+
 // Reads a script from a stream one line at a time, as a run needs them, so
-// that a script of any length takes no more memory than its longest line.
+// that a script of any length takes no more memory than its longest line; a
+// line longer than kMaxScriptLine is a bad line.
 class ScriptReader {
  public:
   explicit ScriptReader(std::istream& in) : in_(in) {}
@@ -42,6 +46,8 @@ class ScriptReader {
   std::optional<ScriptLine> next();
 
  private:
+  bool readLine();  // the next line into text_; false at the end
+
   std::istream& in_;
   std::string text_;  // the line being read
   int number_ = 0;    // its number

@@ -67,20 +67,23 @@ start_xvfb() {
   unset WAYLAND_DISPLAY
 }
 
-# Sets `window` to the program's window once it is open (at most 20 s); the
-# program ($app_pid) writes its errors to $work/stderr.
+# Sets `window` to the program's window once it is on the display (at most
+# 60 s: a loaded machine, or AddressSanitizer, starts it slowly); the
+# program ($app_pid) writes its errors to $work/stderr. Only a window of
+# this very process that is mapped and viewable counts: the display still
+# holds the window of a program that has just ended until it notices the
+# end, and a window found before it is mapped takes neither focus nor
+# clicks.
 wait_for_window() {
   window=""
-  for _ in $(seq 400); do
-    # Titled "Kolvex 2.0"; once a picture is open, "NAME — Kolvex 2.0",
-    # which xdotool's search by name does not read: by its class then.
-    window=$( (xdotool search --name '^Kolvex 2\.0$' || xdotool search --classname '^kolvex$') \
+  for _ in $(seq 1200); do
+    window=$(xdotool search --all --onlyvisible --pid "$app_pid" --classname '^kolvex$' \
       2>/dev/null | head -n 1 || true)
     [ -n "$window" ] && break
     running "$app_pid" || fail "the program ended before its window opened: $(cat "$work/stderr")"
     sleep 0.05
   done
-  [ -n "$window" ] || fail "no window titled \"Kolvex 2.0\" within 20 s"
+  [ -n "$window" ] || fail "no window of the program on the display within 60 s"
 }
 
 # expect_end WHAT: the program ($app_pid) ends within 30 s, with status 0.
@@ -105,22 +108,30 @@ rgb() {
     "%[fx:int(255*p{$px,$py}.r+0.5)],%[fx:int(255*p{$px,$py}.g+0.5)],%[fx:int(255*p{$px,$py}.b+0.5)]" \
     info:
 }
+# shot_holds "X Y R,G,B"...: one screenshot; true when every check holds,
+# else `found` says what differs.
+shot_holds() {
+  local check cx cy want got
+  found=""
+  import -window root "$work/shot.png" 2>/dev/null || {
+    found=" no screenshot;"
+    return 1
+  }
+  for check in "$@"; do
+    read -r cx cy want <<<"$check"
+    got=$(rgb "$cx" "$cy")
+    [ "$got" = "$want" ] || found="$found pixel ($cx,$cy) is $got, expected $want;"
+  done
+  [ -z "$found" ]
+}
 # expect WHAT "X Y R,G,B"...: takes screenshots until every check holds (at
-# most 15 s).
+# most 30 s: a loaded machine, or AddressSanitizer, draws slowly).
 expect() {
-  local what=$1 found check cx cy want got
+  local what=$1 end=$((SECONDS + 30))
   shift
-  for _ in $(seq 75); do
-    import -window root "$work/shot.png" 2>/dev/null || { sleep 0.2; continue; }
-    found=""
-    for check in "$@"; do
-      read -r cx cy want <<<"$check"
-      got=$(rgb "$cx" "$cy")
-      [ "$got" = "$want" ] || found="$found pixel ($cx,$cy) is $got, expected $want;"
-    done
-    [ -z "$found" ] && return 0
+  until shot_holds "$@"; do
     running "$app_pid" || fail "$what: the program ended early: $(cat "$work/stderr")"
+    [ "$SECONDS" -lt "$end" ] || fail "$what:$found"
     sleep 0.2
   done
-  fail "$what:$found"
 }

@@ -83,7 +83,7 @@ def send_message(window, message_type, data):
     x11.XFlush(display)
 
 
-def next_event(seconds=10):
+def next_event(seconds=30):
     """The next event for us, or None after `seconds`."""
     end = time.monotonic() + seconds
     event = Event()
