@@ -1,7 +1,5 @@
 // Save as, Load, New, Background and Exit through whole headless runs.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <array>
 #include <cstdint>
@@ -225,16 +223,12 @@ TEST_F(FileCommands, AFailedSaveLeavesTheExistingFileAsItWas) {
   ASSERT_FALSE(old.empty());
 
   // Writes beyond a few kilobytes fail, as on a full disk.
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const RunOutcome shown = run(kRed + saveAs("1", base()));
-  const RunOutcome after = run(kRed + saveAs("1", base()) + kContinue + kYellow);
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, oldHandler);
+  RunOutcome shown, after;
+  {
+    test::FullDisk full(4096);
+    shown = run(kRed + saveAs("1", base()));
+    after = run(kRed + saveAs("1", base()) + kContinue + kYellow);
+  }
 
   EXPECT_TRUE(showsText(shown, 6, 10, "Hit any key to continue", 12));
   EXPECT_EQ(after.app.colour, 14);

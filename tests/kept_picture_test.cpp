@@ -15,8 +15,6 @@
 #include <thread>
 #include <vector>
 
-#include <signal.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include "app/headless_run.h"
@@ -313,16 +311,12 @@ TEST(UnsavedFolder, AFullDiskEverywhereSaysThePictureIsLostAndLeavesNothing) {
   const std::vector<fs::path> places = {dir / "a" / "kolvex" / "unsaved",
                                         dir / "b" / "kolvex" / "unsaved"};
   // Writes beyond a few kilobytes fail, as on a full disk.
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   std::ostringstream err;
-  const std::optional<fs::path> kept = keepUnsaved(*drawn.unsavedPicture, places, err);
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, oldHandler);
+  std::optional<fs::path> kept;
+  {
+    test::FullDisk full(4096);
+    kept = keepUnsaved(*drawn.unsavedPicture, places, err);
+  }
 
   EXPECT_EQ(kept, std::nullopt);
   const std::string full(errorMessage(kDiskFull));

@@ -6,7 +6,10 @@
 #include <iterator>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <vector>
+
+#include <signal.h>
 
 #include "app/launch.h"
 #include "machine/screen.h"
@@ -95,6 +98,19 @@ std::filesystem::path scratchDir() {
       return dir;
     }
   }
+}
+
+FullDisk::FullDisk(rlim_t bytes) {
+  getrlimit(RLIMIT_FSIZE, &saved_);
+  handler_ = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved_;
+  small.rlim_cur = bytes;
+  if (setrlimit(RLIMIT_FSIZE, &small) != 0) throw std::runtime_error("setrlimit");
+}
+
+FullDisk::~FullDisk() {
+  setrlimit(RLIMIT_FSIZE, &saved_);
+  signal(SIGXFSZ, handler_);
 }
 
 std::string legacyPictureFile() {

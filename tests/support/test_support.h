@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "app/headless_run.h"
 
 namespace kolvex::test {
@@ -55,6 +57,20 @@ std::filesystem::path scratchDir();
 // A legacy picture file: three blocks of 9000 numbers (a 16 x 8 block in
 // colour 9 first, the others empty) and the levels of colour 12, 10 20 30.
 std::string legacyPictureFile();
+
+// While it lives, writes past the first `bytes` of a file fail (EFBIG), as
+// on a full disk; SIGXFSZ is ignored meanwhile.
+class FullDisk {
+ public:
+  explicit FullDisk(rlim_t bytes);
+  ~FullDisk();
+  FullDisk(const FullDisk&) = delete;
+  FullDisk& operator=(const FullDisk&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*handler_)(int) = nullptr;
+};
 
 // The text of a whole file ("" if it cannot be read).
 std::string readFile(const std::filesystem::path& path);
