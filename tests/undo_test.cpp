@@ -76,6 +76,13 @@ TEST(History, TheMenuBarAndSwatchNeverMakeOrChangeAStep) {
   fill(*b, kUndoSwatch.x1, kUndoSwatch.y1, kUndoSwatch.x2, kUndoSwatch.y2, 4);
   EXPECT_FALSE(h.record(*a, *b));
   EXPECT_FALSE(h.record(*a, *a));
+  // Nor do the pixels around the canvas on their own: the program draws
+  // its edges there.
+  auto edges = std::make_unique<ScreenImage>(*a);
+  fill(*edges, kMenuBarOutline.x1, kMenuBarOutline.y2, kMenuBarOutline.x2, kMenuBarOutline.y2, 14);
+  fill(*edges, kCanvasOutline.x2, kCanvasOutline.y1, kCanvasOutline.x2, kCanvasOutline.y2, 14);
+  fill(*edges, 0, 470, 639, 479, 3);
+  EXPECT_FALSE(h.record(*a, *edges));
   EXPECT_EQ(h.steps(), 0u);
 
   // A step over them changes the pixels around them only; the bar and the
@@ -230,6 +237,32 @@ TEST(UndoRun, ChoosingColoursToolsAndMenusMakesNoStep) {
   const RunOutcome boxed = run(kBox1 + kBlue + kBlue + kUndo);
   EXPECT_EQ(boxed.undoSteps, 1u);
   EXPECT_TRUE(sameScreen(boxed, run(kBoxTool + kRed + kBlue + kBlue)));
+}
+
+// A dab whose edge reaches the menu bar's lower edge (row 32) paints over
+// it; a menu or a tool's option box then draws that edge again. The repair
+// is the program's own drawing, never a step: the first undo takes the dab
+// away, and a saved picture stays kept.
+TEST(UndoRun, TheMenuBarEdgeRedrawnIsNoStep) {
+  const std::string paint = press(30, 80);
+  const std::string dab = press(150, 37);  // radius 5: up to row 32 at x 150
+  const std::string fileMenu = press(25, 20);
+  const RunOutcome dabbed = run(paint + dab);
+  ASSERT_NE(at(dabbed, 150, 32), 14);  // the edge painted over
+  ASSERT_EQ(dabbed.undoSteps, 1u);
+
+  // FILE draws its divider at x 150 down to row 32; Paint's box its cells.
+  for (const std::string& redraw : {fileMenu, paint}) {
+    const RunOutcome repaired = run(paint + dab + redraw);
+    EXPECT_EQ(at(repaired, 150, 32), 14);
+    EXPECT_EQ(repaired.undoSteps, 1u);
+    EXPECT_TRUE(sameScreen(run(paint + dab + redraw + kUndo), run(paint + redraw)));
+  }
+
+  const fs::path dir = test::scratchDir();
+  const std::string save5 = fileMenu + fileCommand(285, {"5", (dir / "PIC").string()});
+  ASSERT_EQ(run(paint + dab + save5).pictureStatus, (PictureStatus{"PIC.QZ1", false}));
+  EXPECT_EQ(run(paint + dab + save5 + paint).pictureStatus, (PictureStatus{"PIC.QZ1", false}));
 }
 
 TEST(UndoRun, ANewStepDropsRedo) {

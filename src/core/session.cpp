@@ -51,10 +51,10 @@ void Session::takeBoundary() {
 void Session::closeStep() {
   if (!stepOpen_) return;
   stepOpen_ = false;
-  if (history_.record(*stepStart_, *boundary_)) {
-    *stepStart_ = *boundary_;
-    statusDirty_ = true;
-  }
+  // What changed only around the picture (the program drawing its own
+  // edges again) is taken as it stands: the next step starts here either way.
+  if (history_.record(*stepStart_, *boundary_)) statusDirty_ = true;
+  *stepStart_ = *boundary_;
 }
 
 void Session::noteFiles() {

@@ -7,8 +7,8 @@
 // One step of the history is what one gesture did to the picture: a step
 // closes at the first pass boundary with no mouse button down (a stroke
 // held over many passes is one step), and at every load or save, open or
-// request. A step that changed no pixel (outside the menu bar and the
-// colour swatch) and no colour register is no step.
+// request. A step that changed no pixel of the canvas and no colour
+// register is no step.
 #pragma once
 
 #include <cstdint>
