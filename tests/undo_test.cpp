@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -270,6 +271,41 @@ TEST(UndoRun, ANewStepDropsRedo) {
   EXPECT_EQ(test::countColour(r, 56, 33, 634, 429, 0), 579 * 397);
   const RunOutcome back = run(kBox1 + kBox2 + kUndo + kNew + kUndo);
   EXPECT_TRUE(sameScreen(back, run(kBox1 + kBlue)));
+}
+
+// A shot shows what the lines before it did and nothing after it: an undo
+// written after a shot waits for it, one written before it is done first.
+TEST(UndoRun, AShotSeesTheUndoBeforeItAndNotTheOneAfterIt) {
+  const RunOutcome both = run(kBox1 + kBox2);
+  const RunOutcome first = run(kBox1 + kBlue);
+  const RunOutcome start = run(kBoxTool + kRed + kBlue);
+  struct Case {
+    std::string script;
+    std::vector<const RunOutcome*> shots;  // what a.png, b.png, ... show
+  };
+  const std::vector<Case> cases = {
+      {"shot a\nundo\npoll 1\nshot b\n", {&both, &first}},
+      {"shot a\nundo\nshot b\n", {&both, &first}},
+      {"undo\nshot a\nundo\nshot b\nredo\n", {&first, &start}},
+      {"undo\nundo\nshot a\nredo\nshot b\npoll 1\n", {&start, &first}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    std::map<std::string, std::vector<std::uint8_t>> shots;
+    HeadlessOptions options{Date{2027, 1, 2}, 43200.0, {}};
+    options.writeShot = [&](const std::string& path, const Presentation& p, std::string*) {
+      shots[path].assign(p.pixels, p.pixels + kScreenWidth * kScreenHeight);
+      return true;
+    };
+    runScript(kBox1 + kBox2 + c.script, options);
+    ASSERT_EQ(shots.size(), c.shots.size());
+    for (std::size_t i = 0; i < c.shots.size(); ++i) {
+      const std::string name(1, static_cast<char>('a' + i));
+      EXPECT_TRUE(
+          std::equal(shots[name].begin(), shots[name].end(), c.shots[i]->screen.pixels.begin()))
+          << name;
+    }
+  }
 }
 
 TEST(UndoRun, UndoDuringTheTypePromptChangesNothing) {
