@@ -374,6 +374,71 @@ TEST(UndoRun, TheStatusFollowsSaveLoadAndChange) {
   EXPECT_EQ(changed.unsavedPicture->pixels, changed.screen.pixels);
 }
 
+// The title names the picture shown: undo past an open or a load gives
+// back the name the earlier picture had, and `*` says whether the picture
+// differs from the file of that name.
+TEST(UndoRun, TheTitleNamesThePictureShownAfterUndoAndRedo) {
+  const fs::path dir = test::scratchDir();
+  const std::string base = (dir / "PIC").string();
+  const std::string save5 = fileCommand(285, {"5", base});
+  const std::string png = (dir / "ss.png").string();
+  std::vector<std::uint8_t> pixels(20 * 10, 4);
+  std::array<Rgb6, 16> palette{};
+  for (int i = 0; i < 16; ++i) palette[i] = Screen().dac(i);
+  ASSERT_TRUE(writeIndexedPng(png, pixels.data(), 20, 10, palette.data()));
+  const std::string openPng = "open " + png + "\npoll 1\n";
+  const std::string load = fileCommand(225, {base + ".QZ1"});
+  run(kBox1 + save5);
+
+  const struct {
+    std::string script;
+    PictureStatus status;
+  } cases[] = {
+      {kBox1 + save5 + openPng, {"ss.png", false}},
+      {kBox1 + save5 + openPng + kUndo, {"PIC.QZ1", false}},
+      {kBox1 + save5 + kBox2 + openPng + kUndo, {"PIC.QZ1", true}},
+      {kBox1 + save5 + openPng + kUndo + kRedo, {"ss.png", false}},
+      {kBox1 + openPng + kUndo, {"", true}},
+      {kBox1 + openPng + kUndo + kUndo, {"", false}},
+      {openPng + kBox2 + load + kUndo, {"ss.png", true}},
+      {openPng + kBox2 + load + kUndo + kUndo, {"ss.png", false}},
+      {openPng + kBox2 + load + kUndo + kUndo + kRedo + kRedo, {"PIC.QZ1", false}},
+      // Saved under a second name: each picture keeps the name it had.
+      {kBox1 + save5 + kBox2 + fileCommand(285, {"5", base + "2"}) + kUndo, {"PIC.QZ1", false}},
+      {kBox1 + save5 + kBox2 + fileCommand(285, {"5", base + "2"}) + kUndo + kRedo,
+       {"PIC2.QZ1", false}},
+      // A frame saved over the file: the file no longer holds the picture.
+      {kBox1 + save5 + fileCommand(285, {"2", base}), {"PIC.QZ1", true}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    const RunOutcome r = run(c.script);
+    EXPECT_EQ(r.pictureStatus.name, c.status.name);
+    EXPECT_EQ(r.pictureStatus.changed, c.status.changed);
+  }
+}
+
+// A picture kept from an earlier run and opened again (the page's Restore)
+// is named as it was, but no file holds it: it counts as changed.
+TEST(UndoSession, AKeptCopyOpenedIsNamedButChanged) {
+  HeadlessHost host(parseScript(kBox1 + "open kept/PIC.QZ1\npoll 1\n"),
+                    HeadlessOptions{Date{2027, 1, 2}, 43200.0, {}});
+  Machine machine(host);
+  auto program = std::make_unique<Program>(machine);
+  Session session(*program);
+  session.setImageReader([](const std::string&) {
+    CanvasImage image;
+    image.width = image.height = 2;
+    image.colours = {1, 2, 3, 4};
+    image.keptCopy = true;
+    return image;
+  });
+  EXPECT_EQ(runProgram(*program, session), 0);
+  EXPECT_EQ(session.status(), (PictureStatus{"PIC.QZ1", true}));
+  EXPECT_FALSE(session.pictureKept());
+  EXPECT_EQ(host.pictureStatus(), session.status());
+}
+
 TEST(UndoRun, OpenOpensAPictureOrAPngAsOneStep) {
   const fs::path dir = test::scratchDir();
   const std::string base = (dir / "PIC").string();

@@ -62,6 +62,8 @@ class History {
   // Which picture the history stands at: 0 at the start, each recorded
   // step a new number. Equal positions: the same picture.
   std::uint64_t position() const { return done_ > 0 ? steps_[done_ - 1].id : baseId_; }
+  // The position with every step kept undone; later steps have greater ones.
+  std::uint64_t oldestPosition() const { return baseId_; }
 
   std::size_t steps() const { return steps_.size(); }
   std::size_t bytes() const { return bytes_; }  // the memory the steps take
