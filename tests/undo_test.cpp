@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -76,6 +77,13 @@ TEST(History, TheMenuBarAndSwatchNeverMakeOrChangeAStep) {
   fill(*b, kUndoSwatch.x1, kUndoSwatch.y1, kUndoSwatch.x2, kUndoSwatch.y2, 4);
   EXPECT_FALSE(h.record(*a, *b));
   EXPECT_FALSE(h.record(*a, *a));
+  // Nor do the pixels around the canvas on their own: the program draws
+  // its edges there.
+  auto edges = std::make_unique<ScreenImage>(*a);
+  fill(*edges, kMenuBarOutline.x1, kMenuBarOutline.y2, kMenuBarOutline.x2, kMenuBarOutline.y2, 14);
+  fill(*edges, kCanvasOutline.x2, kCanvasOutline.y1, kCanvasOutline.x2, kCanvasOutline.y2, 14);
+  fill(*edges, 0, 470, 639, 479, 3);
+  EXPECT_FALSE(h.record(*a, *edges));
   EXPECT_EQ(h.steps(), 0u);
 
   // A step over them changes the pixels around them only; the bar and the
@@ -232,11 +240,72 @@ TEST(UndoRun, ChoosingColoursToolsAndMenusMakesNoStep) {
   EXPECT_TRUE(sameScreen(boxed, run(kBoxTool + kRed + kBlue + kBlue)));
 }
 
+// A dab whose edge reaches the menu bar's lower edge (row 32) paints over
+// it; a menu or a tool's option box then draws that edge again. The repair
+// is the program's own drawing, never a step: the first undo takes the dab
+// away, and a saved picture stays kept.
+TEST(UndoRun, TheMenuBarEdgeRedrawnIsNoStep) {
+  const std::string paint = press(30, 80);
+  const std::string dab = press(150, 37);  // radius 5: up to row 32 at x 150
+  const std::string fileMenu = press(25, 20);
+  const RunOutcome dabbed = run(paint + dab);
+  ASSERT_NE(at(dabbed, 150, 32), 14);  // the edge painted over
+  ASSERT_EQ(dabbed.undoSteps, 1u);
+
+  // FILE draws its divider at x 150 down to row 32; Paint's box its cells.
+  for (const std::string& redraw : {fileMenu, paint}) {
+    const RunOutcome repaired = run(paint + dab + redraw);
+    EXPECT_EQ(at(repaired, 150, 32), 14);
+    EXPECT_EQ(repaired.undoSteps, 1u);
+    EXPECT_TRUE(sameScreen(run(paint + dab + redraw + kUndo), run(paint + redraw)));
+  }
+
+  const fs::path dir = test::scratchDir();
+  const std::string save5 = fileMenu + fileCommand(285, {"5", (dir / "PIC").string()});
+  ASSERT_EQ(run(paint + dab + save5).pictureStatus, (PictureStatus{"PIC.QZ1", false}));
+  EXPECT_EQ(run(paint + dab + save5 + paint).pictureStatus, (PictureStatus{"PIC.QZ1", false}));
+}
+
 TEST(UndoRun, ANewStepDropsRedo) {
   const RunOutcome r = run(kBox1 + kBox2 + kUndo + kNew + kRedo);
   EXPECT_EQ(test::countColour(r, 56, 33, 634, 429, 0), 579 * 397);
   const RunOutcome back = run(kBox1 + kBox2 + kUndo + kNew + kUndo);
   EXPECT_TRUE(sameScreen(back, run(kBox1 + kBlue)));
+}
+
+// A shot shows what the lines before it did and nothing after it: an undo
+// written after a shot waits for it, one written before it is done first.
+TEST(UndoRun, AShotSeesTheUndoBeforeItAndNotTheOneAfterIt) {
+  const RunOutcome both = run(kBox1 + kBox2);
+  const RunOutcome first = run(kBox1 + kBlue);
+  const RunOutcome start = run(kBoxTool + kRed + kBlue);
+  struct Case {
+    std::string script;
+    std::vector<const RunOutcome*> shots;  // what a.png, b.png, ... show
+  };
+  const std::vector<Case> cases = {
+      {"shot a\nundo\npoll 1\nshot b\n", {&both, &first}},
+      {"shot a\nundo\nshot b\n", {&both, &first}},
+      {"undo\nshot a\nundo\nshot b\nredo\n", {&first, &start}},
+      {"undo\nundo\nshot a\nredo\nshot b\npoll 1\n", {&start, &first}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    std::map<std::string, std::vector<std::uint8_t>> shots;
+    HeadlessOptions options{Date{2027, 1, 2}, 43200.0, {}};
+    options.writeShot = [&](const std::string& path, const Presentation& p, std::string*) {
+      shots[path].assign(p.pixels, p.pixels + kScreenWidth * kScreenHeight);
+      return true;
+    };
+    runScript(kBox1 + kBox2 + c.script, options);
+    ASSERT_EQ(shots.size(), c.shots.size());
+    for (std::size_t i = 0; i < c.shots.size(); ++i) {
+      const std::string name(1, static_cast<char>('a' + i));
+      EXPECT_TRUE(
+          std::equal(shots[name].begin(), shots[name].end(), c.shots[i]->screen.pixels.begin()))
+          << name;
+    }
+  }
 }
 
 TEST(UndoRun, UndoDuringTheTypePromptChangesNothing) {
@@ -289,6 +358,71 @@ TEST(UndoRun, TheStatusFollowsSaveLoadAndChange) {
   const RunOutcome changed = run(kBox1 + save5 + kBox2);
   ASSERT_NE(changed.unsavedPicture, nullptr);
   EXPECT_EQ(changed.unsavedPicture->pixels, changed.screen.pixels);
+}
+
+// The title names the picture shown: undo past an open or a load gives
+// back the name the earlier picture had, and `*` says whether the picture
+// differs from the file of that name.
+TEST(UndoRun, TheTitleNamesThePictureShownAfterUndoAndRedo) {
+  const fs::path dir = test::scratchDir();
+  const std::string base = (dir / "PIC").string();
+  const std::string save5 = fileCommand(285, {"5", base});
+  const std::string png = (dir / "ss.png").string();
+  std::vector<std::uint8_t> pixels(20 * 10, 4);
+  std::array<Rgb6, 16> palette{};
+  for (int i = 0; i < 16; ++i) palette[i] = Screen().dac(i);
+  ASSERT_TRUE(writeIndexedPng(png, pixels.data(), 20, 10, palette.data()));
+  const std::string openPng = "open " + png + "\npoll 1\n";
+  const std::string load = fileCommand(225, {base + ".QZ1"});
+  run(kBox1 + save5);
+
+  const struct {
+    std::string script;
+    PictureStatus status;
+  } cases[] = {
+      {kBox1 + save5 + openPng, {"ss.png", false}},
+      {kBox1 + save5 + openPng + kUndo, {"PIC.QZ1", false}},
+      {kBox1 + save5 + kBox2 + openPng + kUndo, {"PIC.QZ1", true}},
+      {kBox1 + save5 + openPng + kUndo + kRedo, {"ss.png", false}},
+      {kBox1 + openPng + kUndo, {"", true}},
+      {kBox1 + openPng + kUndo + kUndo, {"", false}},
+      {openPng + kBox2 + load + kUndo, {"ss.png", true}},
+      {openPng + kBox2 + load + kUndo + kUndo, {"ss.png", false}},
+      {openPng + kBox2 + load + kUndo + kUndo + kRedo + kRedo, {"PIC.QZ1", false}},
+      // Saved under a second name: each picture keeps the name it had.
+      {kBox1 + save5 + kBox2 + fileCommand(285, {"5", base + "2"}) + kUndo, {"PIC.QZ1", false}},
+      {kBox1 + save5 + kBox2 + fileCommand(285, {"5", base + "2"}) + kUndo + kRedo,
+       {"PIC2.QZ1", false}},
+      // A frame saved over the file: the file no longer holds the picture.
+      {kBox1 + save5 + fileCommand(285, {"2", base}), {"PIC.QZ1", true}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    const RunOutcome r = run(c.script);
+    EXPECT_EQ(r.pictureStatus.name, c.status.name);
+    EXPECT_EQ(r.pictureStatus.changed, c.status.changed);
+  }
+}
+
+// A picture kept from an earlier run and opened again (the page's Restore)
+// is named as it was, but no file holds it: it counts as changed.
+TEST(UndoSession, AKeptCopyOpenedIsNamedButChanged) {
+  HeadlessHost host(parseScript(kBox1 + "open kept/PIC.QZ1\npoll 1\n"),
+                    HeadlessOptions{Date{2027, 1, 2}, 43200.0, {}});
+  Machine machine(host);
+  auto program = std::make_unique<Program>(machine);
+  Session session(*program);
+  session.setImageReader([](const std::string&) {
+    CanvasImage image;
+    image.width = image.height = 2;
+    image.colours = {1, 2, 3, 4};
+    image.keptCopy = true;
+    return image;
+  });
+  EXPECT_EQ(runProgram(*program, session), 0);
+  EXPECT_EQ(session.status(), (PictureStatus{"PIC.QZ1", true}));
+  EXPECT_FALSE(session.pictureKept());
+  EXPECT_EQ(host.pictureStatus(), session.status());
 }
 
 TEST(UndoRun, OpenOpensAPictureOrAPngAsOneStep) {

@@ -26,8 +26,9 @@ namespace {
 // page offers what appears here as downloads.
 constexpr const char* kFilesFolder = "/pictures";
 
-// Reads a canvas file the page wrote (page::kCanvasFileMagic); nullopt for
-// any other file (which is then opened as a picture file).
+// Reads a canvas file the page wrote (page::kCanvasFileMagic): the unsaved
+// picture it kept, opened again under its name, which no file holds; nullopt
+// for any other file (which is then opened as a picture file).
 std::optional<kolvex::CanvasImage> readCanvasFile(const std::string& path) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
   if (!file) return std::nullopt;
@@ -41,6 +42,7 @@ std::optional<kolvex::CanvasImage> readCanvasFile(const std::string& path) {
       height > kolvex::kCanvas.height())
     return std::nullopt;
   kolvex::CanvasImage image;
+  image.keptCopy = true;
   image.width = width;
   image.height = height;
   image.colours.resize(static_cast<std::size_t>(width) * height);

@@ -37,8 +37,13 @@ std::size_t takeCount(const std::uint8_t*& p) {
   }
 }
 
+bool inCanvas(std::size_t i) {
+  return kCanvas.contains(static_cast<int>(i % kScreenWidth), static_cast<int>(i / kScreenWidth));
+}
+
 // The codes of a step: a token is a count n; n odd: a run of n >> 1 equal
 // codes, given by the next byte; n even: the next n >> 1 codes as they are.
+// `changed`: whether a pixel of the canvas changed.
 std::vector<std::uint8_t> encode(const ScreenImage& before, const ScreenImage& after,
                                  bool& changed) {
   changed = false;
@@ -60,7 +65,7 @@ std::vector<std::uint8_t> encode(const ScreenImage& before, const ScreenImage& a
     const std::uint8_t c = code(i);
     std::size_t j = i + 1;
     while (j < kPixels && code(j) == c) ++j;
-    if (c != 0) changed = true;
+    for (std::size_t k = i; c != 0 && !changed && k < j; ++k) changed = inCanvas(k);
     if (j - i >= 3 || c == 0) {
       flushLiteral();
       putCount(out, (j - i) << 1 | 1);

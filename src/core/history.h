@@ -6,7 +6,10 @@
 // box costs a few hundred bytes, a step that changed every pixel of the
 // screen a little over one byte a pixel at most. The menu bar's inside and
 // the colour swatch show the state record, which undo leaves alone: their
-// pixels never count as changed.
+// pixels never count as changed. The picture is the canvas and the colour
+// registers: the pixels around the canvas (the menu bar's edges, the panels)
+// are put back with a step that changed the picture, but the program's own
+// drawing there (a menu drawing the bar's edge again) makes no step.
 #pragma once
 
 #include <array>
@@ -42,8 +45,8 @@ class History {
  public:
   explicit History(HistoryLimits limits = {});
 
-  // Records the step from `before` to `after` when a pixel (outside the
-  // menu bar and the swatch) or a register differs; what could have been
+  // Records the step from `before` to `after` when a pixel of the canvas
+  // or a register differs; what could have been
   // redone is dropped. The oldest steps go when the limits are passed (the
   // newest step always stays). Returns whether a step was recorded.
   bool record(const ScreenImage& before, const ScreenImage& after);
@@ -59,6 +62,8 @@ class History {
   // Which picture the history stands at: 0 at the start, each recorded
   // step a new number. Equal positions: the same picture.
   std::uint64_t position() const { return done_ > 0 ? steps_[done_ - 1].id : baseId_; }
+  // The position with every step kept undone; later steps have greater ones.
+  std::uint64_t oldestPosition() const { return baseId_; }
 
   std::size_t steps() const { return steps_.size(); }
   std::size_t bytes() const { return bytes_; }  // the memory the steps take

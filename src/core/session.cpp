@@ -35,7 +35,9 @@ void Session::begin() {
   boundaryGeneration_ = program_.screen.generation();
   stepOpen_ = false;
   filesSeen_ = program_.lastPictureFile.count;
-  keptAt_ = history_.position();
+  name_.clear();
+  names_ = {{history_.position(), name_}};
+  files_ = {{name_, history_.position()}};
   begun_ = true;
   statusDirty_ = true;
   publish();
@@ -51,20 +53,41 @@ void Session::takeBoundary() {
 void Session::closeStep() {
   if (!stepOpen_) return;
   stepOpen_ = false;
+  // What changed only around the picture (the program drawing its own
+  // edges again) is taken as it stands: the next step starts here either way.
+  const std::uint64_t from = history_.position();
   if (history_.record(*stepStart_, *boundary_)) {
-    *stepStart_ = *boundary_;
     statusDirty_ = true;
+    // The steps that could have been redone are gone, and maybe the oldest.
+    names_.erase(names_.upper_bound(from), names_.end());
+    names_.erase(names_.begin(), names_.lower_bound(history_.oldestPosition()));
+    names_[history_.position()] = name_;
   }
+  *stepStart_ = *boundary_;
+}
+
+void Session::nameFile(const std::string& name, FileHolds holds) {
+  statusDirty_ = true;
+  name_ = name;
+  names_[history_.position()] = name;
+  if (holds == FileHolds::ThePicture) files_[name] = history_.position();
+  if (holds == FileHolds::SomethingElse) files_.erase(name);
 }
 
 void Session::noteFiles() {
   const PictureFileNote& note = program_.lastPictureFile;
   if (note.count == filesSeen_) return;
   filesSeen_ = note.count;
-  statusDirty_ = true;
   closeStep();
-  name_ = shownName(note.name);
-  if (note.wholeCanvas) keptAt_ = history_.position();
+  // A load or save of part of the canvas (a frame) leaves the file holding
+  // something other than the picture.
+  nameFile(shownName(note.name),
+           note.wholeCanvas ? FileHolds::ThePicture : FileHolds::SomethingElse);
+}
+
+void Session::showNamed() {
+  const auto named = names_.find(history_.position());
+  name_ = named == names_.end() ? std::string() : named->second;
 }
 
 void Session::afterPass() {
@@ -106,6 +129,7 @@ void Session::undo() {
   if (!history_.undo(*boundary_)) return;
   *stepStart_ = *boundary_;
   showPicture(*boundary_);
+  showNamed();
   statusDirty_ = true;
   publish();
 }
@@ -115,6 +139,7 @@ void Session::redo() {
   if (!history_.redo(*boundary_)) return;
   *stepStart_ = *boundary_;
   showPicture(*boundary_);
+  showNamed();
   statusDirty_ = true;
   publish();
 }
@@ -134,13 +159,15 @@ void Session::open(const std::string& path) {
       for (int x = 0; x < width; ++x)
         s.pset(kCanvas.x1 + x, kCanvas.y1 + y,
                image->colours[static_cast<std::size_t>(y) * image->width + x]);
-    program_.notePictureFile(path, true);
+    takeBoundary();
+    closeStep();
+    nameFile(shownName(path), image->keptCopy ? FileHolds::AsItWas : FileHolds::ThePicture);
   } else {
     openPicture(program_, path);
+    takeBoundary();
+    closeStep();
+    noteFiles();
   }
-  takeBoundary();
-  closeStep();
-  noteFiles();
   publish();
 }
 
@@ -151,7 +178,8 @@ void Session::end() {
 }
 
 PictureStatus Session::status() const {
-  return PictureStatus{name_, !keptAt_ || *keptAt_ != history_.position()};
+  const auto file = files_.find(name_);
+  return PictureStatus{name_, file == files_.end() || file->second != history_.position()};
 }
 
 void Session::publish() {

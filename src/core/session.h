@@ -7,12 +7,13 @@
 // One step of the history is what one gesture did to the picture: a step
 // closes at the first pass boundary with no mouse button down (a stroke
 // held over many passes is one step), and at every load or save, open or
-// request. A step that changed no pixel (outside the menu bar and the
-// colour swatch) and no colour register is no step.
+// request. A step that changed no pixel of the canvas and no colour
+// register is no step.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,9 @@ namespace kolvex {
 struct CanvasImage {
   int width = 0, height = 0;
   std::vector<std::uint8_t> colours;
+  // A copy kept of a picture that was never saved (the page's own): it is
+  // named as that picture was, but no file of that name holds it.
+  bool keptCopy = false;
 };
 
 // Reads a file that is no picture file (a PNG) as an image for the canvas;
@@ -63,9 +67,10 @@ class Session {
   // picture is the one the last pass boundary left.
   void end();
 
-  // The name the picture was last loaded or saved under, and whether it
-  // changed since it was last kept (as at start-up, or the whole canvas
-  // saved or loaded).
+  // The name of the picture shown (the one it was last opened, loaded or
+  // saved under: undo and redo give back the name each picture had), and
+  // whether it differs from the file of that name (as the whole canvas was
+  // last saved there or loaded from it; the unnamed picture as at start-up).
   PictureStatus status() const;
   // False when the picture would be lost: it changed since it was kept.
   bool pictureKept() const { return !status().changed; }
@@ -75,9 +80,13 @@ class Session {
   bool begun() const { return begun_; }
 
  private:
+  // What a file of the name now holds.
+  enum class FileHolds { ThePicture, SomethingElse, AsItWas };
   void takeBoundary();
   void closeStep();
   void noteFiles();
+  void nameFile(const std::string& name, FileHolds holds);
+  void showNamed();  // the name of the picture the history now stands at
   void serve(const HostRequest& request);
   void showPicture(const ScreenImage& picture);
   void publish();
@@ -90,8 +99,11 @@ class Session {
   std::uint64_t boundaryGeneration_ = 0;
   bool stepOpen_ = false;  // the boundary may differ from the step's start
   std::uint64_t filesSeen_ = 0;
-  std::string name_;
-  std::optional<std::uint64_t> keptAt_ = 0;  // the history position kept; none: never again
+  std::string name_;  // the name of the picture shown
+  // The name each picture of the history (by position) is shown under.
+  std::map<std::uint64_t, std::string> names_;
+  // The picture (by position) each named file holds, as far as this run knows.
+  std::map<std::string, std::uint64_t> files_;
   std::optional<PictureStatus> shown_;
   bool statusDirty_ = false;  // the status may differ from what was shown
   bool begun_ = false;

@@ -51,9 +51,13 @@ class Machine {
   void hideTextCursor() { textCursor_ = false; }
   void refuseKey() { ++refusedKeys_; }
 
-  // Requests the host took for itself, and the picture's status for its
-  // title (Host::takeRequest, Host::showPictureStatus).
-  HostRequest takeRequest() { return host_.takeRequest(); }
+  // Requests the host took for itself (presents first, as every read
+  // does), and the picture's status for its title (Host::takeRequest,
+  // Host::showPictureStatus).
+  HostRequest takeRequest() {
+    present();
+    return host_.takeRequest();
+  }
   void showPictureStatus(const PictureStatus& status) { host_.showPictureStatus(status); }
 
   // The presentation as the host would be handed it now.

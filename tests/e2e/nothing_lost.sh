@@ -126,7 +126,7 @@ expect "the dropped PNG" "125 380 $black" "250 150 $red"
 expect_title "pic.png — Kolvex 2.0" "after dropping a PNG"
 xdotool key ctrl+z
 expect "the drop undone" "125 380 $red"
-expect_title "*pic.png — Kolvex 2.0" "after undoing the drop"
+expect_title "*PIC.QZ1 — Kolvex 2.0" "after undoing the drop: the picture before it, named as it was"
 python3 "$x11_client" drop "$window" $((X + 320)) $((Y + 240)) "$work/PIC.QZ1" ||
   fail "the picture file drop did not go through"
 expect "the dropped picture file" "125 380 $black" "250 150 $red"

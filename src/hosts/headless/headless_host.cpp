@@ -105,10 +105,10 @@ void HeadlessHost::processReached(bool beforeTaking) {
         clock_ = line.seconds;
         break;
       case ScriptLine::Kind::Shot:
-        if (beforeTaking && presented_ && keys_.empty())
+        if (beforeTaking && presented_ && keys_.empty() && requests_.empty())
           writeShot(line.text);
         else
-          pendingShots_.push_back({line.text, keys_.size()});
+          pendingShots_.push_back({line.text, keys_.size(), requests_.size()});
         break;
       case ScriptLine::Kind::Undo:
       case ScriptLine::Kind::Redo:
@@ -159,7 +159,8 @@ void HeadlessHost::present(const Presentation& presentation) {
   // Shots are noted in script order, so those the program has caught up
   // with come first.
   std::size_t done = 0;
-  while (done < pendingShots_.size() && pendingShots_[done].keysAhead == 0)
+  while (done < pendingShots_.size() && pendingShots_[done].keysAhead == 0 &&
+         pendingShots_[done].requestsAhead == 0)
     writeShot(pendingShots_[done++].path);
   pendingShots_.erase(pendingShots_.begin(),
                       pendingShots_.begin() + static_cast<std::ptrdiff_t>(done));
@@ -191,7 +192,17 @@ std::string HeadlessHost::readKey() {
 }
 
 HostRequest HeadlessHost::takeRequest() {
-  return requests_.take();
+  HostRequest request = requests_.take();
+  if (request.kind == HostRequest::Kind::None) return request;
+  // The shots before it come first (in script order, so at the front), as
+  // the screen now stands; those after it wait for one request less.
+  std::size_t before = 0;
+  while (before < pendingShots_.size() && pendingShots_[before].requestsAhead == 0)
+    writeShot(pendingShots_[before++].path);
+  pendingShots_.erase(pendingShots_.begin(),
+                      pendingShots_.begin() + static_cast<std::ptrdiff_t>(before));
+  for (PendingShot& shot : pendingShots_) --shot.requestsAhead;
+  return request;
 }
 
 std::string HeadlessHost::waitKey() {

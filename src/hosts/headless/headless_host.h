@@ -16,6 +16,10 @@
 //   reaches before handing anything over (waitKey() reading on to a key) is
 //   written at once, with the presentation handed over just before that read. Shots
 //   still waiting when the run ends go out in finish().
+// - A shot also waits for the requests (`undo`, `redo`, `open`) before it to
+//   be taken, and a request is handed over only after the shots before it
+//   are written: takeRequest() writes them with the presentation handed
+//   over just before it (the main loop presents before each look).
 // - waitKey() with an empty buffer reads on past mouse lines (they change
 //   the current state without a read) to the next key.
 // - `undo`, `redo` and `open FILE` become requests of the host (takeRequest)
@@ -87,7 +91,8 @@ class HeadlessHost : public Host {
  private:
   struct PendingShot {
     std::string path;
-    std::size_t keysAhead;  // keys queued before the shot that the program has not taken yet
+    std::size_t keysAhead;      // keys queued before the shot that the program has not taken yet
+    std::size_t requestsAhead;  // requests queued before it that the main loop has not taken yet
   };
 
   bool isMouseLine(const ScriptLine& line) const;
