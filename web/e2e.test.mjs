@@ -547,6 +547,33 @@ test("saved files and the unsaved picture survive a reload", { timeout: 90000 },
   }
 });
 
+test("a file saved with an empty name is listed and kept", { timeout: 60000 }, async (t) => {
+  const { page } = await openPage(t);
+  try {
+    await saveAs(page, "");
+    const exact = () => page.locator("a.saved-file", { hasText: /^\.QZ1$/ });
+    await waitFor("the file kept", async () => Number(await dataset(page, "persisted") || 0) > 0);
+    // The atomic writer's own temporary beside it is no saved file.
+    await page.evaluate(() => {
+      const fs = kolvexPage.module().FS;
+      fs.writeFile("/pictures/..QZ1.aB3dE9", "half written");
+      fs.writeFile("/pictures/.OTHER.QZ1.Zq0PxY", "\"NEW\",2\r\n");
+      fs.rename("/pictures/.OTHER.QZ1.Zq0PxY", "/pictures/OTHER.QZ1");
+    });
+    await page.locator("a.saved-file", { hasText: "OTHER.QZ1" }).waitFor();
+    assert.deepEqual(await page.locator("a.saved-file").allTextContents(), ["OTHER.QZ1", ".QZ1"]);
+    await page.reload();
+    await start(page, "");
+    await exact().waitFor({ timeout: 5000 });
+    assert.equal(await page.evaluate(() => kolvexPage.module().FS.readFile("/pictures/.QZ1",
+                                                                           { encoding: "utf8" })
+      .split("\r\n")[0]), "\"NEW\",2");
+  } catch (error) {
+    await shoot(page, "empty-name");
+    throw error;
+  }
+});
+
 test("two tabs keep each other's files", { timeout: 60000 }, async (t) => {
   const { context, page: first } = await openPage(t);
   const second = await context.newPage();

@@ -1,6 +1,7 @@
 // The program's folder: every finished file kept in the browser's IndexedDB
 // and put back for the next run, the list of saved files with their
 // downloads and deletions, and "Download all" as one zip.
+import { TEMPORARY } from "./numbers.mjs";
 import { FOLDER, screen, state } from "./state.mjs";
 import { testHooks } from "./test_hooks.mjs";
 
@@ -90,8 +91,17 @@ function restoreFiles(fs) {
   });
 }
 
-// The program's finished files: names that start with "." are files
-// still being written.
+// A file the atomic writer is still writing (its temporary, named after
+// the file it becomes); every other name is a file of its own, ".QZ1" too.
+const temporaryName = (() => {
+  const escape = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
+  const marks = /X*$/.exec(TEMPORARY.suffix)[0].length;
+  const fixed = TEMPORARY.suffix.slice(0, TEMPORARY.suffix.length - marks);
+  return new RegExp(`^${escape(TEMPORARY.prefix)}.+${escape(fixed)}[A-Za-z0-9]{${marks}}$`);
+})();
+const isTemporary = (name) => temporaryName.test(name);
+
+// The program's finished files.
 function folderFiles() {
   if (!state.module) return [];
   const fs = state.module.FS;
@@ -103,7 +113,7 @@ function folderFiles() {
     return out;
   }
   for (const name of names) {
-    if (name.startsWith(".")) continue;
+    if (name === "." || name === ".." || isTemporary(name)) continue;
     try {
       const stat = fs.stat(`${FOLDER}/${name}`);
       if (fs.isFile(stat.mode)) out.push({ name, time: new Date(stat.mtime).getTime() });
@@ -176,13 +186,13 @@ function deleteFile(name) {
 // Tells the page when the program finishes a file (the atomic writer
 // renames its temporary file onto the name) or a file goes.
 function watchWrites(fs) {
-  // The program names its files relative to its folder; names that
-  // start with "." are files still being written.
+  // The program names its files relative to its folder.
   const nameInFolder = (where) => {
     const full = (where.startsWith("/") ? where : `${fs.cwd()}/${where}`)
       .replace(/\/\.?\//g, "/");
     const name = full.slice(FOLDER.length + 1);
-    const finished = full.startsWith(`${FOLDER}/`) && !name.startsWith(".") && !name.includes("/");
+    const finished = full.startsWith(`${FOLDER}/`) && name !== "" && !name.includes("/") &&
+      !isTemporary(name);
     return finished ? name : null;
   };
   const rename = fs.rename;
