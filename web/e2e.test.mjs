@@ -649,6 +649,80 @@ test("undo, redo and opening are the page's; the title tells the picture", { tim
   }
 });
 
+test("Ctrl+Z and Ctrl+Y while typing, choosing or holding a button do nothing", { timeout: 90000 }, async (t) => {
+  const { page } = await openPage(t);
+  try {
+    const red = await pixel(page, ...CELL.red);
+    const inked = async (x, y, w, h) => (await pixels(page, x, y, w, h)).some((p) => !same(p, BLACK));
+    const settle = () => page.waitForTimeout(400);
+    await click(page, CELL.red);
+    await click(page, CELL.box);
+    const first = [100, 100, 200, 180];
+    await drag(page, [first[0], first[1]], [first[2], first[3]]);
+    await expectBox(page, first, red, "the first box");
+
+    // A box dragged out with Ctrl+Z and Ctrl+Y pressed while the button is held.
+    const second = [260, 100, 360, 180];
+    const a = await pagePoint(page, second[0], second[1]);
+    const b = await pagePoint(page, second[2], second[3]);
+    await page.mouse.move(a.x, a.y);
+    await page.mouse.down();
+    await page.mouse.move(b.x, b.y, { steps: 6 });
+    await page.waitForTimeout(60);
+    await page.keyboard.press("Control+z");
+    await page.keyboard.press("Control+y");
+    await page.keyboard.press("Control+z");
+    await page.waitForTimeout(60);
+    await page.mouse.up();
+    await expectBox(page, second, red, "the box drawn with a button held");
+    await settle();
+    await expectBox(page, second, red, "the box drawn with a button held, later");
+    await expectBox(page, first, red, "the first box, later");
+
+    // Text typed with Ctrl+Z pressed while the line input waits.
+    await click(page, CELL.white);
+    await click(page, CELL.text);
+    await click(page, [420, 300]);
+    await waitFor("the text cursor", async () => (await dataset(page, "textCursor")) !== "");
+    await page.keyboard.type("Kol");
+    await page.keyboard.press("Control+z");
+    await page.keyboard.type("vex");
+    await page.keyboard.press("Enter");
+    await waitFor("the text placed", async () =>
+      (await dataset(page, "textCursor")) === "" && inked(390, 260, 140, 40));
+    await settle();
+    assert.ok(await inked(390, 260, 140, 40), "the text stays");
+    await expectBox(page, second, red, "the second box stays");
+
+    // Ctrl+Z while the save's choice waits: the picture saved is the one
+    // shown, and nothing is undone after.
+    await click(page, CELL.file);
+    await click(page, CELL.saveAs);
+    await waitFor("the SaveAs dialogue", async () =>
+      (await pixels(page, 72, 64, 144, 16)).some((p) => same(p, [85, 255, 85])));
+    await page.keyboard.press("Control+z");
+    await page.keyboard.type("5");
+    await page.keyboard.press("Enter");
+    await waitForQuestion(page);
+    await page.keyboard.press("Control+z");
+    await page.keyboard.type("HELD");
+    await page.keyboard.press("Enter");
+    await page.locator("a.saved-file", { hasText: "HELD.QZ1" }).waitFor({ timeout: 10000 });
+    await waitFor("the saved title", async () => (await page.title()) === "HELD.QZ1 \u2014 Kolvex 2.0");
+    await settle();
+    assert.equal(await page.title(), "HELD.QZ1 \u2014 Kolvex 2.0", "the picture is the saved one");
+    assert.ok(await inked(390, 260, 140, 40), "the text stays after the save");
+
+    // At the main loop Ctrl+Z undoes again, one step at a time.
+    await page.keyboard.press("Control+z");
+    await waitFor("the text undone", async () => !(await inked(390, 260, 140, 40)));
+    await expectBox(page, second, red, "the second box after one undo");
+  } catch (error) {
+    await shoot(page, "held-undo");
+    throw error;
+  }
+});
+
 test("a key the line input refuses shows", { timeout: 30000 }, async (t) => {
   const { page } = await openPage(t);
   await click(page, CELL.load);
