@@ -574,6 +574,74 @@ test("a file saved with an empty name is listed and kept", { timeout: 60000 }, a
   }
 });
 
+// Draws an unsaved red box in `page` and waits (a few seconds at most)
+// for the page to keep it.
+async function drawUnsavedBox(page, box) {
+  const red = await pixel(page, ...CELL.red);
+  await click(page, CELL.red);
+  await click(page, CELL.box);
+  await drag(page, [box[0], box[1]], [box[2], box[3]]);
+  await expectBox(page, box, red, "the unsaved box");
+  await waitFor("the picture changed", async () => (await dataset(page, "pictureKept")) === "false");
+  await waitFor("the picture kept", async () =>
+    Number(await dataset(page, "picturesStored") || 0) > 0, 3000).catch(() => {});
+  return red;
+}
+
+// The "Restore" buttons a new tab of `context` offers, each restoring one
+// of `boxes` (drawn in `red`) as it shows.
+async function expectRestores(t, context, boxes, red) {
+  const page = await context.newPage();
+  t.after(() => page.close());
+  await start(page);
+  const offers = page.locator("#restores button");
+  await waitFor("the offers", async () => (await offers.count()) >= boxes.length, 5000)
+    .catch(() => {});
+  const labels = await offers.allTextContents();
+  assert.equal(labels.length, boxes.length, `offers ${JSON.stringify(labels)}`);
+  for (const text of labels) assert.match(text, /^Restore/);
+  const restored = [];
+  for (const text of labels) {
+    await offers.first().click();  // the button goes once used
+    // The box shown alone.
+    const found = async () => {
+      const shown = [];
+      for (const box of boxes) {
+        if (same(await pixel(page, box[0] + 10, box[1]), red)) shown.push(box);
+      }
+      return shown.length === 1 ? shown[0] : null;
+    };
+    let box = null;
+    await waitFor(`${text} shown`, async () => (box = await found()) !== null);
+    restored.push(box);
+  }
+  assert.equal(new Set(restored).size, boxes.length, "each entry its own picture");
+}
+
+test("a tab frozen and then killed leaves its picture", { timeout: 60000 }, async (t) => {
+  const { context, page } = await openPage(t);
+  const box = [150, 100, 300, 200];
+  const red = await drawUnsavedBox(page, box);
+  const cdp = await context.newCDPSession(page);
+  await cdp.send("Page.setWebLifecycleState", { state: "frozen" });
+  const crashed = new Promise((resolve) => page.on("crash", resolve));
+  cdp.send("Page.crash").catch(() => {});
+  await crashed;
+  await expectRestores(t, context, [box], red);
+});
+
+test("tabs closed one after the other each leave their picture", { timeout: 60000 }, async (t) => {
+  const { context, page: first } = await openPage(t);
+  const second = await context.newPage();
+  await start(second);
+  const boxes = [[150, 100, 300, 200], [350, 250, 500, 350]];
+  const red = await drawUnsavedBox(first, boxes[0]);
+  await drawUnsavedBox(second, boxes[1]);
+  await first.close();
+  await second.close();
+  await expectRestores(t, context, boxes, red);
+});
+
 test("two tabs keep each other's files", { timeout: 60000 }, async (t) => {
   const { context, page: first } = await openPage(t);
   const second = await context.newPage();
