@@ -172,16 +172,22 @@ async function expectBox(page, box, colour, what) {
   for (const p of seen.outside) assert.deepEqual(p, BLACK, `${what}: nothing beside it`);
 }
 
-// FILE, SAVEAS, choice 5 (the whole canvas), `name`; waits for the file's link.
-async function saveAs(page, name) {
+// FILE, SAVEAS, choice 5 (the whole canvas), `name`; waits for the file's
+// link. With `alsoPress`, that key is pressed as each question waits.
+async function saveAs(page, name, alsoPress = null) {
   await click(page, CELL.file);
   await click(page, CELL.saveAs);
   await waitFor("the SaveAs dialogue", async () =>
     (await pixels(page, 72, 64, 144, 16)).some((p) => same(p, [85, 255, 85])));
+  if (alsoPress) await page.keyboard.press(alsoPress);
   await page.keyboard.type("5");
   await page.keyboard.press("Enter");
   await waitFor("the file name question", async () =>
     !(await pixels(page, 72, 64, 144, 16)).some((p) => same(p, [85, 255, 85])));
+  if (alsoPress) {
+    await waitForQuestion(page);
+    await page.keyboard.press(alsoPress);
+  }
   await page.keyboard.type(name);
   await page.keyboard.press("Enter");
   await page.locator("a.saved-file", { hasText: `${name}.QZ1` }).waitFor({ timeout: 10000 });
@@ -735,6 +741,7 @@ test("Ctrl+Z and Ctrl+Y while typing, choosing or holding a button do nothing", 
     const b = await pagePoint(page, second[2], second[3]);
     await page.mouse.move(a.x, a.y);
     await page.mouse.down();
+    await page.waitForTimeout(60);
     await page.mouse.move(b.x, b.y, { steps: 6 });
     await page.waitForTimeout(60);
     await page.keyboard.press("Control+z");
@@ -764,18 +771,7 @@ test("Ctrl+Z and Ctrl+Y while typing, choosing or holding a button do nothing", 
 
     // Ctrl+Z while the save's choice waits: the picture saved is the one
     // shown, and nothing is undone after.
-    await click(page, CELL.file);
-    await click(page, CELL.saveAs);
-    await waitFor("the SaveAs dialogue", async () =>
-      (await pixels(page, 72, 64, 144, 16)).some((p) => same(p, [85, 255, 85])));
-    await page.keyboard.press("Control+z");
-    await page.keyboard.type("5");
-    await page.keyboard.press("Enter");
-    await waitForQuestion(page);
-    await page.keyboard.press("Control+z");
-    await page.keyboard.type("HELD");
-    await page.keyboard.press("Enter");
-    await page.locator("a.saved-file", { hasText: "HELD.QZ1" }).waitFor({ timeout: 10000 });
+    await saveAs(page, "HELD", "Control+z");
     await waitFor("the saved title", async () => (await page.title()) === "HELD.QZ1 \u2014 Kolvex 2.0");
     await settle();
     assert.equal(await page.title(), "HELD.QZ1 \u2014 Kolvex 2.0", "the picture is the saved one");
