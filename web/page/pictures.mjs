@@ -123,13 +123,13 @@ async function keepNow() {
   waiting = 0;
   if (!changed || !runKey) return;
   changed = false;
-  lastWrite = performance.now();
-  const database = await keptDatabase();
-  if (!database) return;
   const { picture } = state;
   const unsaved = !state.pictureKept && picture !== null;
   if (!unsaved && !recordWritten && !(restoredFrom && state.savedSinceRestore)) return;
+  lastWrite = performance.now();
   const write = ++begun;
+  const database = await keptDatabase();
+  if (!database) return;
   try {
     const transaction = database.transaction(PICTURES, "readwrite");
     const store = transaction.objectStore(PICTURES);
