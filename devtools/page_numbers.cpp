@@ -5,7 +5,8 @@
 //
 // The event kinds, the requests and the first line of the page's picture
 // file come from hosts/web/page_events.h, the screen's size from
-// machine/host.h, the canvas rectangle from program/layout.h.
+// machine/host.h, the canvas rectangle from program/layout.h, the name of the
+// atomic writer's temporary files from os/atomic_file.h.
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -14,6 +15,7 @@
 
 #include "hosts/web/page_events.h"
 #include "machine/host.h"
+#include "os/atomic_file.h"
 #include "program/layout.h"
 
 namespace {
@@ -42,7 +44,8 @@ std::string quoted(std::string_view text) {
 std::string pageNumbers() {
   std::ostringstream out;
   out << "// Made by devtools/page_numbers.cpp from src/hosts/web/page_events.h,\n"
-         "// src/machine/host.h and src/program/layout.h: change them there.\n\n"
+         "// src/machine/host.h, src/program/layout.h and src/os/atomic_file.h:\n"
+         "// change them there.\n\n"
          "// The kinds of event the page queues for the program's reads.\n"
          "export const EventKind = Object.freeze({\n"
       << kEventKinds
@@ -63,7 +66,13 @@ std::string pageNumbers() {
          "// The first line of the page's own picture file (the canvas kept in the\n"
          "// browser): then the width and height, then a byte a pixel.\n"
          "export const CANVAS_FILE_MAGIC = "
-      << quoted(kolvex::page::kCanvasFileMagic) << ";\n";
+      << quoted(kolvex::page::kCanvasFileMagic)
+      << ";\n\n"
+         "// The atomic writer's temporary beside a file it writes: the prefix, the\n"
+         "// file's name, the suffix with its X's made letters and digits.\n"
+         "export const TEMPORARY = Object.freeze({ prefix: "
+      << quoted(kolvex::kTemporaryPrefix) << ", suffix: " << quoted(kolvex::kTemporarySuffix)
+      << " });\n";
   return out.str();
 }
 

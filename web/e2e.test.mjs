@@ -172,16 +172,22 @@ async function expectBox(page, box, colour, what) {
   for (const p of seen.outside) assert.deepEqual(p, BLACK, `${what}: nothing beside it`);
 }
 
-// FILE, SAVEAS, choice 5 (the whole canvas), `name`; waits for the file's link.
-async function saveAs(page, name) {
+// FILE, SAVEAS, choice 5 (the whole canvas), `name`; waits for the file's
+// link. With `alsoPress`, that key is pressed as each question waits.
+async function saveAs(page, name, alsoPress = null) {
   await click(page, CELL.file);
   await click(page, CELL.saveAs);
   await waitFor("the SaveAs dialogue", async () =>
     (await pixels(page, 72, 64, 144, 16)).some((p) => same(p, [85, 255, 85])));
+  if (alsoPress) await page.keyboard.press(alsoPress);
   await page.keyboard.type("5");
   await page.keyboard.press("Enter");
   await waitFor("the file name question", async () =>
     !(await pixels(page, 72, 64, 144, 16)).some((p) => same(p, [85, 255, 85])));
+  if (alsoPress) {
+    await waitForQuestion(page);
+    await page.keyboard.press(alsoPress);
+  }
   await page.keyboard.type(name);
   await page.keyboard.press("Enter");
   await page.locator("a.saved-file", { hasText: `${name}.QZ1` }).waitFor({ timeout: 10000 });
@@ -547,6 +553,101 @@ test("saved files and the unsaved picture survive a reload", { timeout: 90000 },
   }
 });
 
+test("a file saved with an empty name is listed and kept", { timeout: 60000 }, async (t) => {
+  const { page } = await openPage(t);
+  try {
+    await saveAs(page, "");
+    const exact = () => page.locator("a.saved-file", { hasText: /^\.QZ1$/ });
+    await waitFor("the file kept", async () => Number(await dataset(page, "persisted") || 0) > 0);
+    // The atomic writer's own temporary beside it is no saved file.
+    await page.evaluate(() => {
+      const fs = kolvexPage.module().FS;
+      fs.writeFile("/pictures/..QZ1.aB3dE9", "half written");
+      fs.writeFile("/pictures/.OTHER.QZ1.Zq0PxY", "\"NEW\",2\r\n");
+      fs.rename("/pictures/.OTHER.QZ1.Zq0PxY", "/pictures/OTHER.QZ1");
+    });
+    await page.locator("a.saved-file", { hasText: "OTHER.QZ1" }).waitFor();
+    assert.deepEqual(await page.locator("a.saved-file").allTextContents(), ["OTHER.QZ1", ".QZ1"]);
+    await page.reload();
+    await start(page, "");
+    await exact().waitFor({ timeout: 5000 });
+    assert.equal(await page.evaluate(() => kolvexPage.module().FS.readFile("/pictures/.QZ1",
+                                                                           { encoding: "utf8" })
+      .split("\r\n")[0]), "\"NEW\",2");
+  } catch (error) {
+    await shoot(page, "empty-name");
+    throw error;
+  }
+});
+
+// Draws an unsaved red box in `page` and waits (a few seconds at most)
+// for the page to keep it.
+async function drawUnsavedBox(page, box) {
+  const red = await pixel(page, ...CELL.red);
+  await click(page, CELL.red);
+  await click(page, CELL.box);
+  await drag(page, [box[0], box[1]], [box[2], box[3]]);
+  await expectBox(page, box, red, "the unsaved box");
+  await waitFor("the picture changed", async () => (await dataset(page, "pictureKept")) === "false");
+  await waitFor("the picture kept", async () =>
+    Number(await dataset(page, "picturesStored") || 0) > 0, 3000).catch(() => {});
+  return red;
+}
+
+// The "Restore" buttons a new tab of `context` offers, each restoring one
+// of `boxes` (drawn in `red`) as it shows.
+async function expectRestores(t, context, boxes, red) {
+  const page = await context.newPage();
+  t.after(() => page.close());
+  await start(page);
+  const offers = page.locator("#restores button");
+  await waitFor("the offers", async () => (await offers.count()) >= boxes.length, 5000)
+    .catch(() => {});
+  const labels = await offers.allTextContents();
+  assert.equal(labels.length, boxes.length, `offers ${JSON.stringify(labels)}`);
+  for (const text of labels) assert.match(text, /^Restore/);
+  const restored = [];
+  for (const text of labels) {
+    await offers.first().click();  // the button goes once used
+    // The box shown alone.
+    const found = async () => {
+      const shown = [];
+      for (const box of boxes) {
+        if (same(await pixel(page, box[0] + 10, box[1]), red)) shown.push(box);
+      }
+      return shown.length === 1 ? shown[0] : null;
+    };
+    let box = null;
+    await waitFor(`${text} shown`, async () => (box = await found()) !== null);
+    restored.push(box);
+  }
+  assert.equal(new Set(restored).size, boxes.length, "each entry its own picture");
+}
+
+test("a tab frozen and then killed leaves its picture", { timeout: 60000 }, async (t) => {
+  const { context, page } = await openPage(t);
+  const box = [150, 100, 300, 200];
+  const red = await drawUnsavedBox(page, box);
+  const cdp = await context.newCDPSession(page);
+  await cdp.send("Page.setWebLifecycleState", { state: "frozen" });
+  const crashed = new Promise((resolve) => page.on("crash", resolve));
+  cdp.send("Page.crash").catch(() => {});
+  await crashed;
+  await expectRestores(t, context, [box], red);
+});
+
+test("tabs closed one after the other each leave their picture", { timeout: 60000 }, async (t) => {
+  const { context, page: first } = await openPage(t);
+  const second = await context.newPage();
+  await start(second);
+  const boxes = [[150, 100, 300, 200], [350, 250, 500, 350]];
+  const red = await drawUnsavedBox(first, boxes[0]);
+  await drawUnsavedBox(second, boxes[1]);
+  await first.close();
+  await second.close();
+  await expectRestores(t, context, boxes, red);
+});
+
 test("two tabs keep each other's files", { timeout: 60000 }, async (t) => {
   const { context, page: first } = await openPage(t);
   const second = await context.newPage();
@@ -618,6 +719,70 @@ test("undo, redo and opening are the page's; the title tells the picture", { tim
     await waitFor("its title", async () => (await page.title()) === "DROPPED.QZ1 \u2014 Kolvex 2.0");
   } catch (error) {
     await shoot(page, "undo");
+    throw error;
+  }
+});
+
+test("Ctrl+Z and Ctrl+Y while typing, choosing or holding a button do nothing", { timeout: 90000 }, async (t) => {
+  const { page } = await openPage(t);
+  try {
+    const red = await pixel(page, ...CELL.red);
+    const inked = async (x, y, w, h) => (await pixels(page, x, y, w, h)).some((p) => !same(p, BLACK));
+    const settle = () => page.waitForTimeout(400);
+    await click(page, CELL.red);
+    await click(page, CELL.box);
+    const first = [100, 100, 200, 180];
+    await drag(page, [first[0], first[1]], [first[2], first[3]]);
+    await expectBox(page, first, red, "the first box");
+
+    // A box dragged out with Ctrl+Z and Ctrl+Y pressed while the button is held.
+    const second = [260, 100, 360, 180];
+    const a = await pagePoint(page, second[0], second[1]);
+    const b = await pagePoint(page, second[2], second[3]);
+    await page.mouse.move(a.x, a.y);
+    await page.mouse.down();
+    await page.waitForTimeout(60);
+    await page.mouse.move(b.x, b.y, { steps: 6 });
+    await page.waitForTimeout(60);
+    await page.keyboard.press("Control+z");
+    await page.keyboard.press("Control+y");
+    await page.keyboard.press("Control+z");
+    await page.waitForTimeout(60);
+    await page.mouse.up();
+    await expectBox(page, second, red, "the box drawn with a button held");
+    await settle();
+    await expectBox(page, second, red, "the box drawn with a button held, later");
+    await expectBox(page, first, red, "the first box, later");
+
+    // Text typed with Ctrl+Z pressed while the line input waits.
+    await click(page, CELL.white);
+    await click(page, CELL.text);
+    await click(page, [420, 300]);
+    await waitFor("the text cursor", async () => (await dataset(page, "textCursor")) !== "");
+    await page.keyboard.type("Kol");
+    await page.keyboard.press("Control+z");
+    await page.keyboard.type("vex");
+    await page.keyboard.press("Enter");
+    await waitFor("the text placed", async () =>
+      (await dataset(page, "textCursor")) === "" && inked(390, 260, 140, 40));
+    await settle();
+    assert.ok(await inked(390, 260, 140, 40), "the text stays");
+    await expectBox(page, second, red, "the second box stays");
+
+    // Ctrl+Z while the save's choice waits: the picture saved is the one
+    // shown, and nothing is undone after.
+    await saveAs(page, "HELD", "Control+z");
+    await waitFor("the saved title", async () => (await page.title()) === "HELD.QZ1 \u2014 Kolvex 2.0");
+    await settle();
+    assert.equal(await page.title(), "HELD.QZ1 \u2014 Kolvex 2.0", "the picture is the saved one");
+    assert.ok(await inked(390, 260, 140, 40), "the text stays after the save");
+
+    // At the main loop Ctrl+Z undoes again, one step at a time.
+    await page.keyboard.press("Control+z");
+    await waitFor("the text undone", async () => !(await inked(390, 260, 140, 40)));
+    await expectBox(page, second, red, "the second box after one undo");
+  } catch (error) {
+    await shoot(page, "held-undo");
     throw error;
   }
 });

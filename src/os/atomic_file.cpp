@@ -32,7 +32,8 @@ int AtomicFile::open(const std::string& target, mode_t mode) {
   const fs::path path(target);
   std::string base = path.filename().native();
   if (base.size() > kMaxBaseName) base.resize(kMaxBaseName);
-  std::string temporary = (path.parent_path() / ("." + base + ".XXXXXX")).native();
+  const std::string name = std::string(kTemporaryPrefix) + base + std::string(kTemporarySuffix);
+  std::string temporary = (path.parent_path() / name).native();
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return errno;
   fd_ = fd;

@@ -20,6 +20,12 @@
 
 namespace kolvex {
 
+// The temporary's name: this prefix, the target's name (its first 200
+// bytes), then this suffix with its X's made unique by mkostemp (letters
+// and digits). Whoever lists a folder tells a temporary by this pattern.
+inline constexpr std::string_view kTemporaryPrefix = ".";
+inline constexpr std::string_view kTemporarySuffix = ".XXXXXX";
+
 class AtomicFile {
  public:
   // The step at which a commit failed.

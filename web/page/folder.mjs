@@ -1,6 +1,8 @@
 // The program's folder: every finished file kept in the browser's IndexedDB
 // and put back for the next run, the list of saved files with their
 // downloads and deletions, and "Download all" as one zip.
+import { TEMPORARY } from "./numbers.mjs";
+import { pictureChanged } from "./pictures.mjs";
 import { FOLDER, screen, state } from "./state.mjs";
 import { testHooks } from "./test_hooks.mjs";
 
@@ -10,27 +12,48 @@ const downloadAllButton = document.getElementById("downloadAll");
 
 // Each finished file is kept in IndexedDB as a record of its own (name ->
 // bytes and time): a write or a delete touches only its file, so pages
-// open in two tabs never undo each other's files.
+// open in two tabs never undo each other's files. The same database keeps
+// each run's unsaved picture (page/pictures.mjs), a record per run with
+// its time indexed.
 const DATABASE = "kolvex";
 const STORE = "files";
+export const PICTURES = "pictures";
 let database = null;
+let opening = null;
 
 function openDatabase() {
   return new Promise((resolve) => {
     let request;
     try {
-      request = indexedDB.open(DATABASE, 1);
+      request = indexedDB.open(DATABASE, 2);
     } catch (error) {
       resolve(null);
       return;
     }
-    request.onupgradeneeded = () => request.result.createObjectStore(STORE);
-    request.onsuccess = () => resolve(request.result);
+    request.onupgradeneeded = () => {
+      const db = request.result;
+      if (!db.objectStoreNames.contains(STORE)) db.createObjectStore(STORE);
+      if (!db.objectStoreNames.contains(PICTURES)) {
+        db.createObjectStore(PICTURES).createIndex("time", "time");
+      }
+    };
+    request.onsuccess = () => {
+      const db = request.result;
+      // A newer page wants the database: let it have it.
+      db.onversionchange = () => db.close();
+      resolve(db);
+    };
     request.onerror = () => {
       console.warn("the files cannot be kept in this browser", request.error);
       resolve(null);
     };
   });
+}
+
+// The page's database, opened once (null where the browser keeps nothing).
+export async function keptDatabase() {
+  if (!opening) opening = openDatabase().then((db) => (database = db));
+  return opening;
 }
 
 // Writes the file `name` through as it now is in the folder (or its
@@ -48,7 +71,9 @@ function keepFile(name) {
   } catch (error) {
     // gone: its record goes too
   }
-  const transaction = database.transaction(STORE, "readwrite");
+  // With the pictures in its scope: a file's record is written after a
+  // picture's record begun before it (a save's picture goes first).
+  const transaction = database.transaction([STORE, PICTURES], "readwrite");
   const store = transaction.objectStore(STORE);
   if (record) store.put(record, name);
   else store.delete(name);
@@ -60,7 +85,7 @@ function keepFile(name) {
 // the program finishes, and listed.
 export async function setUpFolder(fs) {
   fs.mkdir(FOLDER);
-  if (!database) database = await openDatabase();
+  await keptDatabase();
   await restoreFiles(fs);
   watchWrites(fs);
   showFiles();
@@ -90,8 +115,17 @@ function restoreFiles(fs) {
   });
 }
 
-// The program's finished files: names that start with "." are files
-// still being written.
+// A file the atomic writer is still writing (its temporary, named after
+// the file it becomes); every other name is a file of its own, ".QZ1" too.
+const temporaryName = (() => {
+  const escape = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
+  const marks = /X*$/.exec(TEMPORARY.suffix)[0].length;
+  const fixed = TEMPORARY.suffix.slice(0, TEMPORARY.suffix.length - marks);
+  return new RegExp(`^${escape(TEMPORARY.prefix)}.+${escape(fixed)}[A-Za-z0-9]{${marks}}$`);
+})();
+const isTemporary = (name) => temporaryName.test(name);
+
+// The program's finished files.
 function folderFiles() {
   if (!state.module) return [];
   const fs = state.module.FS;
@@ -103,7 +137,7 @@ function folderFiles() {
     return out;
   }
   for (const name of names) {
-    if (name.startsWith(".")) continue;
+    if (name === "." || name === ".." || isTemporary(name)) continue;
     try {
       const stat = fs.stat(`${FOLDER}/${name}`);
       if (fs.isFile(stat.mode)) out.push({ name, time: new Date(stat.mtime).getTime() });
@@ -176,13 +210,13 @@ function deleteFile(name) {
 // Tells the page when the program finishes a file (the atomic writer
 // renames its temporary file onto the name) or a file goes.
 function watchWrites(fs) {
-  // The program names its files relative to its folder; names that
-  // start with "." are files still being written.
+  // The program names its files relative to its folder.
   const nameInFolder = (where) => {
     const full = (where.startsWith("/") ? where : `${fs.cwd()}/${where}`)
       .replace(/\/\.?\//g, "/");
     const name = full.slice(FOLDER.length + 1);
-    const finished = full.startsWith(`${FOLDER}/`) && !name.startsWith(".") && !name.includes("/");
+    const finished = full.startsWith(`${FOLDER}/`) && name !== "" && !name.includes("/") &&
+      !isTemporary(name);
     return finished ? name : null;
   };
   const rename = fs.rename;
@@ -205,7 +239,10 @@ function watchWrites(fs) {
 export function fileWritten(name) {
   keepFile(name);
   showFiles();
-  if (state.restored) state.savedSinceRestore = true;
+  if (state.restored) {
+    state.savedSinceRestore = true;
+    pictureChanged();
+  }
 }
 
 export function download(blob, name) {

@@ -4,6 +4,7 @@
 import { CANVAS, SCREEN } from "./numbers.mjs";
 import { nextEvent, park } from "./events.mjs";
 import { updateTypeName } from "./opening.mjs";
+import { pictureChanged } from "./pictures.mjs";
 import { layout, placeArrow, placeCursor } from "./screen_size.mjs";
 import { arrow, context, cursor, screenBox, state } from "./state.mjs";
 import { testHooks } from "./test_hooks.mjs";
@@ -47,6 +48,7 @@ export const host = {
     state.pictureKept = kept;
     document.title = newTitle;
     testHooks.pictureKept(kept);
+    pictureChanged();
   },
   // The picture as a pass of the main loop left it (no dialogue over it).
   picture(pixels, rgb, kept) {
@@ -57,6 +59,7 @@ export const host = {
     }
     state.picture = { colours, width: CANVAS.width, height: CANVAS.height, rgb };
     state.pictureKept = kept;
+    pictureChanged();
   },
   started() {},
 };

@@ -4,7 +4,7 @@ import { clearEvents } from "./events.mjs";
 import { setUpFolder, showFiles } from "./folder.mjs";
 import { host } from "./host.mjs";
 import { forgetPending } from "./opening.mjs";
-import { offerRestore, pictureAtEnd } from "./pictures.mjs";
+import { newRun, offerRestore, pictureAtEnd } from "./pictures.mjs";
 import { placeArrow, placeCursor } from "./screen_size.mjs";
 import { screen, state } from "./state.mjs";
 import { testHooks } from "./test_hooks.mjs";
@@ -26,6 +26,7 @@ export async function start() {
   state.pictureKept = true;
   state.restored = false;
   state.savedSinceRestore = false;
+  newRun();
   state.textCursor = { shown: false, x: 0, y: 0 };
   state.refusedKeys = 0;
   placeCursor();
@@ -38,7 +39,7 @@ export async function start() {
       printErr: (text) => console.warn(text),
     });
     await setUpFolder(state.module.FS);
-    offerRestore();
+    await offerRestore();
     state.running = true;
     testHooks.runRunning();
     screen.focus({ preventScroll: true });

@@ -6,7 +6,8 @@
 export const FOLDER = "/pictures";
 // Where a file to open is put for the run (not kept).
 export const OPENING = "/opening";
-// The unsaved picture of an earlier visit (localStorage keys).
+// Where an earlier version of the page kept the unsaved picture
+// (localStorage; page/pictures.mjs takes it over).
 export const LAST_PICTURE = "kolvex.lastPicture";
 
 // The program's screen, the arrow and text cursor drawn over it, and the
@@ -28,7 +29,7 @@ export const state = {
   refusedKeys: 0,
   title: "Kolvex 2.0",
   pictureKept: true,     // as the program last said (kept: nothing to lose)
-  restored: false,       // "Restore the last picture" was used in this run
+  restored: false,       // a "Restore" button was used in this run
   savedSinceRestore: false,
   // The picture's part of the screen at the newest main-loop pass, when no
   // dialogue covers it: its colour numbers and the 16 colours (8-bit RGB).

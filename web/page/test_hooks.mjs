@@ -10,6 +10,8 @@
 //   pictureKept   "true" or "false": whether the picture is kept in a file
 //   keysQueued    how many keys were queued for the program
 //   persisted     how many file writes and deletions reached IndexedDB
+//   picturesStored  how many writes of the run's unsaved picture (or of its
+//                 absence) reached IndexedDB
 //
 //   window.kolvexPage.module()   the running program's module (its FS)
 
@@ -49,6 +51,9 @@ export const testHooks = {
   },
   fileKept() {
     count("persisted");
+  },
+  pictureStored() {
+    count("picturesStored");
   },
   // The page's own handle for the tests.
   expose(page) {

@@ -93,6 +93,18 @@ class PointerQueue {
   bool waitingForKey_ = false;
 };
 
+// Sets a flag for its own life (a host's "inside waitKey").
+class ScopedFlag {
+ public:
+  explicit ScopedFlag(bool& flag) : flag_(flag) { flag_ = true; }
+  ~ScopedFlag() { flag_ = false; }
+  ScopedFlag(const ScopedFlag&) = delete;
+  ScopedFlag& operator=(const ScopedFlag&) = delete;
+
+ private:
+  bool& flag_;
+};
+
 // Things the user gave the host and the program has not taken yet, oldest
 // first. take() on an empty queue gives T{} (no key, no request).
 template <typename T>

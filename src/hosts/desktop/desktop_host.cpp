@@ -403,11 +403,7 @@ std::string DesktopHost::readKey() {
 
 std::string DesktopHost::waitKey() {
   PointerQueue::KeyWait waiting(pointer_);
-  struct Waiting {
-    bool& flag;
-    explicit Waiting(bool& f) : flag(f) { flag = true; }
-    ~Waiting() { flag = false; }
-  } waitingForKey(waitingForKey_);
+  ScopedFlag waitingForKey(waitingForKey_);
   for (;;) {
     pumpEvents();
     throwIfClosed();

@@ -135,6 +135,8 @@ bool WebHost::pumpEvents() {
       case page::EventKind::Request: {
         const auto wanted = static_cast<page::RequestKind>(values[0]);
         HostRequest request;
+        const bool edit = wanted == page::RequestKind::Undo || wanted == page::RequestKind::Redo;
+        if (edit && editingBusy()) break;
         if (wanted == page::RequestKind::Undo) request.kind = HostRequest::Kind::Undo;
         if (wanted == page::RequestKind::Redo) request.kind = HostRequest::Kind::Redo;
         if (wanted == page::RequestKind::Open && !typedText.empty()) {
@@ -149,6 +151,10 @@ bool WebHost::pumpEvents() {
     }
   }
   return any;
+}
+
+bool WebHost::editingBusy() const {
+  return waitingForKey_ || latest_.presentation().textCursorShown || pointer_.buttons() != 0;
 }
 
 void WebHost::beginRead() {
@@ -243,6 +249,7 @@ std::string WebHost::readKey() {
 
 std::string WebHost::waitKey() {
   PointerQueue::KeyWait waiting(pointer_);
+  ScopedFlag waitingForKey(waitingForKey_);
   pumpEvents();
   // Nothing but a key lets the program go on: park until the page has one.
   while (keys_.empty()) park(-1);

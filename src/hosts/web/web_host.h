@@ -12,7 +12,10 @@
 // there.
 //
 // Undo, redo and opening a file are the page's own gestures (Ctrl+Z, a
-// picked or dropped file): they come as host requests, never as keys.
+// picked or dropped file): they come as host requests, never as keys. Undo
+// and redo made while a dialogue waits for typing or a key, or while a
+// button is held, do nothing (served later, they would take away what the
+// user was making).
 #pragma once
 
 #include <cstdint>
@@ -74,6 +77,10 @@ class WebHost final : public Host {
   int cursorX_ = 0, cursorY_ = 0;
   std::uint32_t refusedKeys_ = 0;
 
+  // Undo and redo mean nothing now: a dialogue waits, or a button is held.
+  bool editingBusy() const;
+
+  bool waitingForKey_ = false;  // inside waitKey
   PointerQueue pointer_;
   KeyBuffer keys_;
   RequestQueue requests_;
