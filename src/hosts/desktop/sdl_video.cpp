@@ -3,6 +3,7 @@
 #include <SDL_syswm.h>
 #ifdef KOLVEX_HAVE_X11
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 // Xlib's macros would take over names of ours.
 #undef None
 #undef Status
@@ -23,6 +24,20 @@ std::runtime_error noDisplay() {
   return std::runtime_error("cannot open the display: none found (is DISPLAY set?)");
 }
 
+#ifdef KOLVEX_HAVE_X11
+// SDL wakes its wait for events by sending its window a message over a
+// second display connection. As the window closes at the end, the display
+// may take that message only after the window is gone; the error, read as
+// SDL closes that connection, would end the program at Xlib's default
+// handler with status 1. That error alone is let pass. (Set before SDL
+// starts: SDL puts back the handler it found before it closes.)
+XErrorHandler xlibHandler = nullptr;
+int passWakeOfGoneWindow(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
+  return xlibHandler ? xlibHandler(display, error) : 0;
+}
+#endif
+
 void quitVideo() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   SDL_Quit();
@@ -42,6 +57,9 @@ SdlVideo::SdlVideo() {
   const bool chosen = hasText("SDL_VIDEODRIVER");
   if (!chosen && !waylandPossible)
     SDL_SetHint(SDL_HINT_VIDEODRIVER, hasText("DISPLAY") ? "x11,kmsdrm" : "kmsdrm");
+#ifdef KOLVEX_HAVE_X11
+  if (xlibHandler == nullptr) xlibHandler = XSetErrorHandler(passWakeOfGoneWindow);
+#endif
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     if (!chosen && !hasText("DISPLAY") && !hasText("WAYLAND_DISPLAY")) throw noDisplay();
     failWithSdlError("cannot open the display");
