@@ -91,8 +91,9 @@ class Host {
  public:
   virtual ~Host() = default;
 
-  // Called at every input read (pointer or keyboard) and before every
-  // takeRequest(), before the read, with the screen as it now stands. The host shows it when it is
+  // Called at every input read (pointer or keyboard), before the read, and
+  // before a takeRequest() when the screen changed, with the screen as it
+  // now stands. The host shows it when it is
   // new (different generation, pointer moved or shown/hidden) and when its display allows; it may
   // skip presentations but must show the latest one eventually. Default: nothing is shown.
   virtual void present(const Presentation&) {}

@@ -21,6 +21,7 @@ Presentation Machine::presentation() const {
 void Machine::present() {
   Presentation now = presentation();
   now.damage = screen.takeDamage();
+  presentedGeneration_ = now.generation;
   host_.present(now);
 }
 

@@ -51,11 +51,12 @@ class Machine {
   void hideTextCursor() { textCursor_ = false; }
   void refuseKey() { ++refusedKeys_; }
 
-  // Requests the host took for itself (presents first, as every read
-  // does), and the picture's status for its title (Host::takeRequest,
+  // Requests the host took for itself (presents first when the screen
+  // changed since the last present, so the host holds the screen as it
+  // stands), and the picture's status for its title (Host::takeRequest,
   // Host::showPictureStatus).
   HostRequest takeRequest() {
-    present();
+    if (screen.generation() != presentedGeneration_) present();
     return host_.takeRequest();
   }
   void showPictureStatus(const PictureStatus& status) { host_.showPictureStatus(status); }
@@ -69,6 +70,7 @@ class Machine {
 
  private:
   Host& host_;
+  std::uint64_t presentedGeneration_ = 0;  // the screen's generation at the last present
   bool textCursor_ = false;
   int textCursorX_ = 0, textCursorY_ = 0;
   std::uint32_t refusedKeys_ = 0;

@@ -69,9 +69,12 @@ png_head=$(od -An -tx1 -N24 "$root/usr/share/icons/hicolor/48x48/apps/kolvex.png
 [ "${png_head:32:16}" = 0000003000000030 ] || fail "the 48x48 icon is not 48 x 48 pixels"
 
 desktop=$root/usr/share/applications/kolvex.desktop
-for line in 'Exec=kolvex %f' 'Icon=kolvex' 'MimeType=application/x-kolvex-picture;'; do
+for line in 'Exec=kolvex %f' 'Icon=kolvex' 'MimeType=application/x-kolvex-picture;image/png;' \
+  'Actions=recover;' '[Desktop Action recover]' 'Exec=kolvex --recover'; do
   grep -qxF "$line" "$desktop" || fail "the .desktop entry has no line $line"
 done
+# The action's option is one the program takes.
+"$root/usr/bin/kolvex" --help | grep -q -- '--recover' || fail "kolvex --help names no --recover"
 if command -v desktop-file-validate >/dev/null; then
   out=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $out"
 else
