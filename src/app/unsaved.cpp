@@ -1,7 +1,10 @@
 #include "app/unsaved.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <ostream>
@@ -14,6 +17,7 @@
 #include "hosts/common/null_host.h"
 #include "machine/errors.h"
 #include "machine/machine.h"
+#include "os/folders.h"
 #include "program/program.h"
 #include "text/shown_text.h"
 
@@ -104,6 +108,32 @@ std::optional<fs::path> keepUnsaved(const ScreenImage& picture, const fs::path& 
   std::vector<fs::path> kept = keptPictures(folder);
   for (std::size_t i = 0; i + kUnsavedKept < kept.size(); ++i) fs::remove(kept[i], ec);
   err << "kolvex: the picture was not saved; it is kept in " << shownText(path.string()) << "\n";
+  return path;
+}
+
+void writeUnsavedPicture(const ScreenImage& picture, const fs::path& path) {
+  writePictureFile(picture, path.string());
+}
+
+std::optional<fs::path> keepPictureFile(const fs::path& file, const fs::path& folder,
+                                        std::string& why) {
+  why.clear();
+  const std::string stamp = timeStamp();
+  fs::path path = folder / (stamp + ".QZ1");
+  for (int n = 2;; ++n) {
+    // Never over a name another run has just taken.
+    const int e = renameIfFree(file.string(), path.string());
+    if (e == 0) break;
+    if (e == ENOENT) return std::nullopt;  // another start took it first
+    if (e != EEXIST) {
+      why = std::strerror(e);
+      return std::nullopt;
+    }
+    path = folder / (stamp + "_" + std::to_string(n) + ".QZ1");
+  }
+  std::error_code ec;
+  std::vector<fs::path> kept = keptPictures(folder);
+  for (std::size_t i = 0; i + kUnsavedKept < kept.size(); ++i) fs::remove(kept[i], ec);
   return path;
 }
 
