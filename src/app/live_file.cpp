@@ -40,8 +40,8 @@ std::optional<LiveRun> liveRunOf(const std::string& fileName) {
   return run;
 }
 
-LiveFile::LiveFile(fs::path folder)
-    : folder_(std::move(folder)), copy_(std::make_unique<ScreenImage>()) {
+LiveFile::LiveFile(fs::path folder, std::chrono::milliseconds every)
+    : folder_(std::move(folder)), every_(every), copy_(std::make_unique<ScreenImage>()) {
   const long pid = thisProcessId();
   path_ = folder_ / liveFileName(pid, processStartTime(pid).value_or(0));
 }
@@ -93,12 +93,13 @@ void LiveFile::run() {
   std::unique_lock lock(mutex_);
   for (;;) {
     const auto wakeAt =
-        std::max(lastWrite_ + kLiveEvery, std::chrono::steady_clock::now() + kLiveLook);
+        std::max(lastWrite_ + every_, std::chrono::steady_clock::now() +
+                                          std::min<std::chrono::milliseconds>(kLiveLook, every_));
     wake_.wait_until(lock, wakeAt, [&] { return stop_ || nudged_; });
     if (stop_) return;
     // A closed step is written at once, unless the last write was too recent:
     // then at the time the next one may be.
-    if (std::exchange(nudged_, false) && std::chrono::steady_clock::now() < lastWrite_ + kLiveEvery)
+    if (std::exchange(nudged_, false) && std::chrono::steady_clock::now() < lastWrite_ + every_)
       continue;
     lock.unlock();
     check();
@@ -118,7 +119,7 @@ void LiveFile::check() {
     return;
   }
   if (written_ && now.generation == writtenAt_) return;
-  if (std::chrono::steady_clock::now() < lastWrite_ + kLiveEvery) return;
+  if (std::chrono::steady_clock::now() < lastWrite_ + every_) return;
   std::error_code ec;
   fs::create_directories(folder_, ec);
   try {

@@ -41,8 +41,9 @@ std::optional<LiveRun> liveRunOf(const std::string& fileName);
 
 class LiveFile {
  public:
-  // The live file of this run in `folder` (made when missing).
-  explicit LiveFile(std::filesystem::path folder);
+  // The live file of this run in `folder` (made when missing), written at
+  // most every `every`.
+  explicit LiveFile(std::filesystem::path folder, std::chrono::milliseconds every = kLiveEvery);
   ~LiveFile();  // stops the thread; the file stays as it is
   LiveFile(const LiveFile&) = delete;
   LiveFile& operator=(const LiveFile&) = delete;
@@ -64,6 +65,7 @@ class LiveFile {
   void check();
 
   std::filesystem::path folder_, path_;
+  std::chrono::milliseconds every_;
   Session* session_ = nullptr;
   std::unique_ptr<ScreenImage> copy_;
   mutable std::mutex mutex_;
