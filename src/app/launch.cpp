@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -125,6 +126,15 @@ int runHeadless(const CommandLine& cl, std::ostream& err) {
   return e == 0 ? std::string() : errorText(e);
 }
 
+#ifdef KOLVEX_HAVE_DESKTOP
+// What the window's run keeps when the display goes away under it.
+std::function<void()> keepAtDisplayLoss;
+
+void displayLost() {
+  if (keepAtDisplayLoss) keepAtDisplayLoss();
+}
+#endif
+
 int runDesktop(const CommandLine& cl, std::ostream& err) {
 #ifdef KOLVEX_HAVE_DESKTOP
   DesktopOptions options;
@@ -132,6 +142,7 @@ int runDesktop(const CommandLine& cl, std::ostream& err) {
   options.fullscreen = cl.fullscreen;
   options.date = cl.date;
   options.clock = cl.clock;
+  options.displayLost = displayLost;
   std::unique_ptr<Host> host;
   catchEndSignals();
   try {
@@ -158,7 +169,17 @@ int runDesktop(const CommandLine& cl, std::ostream& err) {
   Session session(*program);
   const std::unique_ptr<LiveFile> live = liveFile();
   if (live) live->watch(session);
+  // The display gone: the run ends as an end does, but from inside the
+  // display library, which ends the process once this returns. The picture
+  // is the one the last pass boundary left.
+  keepAtDisplayLoss = [&] {
+    err << "kolvex: the connection to the display was lost\n";
+    if (live) live->abandon();
+    if (session.watch(0, nullptr).atRisk) keepPicture(session.picture(), err);
+    err.flush();
+  };
   const int status = runWithPngReader(*program, session, cl.open);
+  keepAtDisplayLoss = nullptr;
   machine.files.abandonAll();  // a save cut short never replaces a file
   if (live) live->stop();
   if (!session.pictureKept()) keepPicture(session.picture(), err);

@@ -84,6 +84,15 @@ void LiveFile::remove() {
   written_ = false;
 }
 
+void LiveFile::abandon() {
+  const std::lock_guard lock(mutex_);
+  stop_ = true;
+  abandoned_ = true;
+  wake_.notify_one();
+  std::error_code ec;
+  fs::remove(path_, ec);
+}
+
 std::uint64_t LiveFile::writes() const {
   const std::lock_guard lock(mutex_);
   return writes_;
@@ -129,6 +138,10 @@ void LiveFile::check() {
     return;
   }
   const std::lock_guard lock(mutex_);
+  if (abandoned_) {
+    fs::remove(path_, ec);
+    return;
+  }
   written_ = true;
   writtenAt_ = now.generation;
   lastWrite_ = std::chrono::steady_clock::now();

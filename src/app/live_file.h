@@ -55,6 +55,10 @@ class LiveFile {
   void stop();
   // Removes the file (the picture was kept some other way, or is not wanted).
   void remove();
+  // The same for an end that cannot wait for the thread (it may itself be
+  // waiting for the session's lock, held by the caller): the thread stops,
+  // and the file goes now, or when a write under way is done.
+  void abandon();
 
   const std::filesystem::path& path() const { return path_; }
   // How many times the file was written.
@@ -70,7 +74,7 @@ class LiveFile {
   std::unique_ptr<ScreenImage> copy_;
   mutable std::mutex mutex_;
   std::condition_variable wake_;
-  bool stop_ = false, nudged_ = false;
+  bool stop_ = false, nudged_ = false, abandoned_ = false;
   std::chrono::steady_clock::time_point lastWrite_{};
   // Touched by the thread only (and after it stopped).
   bool written_ = false;  // the file exists, holding the picture of writtenAt_
