@@ -66,6 +66,14 @@ RunOutcome runScript(std::istream& script, const HeadlessOptions& options,
   auto owned = std::make_unique<Program>(machine);
   Program& program = *owned;
   Session session(program);
+  // The live file stops watching before the session goes, however the run
+  // ends (an exception too).
+  struct StopWatching {
+    LiveFile* live;
+    ~StopWatching() {
+      if (live) live->stop();
+    }
+  } stopWatching{live};
   if (live) live->watch(session);
   out.status = runWithPngReader(program, session, openFile);
   if (live) live->stop();

@@ -53,8 +53,12 @@ LiveFile::~LiveFile() {
 void LiveFile::watch(Session& session) {
   stop();
   session_ = &session;
+  // A closed step wakes the thread only when a write may be due: it wakes
+  // by itself when the next one may be (a wake for every step cost more
+  // than all the writes).
   session.setPictureListener([this](const Session&) {
     const std::lock_guard lock(mutex_);
+    if (nudged_ || std::chrono::steady_clock::now() < lastWrite_ + every_) return;
     nudged_ = true;
     wake_.notify_one();
   });
