@@ -123,3 +123,29 @@ TEST(LiveFileTest, TheFileHoldsAPictureAtRiskAndGoesWhenItIsKeptAgain) {
 
 }  // namespace
 }  // namespace kolvex
+
+namespace kolvex {
+namespace {
+
+TEST(LiveFileTest, AStartKeepsTheFilesOfEndedRunsOnly) {
+  const fs::path dir = test::scratchDir();
+  const long own = thisProcessId();
+  const std::string ownName = liveFileName(own, *processStartTime(own));
+  for (const std::string& name :
+       {ownName, liveFileName(own, 1), "." + liveFileName(own, 1) + ".Ab12Cd",
+        "." + ownName + ".Ab12Cd", std::string("notes.txt")})
+    std::ofstream(dir / name) << "x";
+  std::ostringstream err;
+  EXPECT_EQ(keepLiveFilesOfEndedRuns(dir, err), 1);
+  EXPECT_NE(err.str().find("kolvex: a picture from a run that did not end is kept in "),
+            std::string::npos)
+      << err.str();
+  EXPECT_TRUE(fs::exists(dir / ownName));
+  EXPECT_TRUE(fs::exists(dir / ("." + ownName + ".Ab12Cd")));
+  EXPECT_TRUE(fs::exists(dir / "notes.txt"));
+  EXPECT_FALSE(fs::exists(dir / liveFileName(own, 1)));
+  EXPECT_FALSE(fs::exists(dir / ("." + liveFileName(own, 1) + ".Ab12Cd")));
+}
+
+}  // namespace
+}  // namespace kolvex

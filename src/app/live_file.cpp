@@ -157,10 +157,17 @@ int keepLiveFilesOfEndedRuns(const fs::path& folder, std::ostream& err) {
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    const std::optional<LiveRun> run = liveRunOf(name);
+    // A write the run never finished leaves the atomic writer's temporary,
+    // ".live-PID-START.QZ1.XXXXXX": of no use once the run is gone.
+    const std::size_t dot = name.rfind('.');
+    const bool temporary = name.size() > 1 && name[0] == '.' && dot != std::string::npos;
+    const std::optional<LiveRun> run = liveRunOf(temporary ? name.substr(1, dot - 1) : name);
     if (!run || !it->is_regular_file(ec)) continue;
     if (processStartTime(run->pid) == run->startTime) continue;  // still running
-    found.push_back(it->path());
+    if (temporary)
+      fs::remove(it->path(), ec);
+    else
+      found.push_back(it->path());
   }
   int kept = 0;
   for (const fs::path& file : found) {

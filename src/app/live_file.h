@@ -86,7 +86,8 @@ class LiveFile {
 
 // Turns the live files in `folder` of runs that are no longer alive (no
 // such process, or another process with that id) into kept pictures, and
-// says so on `err`. Returns how many it kept.
+// says so on `err`; the temporaries of their unfinished writes go. Returns
+// how many it kept.
 int keepLiveFilesOfEndedRuns(const std::filesystem::path& folder, std::ostream& err);
 
 }  // namespace kolvex

@@ -76,16 +76,19 @@ exec 3>&-
 # A file named for a process that runs but started at another time: this
 # shell's own id with a start time of 1.
 cp "$live" "$unsaved/live-$$-1.QZ1"
+# And the temporary of a write the killed run never finished.
+cp "$live" "$unsaved/.${live##*/}.Ab12Cd"
 
 "$kolvex" --script "$work/esc.txt" 2>"$work/stderr" || fail "the next start failed"
 count=$(grep -c '^kolvex: a picture from a run that did not end is kept in .* (kolvex --recover opens it)$' \
   "$work/stderr")
 [ "$count" = 2 ] || fail "the next start said: $(cat "$work/stderr")"
-ls "$unsaved"/live-* >/dev/null 2>&1 && fail "live files left after the start: $(ls "$unsaved")"
+ls "$unsaved"/live-* "$unsaved"/.live-* >/dev/null 2>&1 &&
+  fail "live files left after the start: $(ls -A "$unsaved")"
 kept=$(sed -n 's/^kolvex: a picture from a run that did not end is kept in \(.*\) (kolvex.*$/\1/p' \
   "$work/stderr" | head -n 1)
 [ -f "$kept" ] || fail "the kept picture $kept is not there"
-[ "$(ls "$unsaved" | wc -l)" = 2 ] || fail "the folder holds: $(ls "$unsaved")"
+[ "$(ls -A "$unsaved" | wc -l)" = 2 ] || fail "the folder holds: $(ls -A "$unsaved")"
 
 "$kolvex" --recover --script "$work/show.txt" 2>/dev/null || fail "--recover failed"
 diff=$(compare -metric AE "$work/expected.png" "$work/recovered.png" null: 2>&1)
