@@ -4,6 +4,7 @@
 #include <memory>
 #include <sstream>
 
+#include "app/live_file.h"
 #include "app/png_image.h"
 #include "app/run_with_png.h"
 #include "app/state_json.h"
@@ -20,7 +21,7 @@ RunOutcome runScript(std::string_view scriptText, const HeadlessOptions& options
 }
 
 RunOutcome runScript(std::istream& script, const HeadlessOptions& options,
-                     const std::optional<std::string>& openFile) {
+                     const std::optional<std::string>& openFile, LiveFile* live) {
   const bool again = script.tellg() != std::streampos(-1);
   std::optional<Date> scriptDate;
   std::optional<ScriptLine> first;
@@ -65,7 +66,17 @@ RunOutcome runScript(std::istream& script, const HeadlessOptions& options,
   auto owned = std::make_unique<Program>(machine);
   Program& program = *owned;
   Session session(program);
+  // The live file stops watching before the session goes, however the run
+  // ends (an exception too).
+  struct StopWatching {
+    LiveFile* live;
+    ~StopWatching() {
+      if (live) live->stop();
+    }
+  } stopWatching{live};
+  if (live) live->watch(session);
   out.status = runWithPngReader(program, session, openFile);
+  if (live) live->stop();
   machine.files.abandonAll();  // a save cut short never replaces a file
   // The screen as the program left it goes to the shots still waiting.
   machine.present();

@@ -17,6 +17,8 @@
 
 namespace kolvex {
 
+class LiveFile;
+
 struct RunOutcome {
   int status = 0;             // the exit status the program would end with
   Screen::Snapshot screen{};  // the screen at the end
@@ -48,8 +50,10 @@ RunOutcome runScript(std::string_view scriptText, const HeadlessOptions& options
 // that cannot (a pipe) is read only as the run goes: a bad first line
 // throws, a later one ends the run there (RunOutcome::scriptError), and its
 // `date` line counts only as its first command. Either way the run keeps no
-// more of the script than the line being read.
+// more of the script than the line being read. With `live`, the live file
+// keeps the picture while the run goes (stopped, not removed, at its end).
 RunOutcome runScript(std::istream& script, const HeadlessOptions& options = {},
-                     const std::optional<std::string>& openFile = std::nullopt);
+                     const std::optional<std::string>& openFile = std::nullopt,
+                     LiveFile* live = nullptr);
 
 }  // namespace kolvex

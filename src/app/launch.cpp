@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -12,6 +13,7 @@
 #include "app/command_line.h"
 #include "app/convert.h"
 #include "app/headless_run.h"
+#include "app/live_file.h"
 #include "app/png_image.h"
 #include "app/run_with_png.h"
 #include "app/state_json.h"
@@ -61,6 +63,13 @@ void keepPicture(const ScreenImage& picture, std::ostream& err) {
   keepUnsaved(picture, unsavedFolders(), err);
 }
 
+// The live file of this run, when the picture is to be kept at all and
+// there is a folder to keep it in.
+std::unique_ptr<LiveFile> liveFile() {
+  const std::optional<std::filesystem::path> folder = unsavedFolder();
+  return folder ? std::make_unique<LiveFile>(*folder) : nullptr;
+}
+
 int runHeadless(const CommandLine& cl, std::ostream& err) {
   const std::string& file = *cl.script;
   // The script is read as the run goes, a line at a time, from a file as
@@ -72,9 +81,11 @@ int runHeadless(const CommandLine& cl, std::ostream& err) {
     return kBadCommandLine;
   }
   catchEndSignals();
+  // A run that keeps its picture at the end keeps it as it goes, too.
+  const std::unique_ptr<LiveFile> live = cl.keepUnsaved ? liveFile() : nullptr;
   RunOutcome outcome;
   try {
-    outcome = runScript(in, HeadlessOptions{cl.date, cl.clock, {}}, cl.open);
+    outcome = runScript(in, HeadlessOptions{cl.date, cl.clock, {}}, cl.open, live.get());
   } catch (const ScriptError& e) {
     err << "kolvex: " << shownText(file) << ":" << e.line << ": " << e.what() << "\n";
     return kBadCommandLine;
@@ -93,6 +104,7 @@ int runHeadless(const CommandLine& cl, std::ostream& err) {
   for (const std::string& e : outcome.shotErrors)
     err << "kolvex: cannot write the screenshot " << e << "\n";
   if (cl.keepUnsaved && outcome.unsavedPicture) keepPicture(*outcome.unsavedPicture, err);
+  if (live) live->remove();  // the end has kept the picture, or it needs no keeping
   writeOutputs(outcome.screen.pixels.data(), outcome.screen.palette.data(), outcome.stateJson, cl,
                err);
   return outcome.scriptError ? kBadCommandLine : outcome.status;
@@ -109,6 +121,15 @@ int runHeadless(const CommandLine& cl, std::ostream& err) {
   return e == 0 ? std::string() : errorText(e);
 }
 
+#ifdef KOLVEX_HAVE_DESKTOP
+// What the window's run keeps when the display goes away under it.
+std::function<void()> keepAtDisplayLoss;
+
+void displayLost() {
+  if (keepAtDisplayLoss) keepAtDisplayLoss();
+}
+#endif
+
 int runDesktop(const CommandLine& cl, std::ostream& err) {
 #ifdef KOLVEX_HAVE_DESKTOP
   DesktopOptions options;
@@ -116,6 +137,7 @@ int runDesktop(const CommandLine& cl, std::ostream& err) {
   options.fullscreen = cl.fullscreen;
   options.date = cl.date;
   options.clock = cl.clock;
+  options.displayLost = displayLost;
   std::unique_ptr<Host> host;
   catchEndSignals();
   try {
@@ -140,9 +162,23 @@ int runDesktop(const CommandLine& cl, std::ostream& err) {
   Machine machine(recorder ? static_cast<Host&>(*recorder) : *host);
   auto program = std::make_unique<Program>(machine);
   Session session(*program);
+  const std::unique_ptr<LiveFile> live = liveFile();
+  if (live) live->watch(session);
+  // The display gone: the run ends as an end does, but from inside the
+  // display library, which ends the process once this returns. The picture
+  // is the one the last pass boundary left.
+  keepAtDisplayLoss = [&] {
+    err << "kolvex: the connection to the display was lost\n";
+    if (live) live->abandon();
+    if (session.watch(0, nullptr).atRisk) keepPicture(session.picture(), err);
+    err.flush();
+  };
   const int status = runWithPngReader(*program, session, cl.open);
+  keepAtDisplayLoss = nullptr;
   machine.files.abandonAll();  // a save cut short never replaces a file
+  if (live) live->stop();
   if (!session.pictureKept()) keepPicture(session.picture(), err);
+  if (live) live->remove();  // the end has kept the picture, or it needs no keeping
   if (recorder) {
     recorder->finish();
     const int e = recordFile.commit();
@@ -186,6 +222,9 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     return 0;
   }
   if (cl.convert) return runConvert(*cl.convert, cl.date, err);
+  // Runs that ended without their end (killed, crashed) left their live files.
+  if (const std::optional<std::filesystem::path> folder = unsavedFolder())
+    keepLiveFilesOfEndedRuns(*folder, err);
   if (cl.recover) {
     const std::vector<std::filesystem::path> folders = unsavedFolders();
     const std::optional<std::filesystem::path> newest = newestUnsaved(folders);

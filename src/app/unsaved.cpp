@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <ostream>
@@ -195,6 +197,38 @@ std::optional<fs::path> newestUnsaved(const std::vector<fs::path>& folders) {
   }
   if (!newest) return std::nullopt;
   return newest->second;
+}
+
+void writeUnsavedPicture(const ScreenImage& picture, const fs::path& path) {
+  if (privateFolder(path.parent_path().string(), kPrivateLevels, true) != 0)
+    raiseError(kPathFileAccessError, "open");
+  if (const int e = reserveFile(path.string(), kKeptFileMode); e != 0 && e != EEXIST)
+    raiseError(kPathFileAccessError, "open");
+  writePictureFile(picture, path.string());
+}
+
+std::optional<fs::path> keepPictureFile(const fs::path& file, const fs::path& folder,
+                                        std::string& why) {
+  why.clear();
+  const std::string stamp = timeStamp();
+  fs::path path = folder / (stamp + ".QZ1");
+  for (int n = 2;; ++n) {
+    // Never over a name another run has just taken.
+    const int e = renameIfFree(file.string(), path.string());
+    if (e == 0) break;
+    if (e == ENOENT) return std::nullopt;  // another start took it first
+    if (e != EEXIST) {
+      why = std::strerror(e);
+      return std::nullopt;
+    }
+    path = folder / (stamp + "_" + std::to_string(n) + ".QZ1");
+  }
+  // The oldest go, never the one just kept.
+  std::error_code ec;
+  std::vector<fs::path> kept = keptPictures(folder);
+  std::erase(kept, path);
+  for (std::size_t i = 0; i + kUnsavedKept < kept.size() + 1; ++i) fs::remove(kept[i], ec);
+  return path;
 }
 
 std::optional<fs::path> newestUnsaved(const fs::path& folder) {

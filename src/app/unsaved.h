@@ -44,6 +44,20 @@ std::optional<std::filesystem::path> keepUnsaved(const ScreenImage& picture,
                                                  const std::vector<std::filesystem::path>& folders,
                                                  std::ostream& err);
 
+// Writes the canvas of `picture` to `path` as keepUnsaved writes a kept
+// picture (through the atomic writer, in a folder only the user enters, a
+// file only the user reads). Throws ProgramError when it cannot.
+void writeUnsavedPicture(const ScreenImage& picture, const std::filesystem::path& path);
+
+// Moves the picture file `file` (in `folder`) to a kept picture's name there,
+// as keepUnsaved names one (never over another file), and removes all but
+// the newest kUnsavedKept. Returns its new path; nullopt when it could not be
+// moved (gone, or taken by another run meanwhile: `why` says which, empty
+// when it is simply gone).
+std::optional<std::filesystem::path> keepPictureFile(const std::filesystem::path& file,
+                                                     const std::filesystem::path& folder,
+                                                     std::string& why);
+
 // The newest kept picture in `folder`, or in any of `folders`, if any.
 std::optional<std::filesystem::path> newestUnsaved(const std::filesystem::path& folder);
 std::optional<std::filesystem::path> newestUnsaved(

@@ -30,6 +30,7 @@ Session::Session(Program& program, HistoryLimits limits)
       boundary_(std::make_unique<ScreenImage>()) {}
 
 void Session::begin() {
+  const std::lock_guard lock(mutex_);
   copyScreen(program_.screen, *boundary_);
   *stepStart_ = *boundary_;
   boundaryGeneration_ = program_.screen.generation();
@@ -91,6 +92,7 @@ void Session::showNamed() {
 }
 
 void Session::afterPass() {
+  const std::lock_guard lock(mutex_);
   takeBoundary();
   if (program_.app.mouse.buttons == 0) closeStep();
   noteFiles();
@@ -125,6 +127,7 @@ void Session::showPicture(const ScreenImage& picture) {
 }
 
 void Session::undo() {
+  const std::lock_guard lock(mutex_);
   closeStep();
   if (!history_.undo(*boundary_)) return;
   *stepStart_ = *boundary_;
@@ -135,6 +138,7 @@ void Session::undo() {
 }
 
 void Session::redo() {
+  const std::lock_guard lock(mutex_);
   closeStep();
   if (!history_.redo(*boundary_)) return;
   *stepStart_ = *boundary_;
@@ -145,6 +149,7 @@ void Session::redo() {
 }
 
 void Session::open(const std::string& path) {
+  const std::lock_guard lock(mutex_);
   takeBoundary();
   closeStep();
   std::optional<CanvasImage> image;
@@ -172,9 +177,18 @@ void Session::open(const std::string& path) {
 }
 
 void Session::end() {
+  const std::lock_guard lock(mutex_);
   if (!begun_) return;
   closeStep();
   noteFiles();
+}
+
+Session::Watch Session::watch(std::uint64_t seen, ScreenImage* copy) const {
+  const std::lock_guard lock(mutex_);
+  if (!begun_) return {};
+  const Watch now{boundaryGeneration_, !pictureKept() || stepOpen_};
+  if (copy && now.generation != seen) *copy = *boundary_;
+  return now;
 }
 
 PictureStatus Session::status() const {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -79,6 +80,18 @@ class Session {
   const History& history() const { return history_; }
   bool begun() const { return begun_; }
 
+  // For another thread, which may call it at any time: where the picture
+  // stands and, when `copy` is given and `generation` differs from `seen`, a
+  // copy of it as the last pass boundary left it. The generation changes
+  // with every change to the picture; the picture is at risk when it would
+  // be lost were the run to stop now (changed since it was kept, or a stroke
+  // under way).
+  struct Watch {
+    std::uint64_t generation = 0;
+    bool atRisk = false;
+  };
+  Watch watch(std::uint64_t seen, ScreenImage* copy) const;
+
  private:
   // What a file of the name now holds.
   enum class FileHolds { ThePicture, SomethingElse, AsItWas };
@@ -107,6 +120,8 @@ class Session {
   std::optional<PictureStatus> shown_;
   bool statusDirty_ = false;  // the status may differ from what was shown
   bool begun_ = false;
+  // Held while the session changes, for watch() on another thread.
+  mutable std::recursive_mutex mutex_;
 };
 
 }  // namespace kolvex

@@ -1,6 +1,7 @@
 #include "os/folders.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -55,6 +56,11 @@ int reserveFile(const std::string& path, mode_t mode) {
   ::fchmod(fd, mode);  // whatever the umask
   ::close(fd);
   return 0;
+}
+
+int renameIfFree(const std::string& from, const std::string& to) {
+  return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 ? 0
+                                                                                          : errno;
 }
 
 }  // namespace kolvex

@@ -1,5 +1,6 @@
 // The process's working folder, the mask of new files' permissions, and
-// folders and names taken for files of one's own.
+// folders and names taken for files of one's own, and moving a file to a
+// free name.
 #pragma once
 
 #include <string>
@@ -34,5 +35,10 @@ std::string userTempFolder(const std::string& name);
 // file is then written whole through the atomic writer, which keeps its
 // permissions. 0, or the errno (EEXIST: the name is taken).
 int reserveFile(const std::string& path, mode_t mode);
+
+// Renames `from` to `to` only when `to` is not there (atomically: two runs
+// never take one name). 0, or the errno (EEXIST: `to` is taken; ENOENT:
+// `from` is gone).
+int renameIfFree(const std::string& from, const std::string& to);
 
 }  // namespace kolvex

@@ -23,6 +23,23 @@ extern "C" void noteEndSignal(int) {
   }
 }
 
+// SIGABRT sent by another process ends the run as the others do. One the
+// process raised itself (abort(), a failed check) comes from a state not
+// to be trusted: it kills the process as it would have, and the live file
+// keeps the picture.
+extern "C" void noteAbortSignal(int sig, siginfo_t* info, void*) {
+  if (info && (info->si_code == SI_USER || info->si_code == SI_QUEUE) &&
+      info->si_pid != ::getpid()) {
+    noteEndSignal(sig);
+    return;
+  }
+  struct sigaction fallBack {};
+  fallBack.sa_handler = SIG_DFL;
+  sigemptyset(&fallBack.sa_mask);
+  sigaction(SIGABRT, &fallBack, nullptr);
+  ::raise(SIGABRT);
+}
+
 }  // namespace
 
 void catchEndSignals() {
@@ -37,7 +54,12 @@ void catchEndSignals() {
   struct sigaction action {};
   action.sa_handler = noteEndSignal;
   sigemptyset(&action.sa_mask);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &action, nullptr);
+  struct sigaction abortAction {};
+  abortAction.sa_sigaction = noteAbortSignal;
+  abortAction.sa_flags = SA_SIGINFO;
+  sigemptyset(&abortAction.sa_mask);
+  sigaction(SIGABRT, &abortAction, nullptr);
 }
 
 bool endSignalled() {

@@ -1,11 +1,13 @@
-// SIGINT, SIGTERM and SIGHUP end a run as a closed window does: the handler
-// only notes the signal, and the hosts end the run (ProgramEnd) at their
-// next read, so that the picture can still be kept.
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT end a run as a closed window does:
+// the handler only notes the signal, and the hosts end the run (ProgramEnd)
+// at their next read, so that the picture can still be kept. So does a
+// SIGABRT sent by another process; one the process raises itself (abort())
+// kills it as before, and what it drew is in its live file.
 #pragma once
 
 namespace kolvex {
 
-// Installs the handlers for the three signals (once per process).
+// Installs the handlers for these signals (once per process).
 void catchEndSignals();
 // True once one of them has come.
 bool endSignalled();

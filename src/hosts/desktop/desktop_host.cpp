@@ -168,6 +168,8 @@ DesktopHost::DesktopHost(const DesktopOptions& options)
 
   SDL_ShowCursor(SDL_DISABLE);
   SDL_StartTextInput();
+  // After SDL's own set-up, which sets handlers of its own.
+  if (options.displayLost) desktop::onDisplayLost(options.displayLost);
 }
 
 void DesktopHost::present(const Presentation& frame) {

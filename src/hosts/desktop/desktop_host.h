@@ -6,7 +6,7 @@
 // switches between window and full screen. The driver's pointer is drawn
 // over the screen as an arrow; the desktop's own cursor is hidden over the
 // window. Closing the window ends the run as EXIT does (ProgramEnd with
-// status 0 from the next read); so do SIGINT, SIGTERM and SIGHUP once
+// status 0 from the next read); so do SIGINT, SIGTERM, SIGHUP and SIGQUIT once
 // catchEndSignals() is in place.
 //
 // Ctrl+Z (undo), Ctrl+Y and Ctrl+Shift+Z (redo) and a file dropped on the
@@ -29,6 +29,10 @@ struct DesktopOptions {
   bool fullscreen = false;      // start in desktop full screen
   std::optional<Date> date;     // --date; else today's local date
   std::optional<double> clock;  // --clock; else the local time of day
+  // Called when the connection to an X display is lost, from inside the
+  // display library, which ends the process (status 1) right after: what
+  // must be kept is kept here. Never called from a signal handler.
+  void (*displayLost)() = nullptr;
 };
 
 // Opens the window; throws std::runtime_error (with SDL's message) when no

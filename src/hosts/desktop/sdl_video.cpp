@@ -43,6 +43,15 @@ void quitVideo() {
   SDL_Quit();
 }
 
+#ifdef KOLVEX_HAVE_X11
+void (*displayLost)() = nullptr;
+
+extern "C" int noteDisplayLost(Display*) {
+  if (displayLost) displayLost();
+  return 0;  // Xlib ends the process
+}
+#endif
+
 }  // namespace
 
 void failWithSdlError(const std::string& what) {
@@ -94,6 +103,17 @@ PixelSize realWindowSize(SDL_Window* window) {
   PixelSize size;
   SDL_GetWindowSizeInPixels(window, &size.width, &size.height);
   return size;
+}
+
+void onDisplayLost(void (*lost)()) {
+#ifdef KOLVEX_HAVE_X11
+  if (std::string_view(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "") != "x11")
+    return;
+  displayLost = lost;
+  XSetIOErrorHandler(noteDisplayLost);
+#else
+  (void)lost;
+#endif
 }
 
 }  // namespace kolvex::desktop

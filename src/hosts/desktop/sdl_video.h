@@ -41,4 +41,9 @@ class SdlVideo {
 // display server.
 PixelSize realWindowSize(SDL_Window* window);
 
+// On an X display: `lost` is called when the connection to the display is
+// lost (the server gone, the connection cut), from inside Xlib, which ends
+// the process (status 1) as soon as it returns. Nothing on another display.
+void onDisplayLost(void (*lost)());
+
 }  // namespace kolvex::desktop
