@@ -617,8 +617,12 @@ async function expectRestores(t, context, boxes, red) {
       }
       return shown.length === 1 ? shown[0] : null;
     };
+    // Until the picture opened replaces the one shown before it (a picture
+    // that stays is the last entry's again, and fails below).
     let box = null;
-    await waitFor(`${text} shown`, async () => (box = await found()) !== null);
+    const fresh = async () => (box = await found()) !== null && !restored.includes(box);
+    await waitFor(`${text} shown`, fresh).catch(() => {});
+    if (box === null) await waitFor(`${text} shown`, async () => (box = await found()) !== null);
     restored.push(box);
   }
   assert.equal(new Set(restored).size, boxes.length, "each entry its own picture");
