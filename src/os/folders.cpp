@@ -59,8 +59,16 @@ int reserveFile(const std::string& path, mode_t mode) {
 }
 
 int renameIfFree(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
   return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 ? 0
                                                                                           : errno;
+#else
+  // No renameat2 (the web build's library): a new link is made only where
+  // nothing is, then the old name goes.
+  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  ::unlink(from.c_str());
+  return 0;
+#endif
 }
 
 }  // namespace kolvex
