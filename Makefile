@@ -8,7 +8,7 @@ BUILD_DIR := $(if $(filter asan plain,$(PRESET)),build-$(PRESET),build)
 
 # Debian packages: to build, to run the tests (a real window under Xvfb).
 BUILD_PACKAGES := g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev xfonts-terminus pcf2bdf
-TEST_PACKAGES := libgtest-dev xvfb xdotool imagemagick clang-format python3 \
+TEST_PACKAGES := libgtest-dev xvfb xdotool x11-utils imagemagick clang-format python3 \
   dpkg-dev file desktop-file-utils shared-mime-info appstream
 
 .PHONY: all run test build configure deps test-deps format check-format clean bench fuzz soak soak-twins package

@@ -19,7 +19,7 @@ name=nothing_lost
 source "$(dirname "$0")/lib/common.sh"
 x11_client="$(dirname "$0")/lib/x11_client.py"
 
-need_tools "xvfb, xdotool, imagemagick, python3" Xvfb xdotool import convert python3
+need_tools "xvfb, xdotool, imagemagick, python3, x11-utils" Xvfb xdotool import convert python3 xprop
 need_program
 
 make_work
@@ -72,6 +72,20 @@ expect_title() {
   fail "$2: the title is '$got', expected '$1'"
 }
 
+# expect_found_by_name WHAT: the window's older name, WM_NAME, is of a type
+# every X tool reads (COMPOUND_TEXT, or STRING for Latin-1), so a search by
+# name finds the window whatever picture its title holds.
+expect_found_by_name() {
+  local names
+  names=$(xprop -id "$window" WM_NAME WM_ICON_NAME 2>&1)
+  grep -Eq '^WM_NAME\((COMPOUND_TEXT|STRING)\) = ".*Kolvex 2\.0"$' <<<"$names" ||
+    fail "$1: the window's WM_NAME is no COMPOUND_TEXT or STRING: $names"
+  grep -Eq '^WM_ICON_NAME\((COMPOUND_TEXT|STRING)\) = ' <<<"$names" ||
+    fail "$1: the window's WM_ICON_NAME is no COMPOUND_TEXT or STRING: $names"
+  xdotool search --name 'Kolvex' 2>/dev/null | grep -qx "$window" ||
+    fail "$1: xdotool search --name Kolvex does not find the window ($names)"
+}
+
 # The colour of (x, y) in the PNG $1, as "r,g,b".
 png_rgb() {
   convert "$1" -format "%[fx:int(255*p{$2,$3}.r+0.5)],%[fx:int(255*p{$2,$3}.g+0.5)],%[fx:int(255*p{$2,$3}.b+0.5)]" info:
@@ -83,6 +97,7 @@ expect_title "Kolvex 2.0" "at start-up"
 red_box 200 150 300 250
 expect "the first box" "250 150 $red" "200 200 $red"
 expect_title "*Kolvex 2.0" "after a box"
+expect_found_by_name "with a change in the title"
 xdotool key ctrl+z
 expect "the box undone" "250 150 $black" "200 200 $black" "30 350 $red"
 expect_title "Kolvex 2.0" "after undo"
@@ -102,6 +117,7 @@ expect_title "PIC.QZ1 — Kolvex 2.0" "after saving"
 red_box 350 300 450 380
 expect "the second box" "400 300 $red"
 expect_title "*PIC.QZ1 — Kolvex 2.0" "after a change"
+expect_found_by_name "with a picture's name and a change in the title"
 click 225 20
 answer "$work/PIC.QZ1"
 expect "the saved picture loaded" "400 300 $black" "250 150 $red"

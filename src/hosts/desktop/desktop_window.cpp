@@ -1,5 +1,14 @@
 #include "hosts/desktop/desktop_window.h"
 
+#include <SDL_syswm.h>
+#ifdef KOLVEX_HAVE_X11
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+// Xlib's macros would take over names of ours.
+#undef None
+#undef Status
+#endif
+
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
@@ -12,6 +21,33 @@ namespace kolvex::desktop {
 namespace {
 
 constexpr const char* kWindowTitle = "Kolvex 2.0";
+
+// SDL gives the window its UTF-8 name (_NET_WM_NAME), but once the title
+// leaves ASCII it sets the older WM_NAME as UTF8_STRING too, which tools
+// going by the older rules (a search by name among them) do not read; and
+// no icon name at all. Both are set here as those rules want them: STRING
+// when the title is Latin-1, else COMPOUND_TEXT. Xlib reads the title in
+// the character locale in force, a UTF-8 one for any but ASCII.
+void setOlderNames(SDL_Window* window, const std::string& title) {
+#ifdef KOLVEX_HAVE_X11
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+  char* list[] = {const_cast<char*>(title.c_str())};
+  XTextProperty name{};
+  // Below zero: nothing converted; above: that many characters unmatched,
+  // shown as a stand-in.
+  if (Xutf8TextListToTextProperty(info.info.x11.display, list, 1, XStdICCTextStyle, &name) < 0)
+    return;
+  XSetWMName(info.info.x11.display, info.info.x11.window, &name);
+  XSetWMIconName(info.info.x11.display, info.info.x11.window, &name);
+  XFree(name.value);
+  XFlush(info.info.x11.display);
+#else
+  (void)window;
+  (void)title;
+#endif
+}
 
 int chooseScale(int requested) {
   SDL_Rect area;
@@ -75,6 +111,7 @@ void DesktopWindow::setTitle(const std::string& title) {
   const std::string saved = now ? now : "C";
   if (!ascii) std::setlocale(LC_CTYPE, "C.UTF-8");
   SDL_SetWindowTitle(window_.get(), title.c_str());
+  setOlderNames(window_.get(), title);
   if (!ascii) std::setlocale(LC_CTYPE, saved.c_str());
 }
 
