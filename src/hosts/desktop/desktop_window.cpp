@@ -1,19 +1,11 @@
 #include "hosts/desktop/desktop_window.h"
 
-#include <SDL_syswm.h>
-#ifdef KOLVEX_HAVE_X11
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-// Xlib's macros would take over names of ours.
-#undef None
-#undef Status
-#endif
-
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
 
 #include "hosts/common/screen_layout.h"
+#include "hosts/desktop/xlib.h"
 #include "machine/host.h"
 
 namespace kolvex::desktop {

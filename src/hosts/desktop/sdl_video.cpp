@@ -1,15 +1,8 @@
 #include "hosts/desktop/sdl_video.h"
 
-#include <SDL_syswm.h>
-#ifdef KOLVEX_HAVE_X11
-#include <X11/Xlib.h>
-#include <X11/Xproto.h>
-// Xlib's macros would take over names of ours.
-#undef None
-#undef Status
-#endif
-
 #include <string_view>
+
+#include "hosts/desktop/xlib.h"
 
 namespace kolvex::desktop {
 
