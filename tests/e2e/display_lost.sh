@@ -70,12 +70,7 @@ expect "the box" "250 150 $red"
 kill -KILL "$xvfb_pid"
 wait "$xvfb_pid" 2>/dev/null
 xvfb_pid=""
-for _ in $(seq 600); do running "$app_pid" || break; sleep 0.05; done
-running "$app_pid" && fail "the program did not end within 30 s of the display going"
-wait "$app_pid"
-status=$?
-app_pid=""
-[ "$status" = 1 ] || fail "exit status $status after the display went, expected 1: $(cat "$work/stderr")"
+expect_end "after the display went" 1
 grep -q '^kolvex: the connection to the display was lost$' "$work/stderr" ||
   fail "nothing said of the display: $(cat "$work/stderr")"
 check_kept "the display lost"

@@ -86,17 +86,19 @@ wait_for_window() {
   [ -n "$window" ] || fail "no window of the program on the display within 60 s"
 }
 
-# expect_end WHAT: the program ($app_pid) ends within 30 s, with status 0.
-# It takes well under one; the margin is for a busy machine, whose disk can
-# hold up the sync of a kept picture or a shot.
+# expect_end WHAT [STATUS]: the program ($app_pid) ends within 30 s, with
+# status STATUS (0 when not given). It takes well under one; the margin is
+# for a busy machine, whose disk can hold up the sync of a kept picture or a
+# shot.
 expect_end() {
-  local status
+  local status expected=${2:-0}
   for _ in $(seq 600); do running "$app_pid" || break; sleep 0.05; done
   running "$app_pid" && fail "$1: the program did not end within 30 s"
   wait "$app_pid"
   status=$?
   app_pid=""
-  [ "$status" = 0 ] || fail "$1: exit status $status, expected 0: $(cat "$work/stderr")"
+  [ "$status" = "$expected" ] ||
+    fail "$1: exit status $status, expected $expected: $(cat "$work/stderr")"
 }
 expect_exit_after_esc() { expect_end "after Esc"; }
 
