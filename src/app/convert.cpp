@@ -141,11 +141,10 @@ int pngToPicture(const ConvertRequest& request, Date date, std::ostream& err) {
     // A black canvas, as Load leaves it before it puts the frames back, so
     // that loading the file shows exactly these pixels.
     screen.fillBox(kCanvas.x1, kCanvas.y1, kCanvas.x2, kCanvas.y2, 0);
+    const std::vector<std::uint8_t> colours = mapToColours(image);
     for (int y = 0; y < image.height; ++y)
-      for (int x = 0; x < image.width; ++x) {
-        const std::uint8_t* p = &image.rgb[(static_cast<std::size_t>(y) * image.width + x) * 3];
-        screen.pset(x1 + x, y1 + y, nearestStandardColour(p[0], p[1], p[2]));
-      }
+      for (int x = 0; x < image.width; ++x)
+        screen.pset(x1 + x, y1 + y, colours[static_cast<std::size_t>(y) * image.width + x]);
     saveFrames(*run->program, request.out, frameName);
   });
   if (!stop.finished())
@@ -156,77 +155,11 @@ int pngToPicture(const ConvertRequest& request, Date date, std::ostream& err) {
 
 }  // namespace
 
-std::array<std::array<std::uint8_t, 3>, 16> standardColours() {
-  Screen screen;
-  screen.setMode(12);
-  std::array<std::array<std::uint8_t, 3>, 16> out{};
-  for (int i = 0; i < 16; ++i) {
-    const Rgb6 c = screen.dac(i);
-    out[static_cast<std::size_t>(i)] = {dacTo8(c.r), dacTo8(c.g), dacTo8(c.b)};
-  }
-  return out;
-}
-
-int nearestStandardColour(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-  static const auto colours = standardColours();
-  int best = 0;
-  long bestDistance = -1;
-  for (int i = 0; i < 16; ++i) {
-    const auto& c = colours[static_cast<std::size_t>(i)];
-    const long dr = r - c[0], dg = g - c[1], db = b - c[2];
-    const long d = dr * dr + dg * dg + db * db;
-    if (bestDistance < 0 || d < bestDistance) {
-      best = i;
-      bestDistance = d;
-    }
-  }
-  return best;
-}
-
 std::optional<CanvasImage> readPngForCanvas(const std::string& path) {
   if (!looksLikePng(path)) return std::nullopt;
   RgbImage image;
   if (!readPng(path, image)) return std::nullopt;
-  image = fitImage(image, kCanvas.width(), kCanvas.height());
-  CanvasImage out;
-  out.width = image.width;
-  out.height = image.height;
-  out.colours.resize(static_cast<std::size_t>(image.width) * image.height);
-  for (std::size_t i = 0; i < out.colours.size(); ++i) {
-    const std::uint8_t* p = &image.rgb[i * 3];
-    out.colours[i] = static_cast<std::uint8_t>(nearestStandardColour(p[0], p[1], p[2]));
-  }
-  return out;
-}
-
-RgbImage fitImage(const RgbImage& image, int width, int height) {
-  if (image.width <= width && image.height <= height) return image;
-  const long w = image.width, h = image.height;
-  RgbImage out;
-  if (w * height >= h * width) {  // the width limits
-    out.width = width;
-    out.height = static_cast<int>(std::max(1L, (2 * h * width + w) / (2 * w)));
-  } else {
-    out.height = height;
-    out.width = static_cast<int>(std::max(1L, (2 * w * height + h) / (2 * h)));
-  }
-  out.rgb.resize(static_cast<std::size_t>(out.width) * out.height * 3);
-  for (int Y = 0; Y < out.height; ++Y) {
-    const long sy1 = Y * h / out.height, sy2 = (Y + 1) * h / out.height;
-    for (int X = 0; X < out.width; ++X) {
-      const long sx1 = X * w / out.width, sx2 = (X + 1) * w / out.width;
-      const long count = (sy2 - sy1) * (sx2 - sx1);
-      long sum[3] = {0, 0, 0};
-      for (long y = sy1; y < sy2; ++y)
-        for (long x = sx1; x < sx2; ++x)
-          for (int c = 0; c < 3; ++c)
-            sum[c] += image.rgb[static_cast<std::size_t>((y * w + x) * 3 + c)];
-      for (int c = 0; c < 3; ++c)
-        out.rgb[(static_cast<std::size_t>(Y) * out.width + X) * 3 + static_cast<std::size_t>(c)] =
-            static_cast<std::uint8_t>((sum[c] + count / 2) / count);
-    }
-  }
-  return out;
+  return imageForCanvas(image);
 }
 
 int runConvert(const ConvertRequest& request, const std::optional<Date>& date, std::ostream& err) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/image_colours.h"
 #include "machine/host.h"
 
 namespace kolvex {
@@ -16,12 +17,6 @@ namespace kolvex {
 // (with `error` set) when the file cannot be written.
 bool writeIndexedPng(const std::string& path, const std::uint8_t* pixels, int width, int height,
                      const Rgb6* palette, std::string* error = nullptr);
-
-// An image of 8-bit red, green and blue samples, row by row from the top.
-struct RgbImage {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> rgb;  // 3 * width * height
-};
 
 // Writes `image` as an 8-bit RGB PNG (colour type 2). Returns false (with
 // `error` set) when the file cannot be written.
