@@ -130,7 +130,7 @@ test-web: web deps
 	cmake --preset $(PRESET)
 	cmake --build --preset $(PRESET) --target kolvex
 	cd web && KOLVEX_WEB_DIR=$(CURDIR)/build-web/dist KOLVEX_DESKTOP_BIN=$(CURDIR)/$(BUILD_DIR)/kolvex \
-	  node --test --test-concurrency=1 e2e.test.mjs
+	  node --test --test-concurrency=1 *.test.mjs
 
 measure-web: web
 	$(call install_missing,$(WEB_TEST_PACKAGES))
