@@ -44,7 +44,7 @@ endfunction()
 
 # The page's script: kolvex_page.js and one module for each of its parts.
 set(KOLVEX_WEB_PAGE_MODULES events folder host keys opening pictures pointer running
-    screen_size state test_hooks)
+    screen_size state test_hooks typing)
 foreach(file index.html kolvex_page.js kolvex.webmanifest)
   kolvex_web_file(${CMAKE_SOURCE_DIR}/web/${file} ${file} OFFLINE)
 endforeach()

@@ -81,6 +81,9 @@ class WebHost final : public Host {
   bool editingBusy() const;
 
   bool waitingForKey_ = false;  // inside waitKey
+  // As the page last heard it: told at each hand-back to the browser, so a
+  // line input's run of waits, one for each key, is one wait to the page.
+  bool waitShown_ = false;
   PointerQueue pointer_;
   KeyBuffer keys_;
   RequestQueue requests_;

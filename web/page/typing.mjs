@@ -1,0 +1,163 @@
+// Typing without a keyboard. While the program waits for a key (a line
+// input, or a "hit any key") and the last pointer to touch the page was a
+// finger or a pen, a text field of the page has focus, so that a phone's or
+// tablet's own keyboard opens, and a bar below the screen offers the keys
+// such keyboards lack (Enter, Esc, Backspace, Left, Right). What is typed
+// into the field reaches the program as the keyboard's keys do.
+//
+// With a mouse (the last pointer pressed was one) nothing of this shows:
+// the screen keeps the focus and the keyboard works as ever (page/keys.mjs).
+// Before any pointer is pressed, a device whose main pointer is coarse
+// (`pointer: coarse`, a touch screen) counts as touch.
+//
+// Phones' keyboards send no usable keydown for most of what they type (229,
+// "Unidentified") and may rewrite a word after it was typed (suggestions,
+// corrections): the field's text is compared after each change with what it
+// held before, and what changed at its end is sent as Backspaces and
+// characters. The field holds only what was typed since the program's
+// typing point last moved by another key, so its end is always at that
+// point. It starts with one line end of its own, for a Backspace with
+// nothing typed to delete (a keyboard sends none for an empty field).
+import { EventKind } from "./numbers.mjs";
+import { push } from "./events.mjs";
+import { KEY_NAMES } from "./keys.mjs";
+import { screen, state } from "./state.mjs";
+import { testHooks } from "./test_hooks.mjs";
+
+const bar = document.getElementById("keyBar");
+const field = document.getElementById("typing");
+const START = "\n";
+
+let waiting = false;  // the program waits for a key
+let touch = window.matchMedia("(pointer: coarse)").matches;
+let held = START;     // the field's text as last seen
+
+const wanted = () => waiting && touch && state.running;
+
+function key(name) {
+  push({ kind: EventKind.KeyName, text: name });
+}
+
+// The field back to its start, its caret at the end.
+function clearField() {
+  field.value = START;
+  held = START;
+  field.setSelectionRange(START.length, START.length);
+}
+
+function update() {
+  const on = wanted();
+  bar.hidden = !on;
+  if (on) {
+    placeBar();
+    if (document.activeElement !== field) field.focus({ preventScroll: true });
+  } else {
+    if (document.activeElement === field) screen.focus({ preventScroll: true });
+    clearField();
+  }
+}
+
+// The host's word: the program began or stopped waiting for a key.
+export function waitingForKey(now) {
+  testHooks.waitingForKey(now);
+  if (now === waiting) return;
+  waiting = now;
+  update();
+}
+
+// The run ended (or failed) while it may have been waiting.
+export function runEnded() {
+  waitingForKey(false);
+}
+
+// The bar stays at the bottom of what is visible, above a keyboard that
+// covers the bottom of the page without resizing it.
+function placeBar() {
+  const view = window.visualViewport;
+  if (bar.hidden || !view) return;
+  const covered = window.innerHeight - (view.offsetTop + view.height);
+  bar.style.transform = covered > 0 ? `translateY(${-covered}px)` : "";
+}
+window.visualViewport?.addEventListener("resize", placeBar);
+window.visualViewport?.addEventListener("scroll", placeBar);
+
+// What the last pointer pressed says about the keyboard. Its own press (a
+// user's gesture, which some browsers want before they open their
+// keyboard) then gives the field the focus again where it had lost it: to
+// the screen (page/pointer.mjs focuses it) or to the bar's buttons.
+window.addEventListener("pointerdown", (event) => {
+  const wasTouch = touch;
+  touch = event.pointerType !== "mouse";
+  if (touch !== wasTouch) update();
+}, { capture: true });
+function refocus(event) {
+  if (!wanted() || event.pointerType === "mouse") return;
+  if (event.target !== screen && !bar.contains(event.target)) return;
+  if (document.activeElement !== field) field.focus({ preventScroll: true });
+}
+window.addEventListener("pointerdown", refocus);
+window.addEventListener("pointerup", refocus);
+
+// The bar's keys: a press keeps the focus (and the keyboard) on the field.
+for (const button of bar.querySelectorAll("button[data-key]")) {
+  button.addEventListener("pointerdown", (event) => event.preventDefault());
+  button.addEventListener("mousedown", (event) => event.preventDefault());
+  button.addEventListener("click", () => {
+    if (!wanted()) return;
+    key(button.dataset.key);
+    clearField();
+  });
+}
+
+// A keyboard's named keys (a tablet's keyboard, or a phone's Enter) as the
+// screen takes them; characters come by the field's text.
+field.addEventListener("keydown", (event) => {
+  if (event.isComposing || event.keyCode === 229) return;
+  if (event.ctrlKey || event.metaKey) {
+    // No undo of the field's own: it would take back what was sent.
+    if (["z", "y"].includes(event.key.toLowerCase())) event.preventDefault();
+    return;
+  }
+  const name = KEY_NAMES[event.key];
+  if (!name || event.altKey) return;
+  event.preventDefault();
+  key(name);
+  clearField();
+});
+
+// A line end the field would take: Enter, whatever sent it.
+field.addEventListener("beforeinput", (event) => {
+  if (event.inputType === "insertLineBreak" || event.inputType === "insertParagraph") {
+    event.preventDefault();
+    key("Enter");
+    clearField();
+  }
+});
+
+// The change at the field's end since it was last seen: the characters it
+// lost there, and what replaced them.
+export function changeAtEnd(before, after) {
+  let same = 0;
+  const shorter = Math.min(before.length, after.length);
+  while (same < shorter && before[same] === after[same]) ++same;
+  return { removed: [...before.slice(same)].length, added: after.slice(same) };
+}
+
+field.addEventListener("input", () => {
+  const after = field.value;
+  const { removed, added } = changeAtEnd(held, after);
+  if (!wanted()) {
+    clearField();
+    return;
+  }
+  for (let i = 0; i < removed; ++i) key("Backspace");
+  for (const ch of added) {
+    if (ch === "\n") key("Enter");
+    else if (ch !== "\r") push({ kind: EventKind.Text, text: ch });  // the host turns it into code page 437
+  }
+  // Past the field's own start, or after a line end: as new.
+  if (!after.startsWith(START) || added.includes("\n")) clearField();
+  else held = after;
+});
+
+clearField();
