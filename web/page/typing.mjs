@@ -18,7 +18,9 @@
 // typing point last moved by another key, so its end is always at that
 // point. It starts with one line end of its own, for a Backspace with
 // nothing typed to delete (a keyboard sends none for an empty field).
-import { EventKind } from "./numbers.mjs";
+// Characters a typed line does not take (an emoji, a curly quote) are not
+// sent, and taking one back sends no Backspace.
+import { EventKind, LINE_CHARACTERS } from "./numbers.mjs";
 import { push } from "./events.mjs";
 import { KEY_NAMES } from "./keys.mjs";
 import { screen, state } from "./state.mjs";
@@ -27,6 +29,7 @@ import { testHooks } from "./test_hooks.mjs";
 const bar = document.getElementById("keyBar");
 const field = document.getElementById("typing");
 const START = "\n";
+const LINE_TAKES = new Set(LINE_CHARACTERS);
 
 let waiting = false;  // the program waits for a key
 let touch = window.matchMedia("(pointer: coarse)").matches;
@@ -135,12 +138,13 @@ field.addEventListener("beforeinput", (event) => {
 });
 
 // The change at the field's end since it was last seen: the characters it
-// lost there, and what replaced them.
-export function changeAtEnd(before, after) {
+// lost there, and those that replaced them.
+function changeAtEnd(before, after) {
+  const was = [...before];
+  const is = [...after];
   let same = 0;
-  const shorter = Math.min(before.length, after.length);
-  while (same < shorter && before[same] === after[same]) ++same;
-  return { removed: [...before.slice(same)].length, added: after.slice(same) };
+  while (same < was.length && same < is.length && was[same] === is[same]) ++same;
+  return { removed: was.slice(same), added: is.slice(same) };
 }
 
 field.addEventListener("input", () => {
@@ -150,10 +154,11 @@ field.addEventListener("input", () => {
     clearField();
     return;
   }
-  for (let i = 0; i < removed; ++i) key("Backspace");
+  // The field's own start taken away is a Backspace with nothing typed.
+  for (const ch of removed) if (ch === START || LINE_TAKES.has(ch)) key("Backspace");
   for (const ch of added) {
     if (ch === "\n") key("Enter");
-    else if (ch !== "\r") push({ kind: EventKind.Text, text: ch });  // the host turns it into code page 437
+    else if (LINE_TAKES.has(ch)) push({ kind: EventKind.Text, text: ch });  // the host turns it into code page 437
   }
   // Past the field's own start, or after a line end: as new.
   if (!after.startsWith(START) || added.includes("\n")) clearField();
