@@ -151,6 +151,27 @@ async function expectTypingDone(page, what) {
   assert.ok(!(await fieldFocused(page)), `${what}: the field has lost the focus`);
 }
 
+// The bar shown over the page: clear of the screen, and of the page's own
+// bar where the stage has room above the screen; nothing moved, nothing
+// zoomed.
+async function expectBarInPlace(page, what) {
+  const bar = await page.locator("#keyBar").boundingBox();
+  const screen = await page.locator("#screen").boundingBox();
+  const header = await page.locator("#bar").boundingBox();
+  const viewport = page.viewportSize();
+  assert.ok(bar.y >= 0 && bar.y + bar.height <= screen.y, `${what}: the bar ${JSON.stringify(bar)} ` +
+            `above the screen ${JSON.stringify(screen)}`);
+  if (screen.y - (header.y + header.height) > bar.height + 8) {
+    assert.ok(bar.y >= header.y + header.height, `${what}: the page's bar left uncovered`);
+  }
+  assert.ok(bar.x >= 0 && bar.x + bar.width <= viewport.width, `${what}: the bar inside the viewport`);
+  assert.deepEqual(await page.evaluate(() => [window.scrollX, window.scrollY, visualViewport.scale]),
+                   [0, 0, 1], `${what}: no scroll, no zoom`);
+  assert.ok(await page.evaluate(() =>
+    parseFloat(getComputedStyle(document.getElementById("typing")).fontSize)) >= 16,
+            `${what}: the field's text big enough for a phone not to zoom to it`);
+}
+
 // The save dialogue's green title shows (or has gone).
 const dialogueShown = async (page) =>
   (await pixels(page, 72, 64, 144, 16)).some((p) => same(p, [85, 255, 85]));
@@ -181,15 +202,8 @@ test("a phone saves a picture under a typed name by taps and its keyboard", { ti
     await tap(page, CELL.saveAs);
     await waitFor("the save dialogue", () => dialogueShown(page));
     await expectTypingWanted(page, "the choice");
-    // Shown over the page below the screen: nothing moves, nothing zooms.
-    const bar = await page.locator("#keyBar").boundingBox();
     assert.deepEqual(await page.locator("#screen").boundingBox(), screenBefore, "the screen stays put");
-    assert.ok(bar.y >= screenBefore.y + screenBefore.height, "the bar is clear of the screen");
-    assert.deepEqual(await page.evaluate(() => [window.scrollX, window.scrollY, visualViewport.scale]),
-                     [0, 0, 1], "no scroll, no zoom");
-    assert.ok(await page.evaluate(() =>
-      parseFloat(getComputedStyle(document.getElementById("typing")).fontSize)) >= 16,
-              "the field's text is big enough for a phone not to zoom to it");
+    await expectBarInPlace(page, "the choice");
 
     await page.keyboard.insertText("5");
     await barKey(page, "Enter");
@@ -317,6 +331,26 @@ describe("every prompt can be left by touch alone", () => {
         throw error;
       }
     });
+  }
+});
+
+test("the bar keeps clear of the screen, the phone upright or on its side", { timeout: 60000 }, async (t) => {
+  for (const [width, height] of [[390, 844], [844, 390], [360, 640]]) {
+    const page = await openPage(t, { ...PHONE, viewport: { width, height } });
+    const name = `${width}x${height}`;
+    try {
+      const screenBefore = await page.locator("#screen").boundingBox();
+      await tap(page, CELL.load);
+      await expectTypingWanted(page, name);
+      assert.deepEqual(await page.locator("#screen").boundingBox(), screenBefore, `${name}: the screen stays put`);
+      await expectBarInPlace(page, name);
+      await barKey(page, "Enter");
+      await expectTypingDone(page, name);
+    } catch (error) {
+      await shoot(page, `bar-${name}`);
+      throw error;
+    }
+    await page.context().close();
   }
 });
 

@@ -27,8 +27,10 @@ import { screen, state } from "./state.mjs";
 import { testHooks } from "./test_hooks.mjs";
 
 const bar = document.getElementById("keyBar");
+const stage = document.getElementById("stage");
 const field = document.getElementById("typing");
 const START = "\n";
+const GAP = 4;  // between the bar and the screen, the screen's focus ring
 const LINE_TAKES = new Set(LINE_CHARACTERS);
 
 let waiting = false;  // the program waits for a key
@@ -73,16 +75,26 @@ export function runEnded() {
   waitingForKey(false);
 }
 
-// The bar stays at the bottom of what is visible, above a keyboard that
-// covers the bottom of the page without resizing it.
+// Where the bar goes: a keyboard opens over the bottom of the page (which
+// keeps its size), and a browser pans the page to bring a field it covers
+// into view. So the bar (and its field) stays high up: just above the
+// screen where the stage leaves room there (a phone held upright), else at
+// the top of what is visible, over the page's own bar.
 function placeBar() {
+  if (bar.hidden) return;
   const view = window.visualViewport;
-  if (bar.hidden || !view) return;
-  const covered = window.innerHeight - (view.offsetTop + view.height);
-  bar.style.transform = covered > 0 ? `translateY(${-covered}px)` : "";
+  const top = view ? view.offsetTop : 0;
+  const room = screen.getBoundingClientRect().top - stage.getBoundingClientRect().top;
+  const height = bar.offsetHeight;
+  const y = room >= height + GAP ? screen.getBoundingClientRect().top - height - GAP : top;
+  bar.style.transform = `translateY(${Math.max(top, y)}px)`;
 }
 window.visualViewport?.addEventListener("resize", placeBar);
 window.visualViewport?.addEventListener("scroll", placeBar);
+// The screen's own size follows the stage's a moment later.
+const moved = new ResizeObserver(placeBar);
+moved.observe(stage);
+moved.observe(screen);
 
 // What the last pointer pressed says about the keyboard. Its own press (a
 // user's gesture, which some browsers want before they open their
