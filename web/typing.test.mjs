@@ -383,3 +383,21 @@ test("with a mouse nothing changes; the last pointer pressed decides", { timeout
     throw error;
   }
 });
+
+test("a drawing tablet's pen beside a keyboard is a mouse", { timeout: 30000 }, async (t) => {
+  const page = await openPage(t, { viewport: { width: 1400, height: 1000 } });
+  const cdp = await page.context().newCDPSession(page);
+  const pen = { ...(await pagePoint(page, ...CELL.load)), pointerType: "pen", button: "left",
+                clickCount: 1 };
+  await cdp.send("Input.dispatchMouseEvent", { type: "mouseMoved", ...pen, button: "none" });
+  await cdp.send("Input.dispatchMouseEvent", { type: "mousePressed", ...pen, buttons: 1 });
+  await page.waitForTimeout(60);
+  await cdp.send("Input.dispatchMouseEvent", { type: "mouseReleased", ...pen, buttons: 0 });
+  await waitFor("the name question", async () =>
+    (await waitingForKey(page)) && (await dataset(page, "textCursor")) !== "");
+  await page.waitForTimeout(100);
+  assert.ok(await page.locator("#keyBar").isHidden(), "no bar");
+  assert.ok(await screenFocused(page), "the screen keeps the focus");
+  await page.keyboard.press("Enter");
+  await expectTypingDone(page, "the name left empty");
+});

@@ -1,14 +1,16 @@
 // Typing without a keyboard. While the program waits for a key (a line
-// input, or a "hit any key") and the last pointer to touch the page was a
-// finger or a pen, a text field of the page has focus, so that a phone's or
-// tablet's own keyboard opens, and a bar below the screen offers the keys
+// input, or a "hit any key") and the last pointer to press on the page was
+// a finger, a text field of the page has focus, so that a phone's or
+// tablet's own keyboard opens, and a bar above the screen offers the keys
 // such keyboards lack (Enter, Esc, Backspace, Left, Right). What is typed
 // into the field reaches the program as the keyboard's keys do.
 //
 // With a mouse (the last pointer pressed was one) nothing of this shows:
 // the screen keeps the focus and the keyboard works as ever (page/keys.mjs).
-// Before any pointer is pressed, a device whose main pointer is coarse
-// (`pointer: coarse`, a touch screen) counts as touch.
+// A pen counts as a finger on a device with a touch screen (a tablet's pen,
+// `any-pointer: coarse`), as a mouse elsewhere (a drawing tablet beside a
+// keyboard). Before any pointer is pressed, a device whose main pointer is
+// coarse (`pointer: coarse`, a phone or tablet) counts as touch.
 //
 // Phones' keyboards send no usable keydown for most of what they type (229,
 // "Unidentified") and may rewrite a word after it was typed (suggestions,
@@ -100,13 +102,16 @@ moved.observe(screen);
 // user's gesture, which some browsers want before they open their
 // keyboard) then gives the field the focus again where it had lost it: to
 // the screen (page/pointer.mjs focuses it) or to the bar's buttons.
+const touchScreen = window.matchMedia("(any-pointer: coarse)");
+const byTouch = (event) =>
+  event.pointerType === "touch" || (event.pointerType === "pen" && touchScreen.matches);
 window.addEventListener("pointerdown", (event) => {
   const wasTouch = touch;
-  touch = event.pointerType !== "mouse";
+  touch = byTouch(event);
   if (touch !== wasTouch) update();
 }, { capture: true });
 function refocus(event) {
-  if (!wanted() || event.pointerType === "mouse") return;
+  if (!wanted() || !byTouch(event)) return;
   if (event.target !== screen && !bar.contains(event.target)) return;
   if (document.activeElement !== field) field.focus({ preventScroll: true });
 }
