@@ -204,6 +204,9 @@ test("a phone saves a picture under a typed name by taps and its keyboard", { ti
     await expectTypingWanted(page, "the choice");
     assert.deepEqual(await page.locator("#screen").boundingBox(), screenBefore, "the screen stays put");
     await expectBarInPlace(page, "the choice");
+    // A tap on the screen (for a keyboard that did not open) keeps the field.
+    await tap(page, [400, 300]);
+    assert.ok(await fieldFocused(page), "the field has the focus after a tap on the screen");
 
     await page.keyboard.insertText("5");
     await barKey(page, "Enter");

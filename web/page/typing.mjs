@@ -98,10 +98,13 @@ const moved = new ResizeObserver(placeBar);
 moved.observe(stage);
 moved.observe(screen);
 
-// What the last pointer pressed says about the keyboard. Its own press (a
-// user's gesture, which some browsers want before they open their
-// keyboard) then gives the field the focus again where it had lost it: to
-// the screen (page/pointer.mjs focuses it) or to the bar's buttons.
+// What the last pointer pressed says about the keyboard. Its own press
+// then gives the field the focus again where it had lost it: to the screen
+// (page/pointer.mjs focuses it) or to the bar's buttons. Some browsers open
+// their keyboard only for a focus given during a user's gesture, and the
+// wait mostly begins after the tap that asked for it: a finger lifted from
+// the screen focuses the field anew, which opens the keyboard there (as
+// does a tap on the field itself).
 const touchScreen = window.matchMedia("(any-pointer: coarse)");
 const byTouch = (event) =>
   event.pointerType === "touch" || (event.pointerType === "pen" && touchScreen.matches);
@@ -113,6 +116,9 @@ window.addEventListener("pointerdown", (event) => {
 function refocus(event) {
   if (!wanted() || !byTouch(event)) return;
   if (event.target !== screen && !bar.contains(event.target)) return;
+  if (event.type === "pointerup" && event.target === screen && document.activeElement === field) {
+    field.blur();
+  }
   if (document.activeElement !== field) field.focus({ preventScroll: true });
 }
 window.addEventListener("pointerdown", refocus);
