@@ -244,8 +244,8 @@ test("a phone keyboard's corrections and the bar's keys edit the line", { timeou
     await keyboardBackspace(page);                // KOLVE
     await page.keyboard.insertText("X");          // KOLVEX
     await page.keyboard.insertText("\u2019\u{1F600}");  // no place for them in a line
-    await keyboardBackspace(page);
-    await keyboardBackspace(page);                // KOLVEX still
+    await keyboardBackspace(page);                // KOLVE: they left the field at once
+    await page.keyboard.insertText("X");          // KOLVEX
     for (let i = 0; i < 3; ++i) await barKey(page, "Left");
     await keyboardBackspace(page);                // KOVEX: nothing typed since, the L goes
     await page.keyboard.insertText("L");          // KOLVEX, before the V

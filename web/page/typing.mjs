@@ -21,7 +21,7 @@
 // point. It starts with one line end of its own, for a Backspace with
 // nothing typed to delete (a keyboard sends none for an empty field).
 // Characters a typed line does not take (an emoji, a curly quote) are not
-// sent, and taking one back sends no Backspace.
+// sent and leave the field at once, so that it holds what the line shows.
 import { EventKind, LINE_CHARACTERS } from "./numbers.mjs";
 import { push } from "./events.mjs";
 import { KEY_NAMES } from "./keys.mjs";
@@ -160,32 +160,47 @@ field.addEventListener("beforeinput", (event) => {
   }
 });
 
-// The change at the field's end since it was last seen: the characters it
-// lost there, and those that replaced them.
+// The change at the field's end since it was last seen: what it kept
+// before the change, the characters it lost after that, and those that
+// replaced them.
 function changeAtEnd(before, after) {
   const was = [...before];
   const is = [...after];
   let same = 0;
   while (same < was.length && same < is.length && was[same] === is[same]) ++same;
-  return { removed: was.slice(same), added: is.slice(same) };
+  return { kept: was.slice(0, same).join(""), removed: was.length - same, added: is.slice(same) };
 }
 
 field.addEventListener("input", () => {
-  const after = field.value;
-  const { removed, added } = changeAtEnd(held, after);
   if (!wanted()) {
     clearField();
     return;
   }
+  const after = field.value;
+  const change = changeAtEnd(held, after);
   // The field's own start taken away is a Backspace with nothing typed.
-  for (const ch of removed) if (ch === START || LINE_TAKES.has(ch)) key("Backspace");
-  for (const ch of added) {
-    if (ch === "\n") key("Enter");
-    else if (LINE_TAKES.has(ch)) push({ kind: EventKind.Text, text: ch });  // the host turns it into code page 437
+  for (let i = 0; i < change.removed; ++i) key("Backspace");
+  let now = change.kept;
+  let ended = false;
+  for (const ch of change.added) {
+    if (ch === "\n") {
+      key("Enter");
+      ended = true;
+    } else if (LINE_TAKES.has(ch)) {
+      push({ kind: EventKind.Text, text: ch });  // the host turns it into code page 437
+      now += ch;
+    }
   }
-  // Past the field's own start, or after a line end: as new.
-  if (!after.startsWith(START) || added.includes("\n")) clearField();
-  else held = after;
+  // After a line end, or with the field's own start gone: as new.
+  if (ended || !now.startsWith(START)) {
+    clearField();
+    return;
+  }
+  if (now !== after) {
+    field.value = now;
+    field.setSelectionRange(now.length, now.length);
+  }
+  held = now;
 });
 
 clearField();
