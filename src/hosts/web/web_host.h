@@ -11,6 +11,10 @@
 // keeps the events that arrive meanwhile in order; a read takes them from
 // there.
 //
+// At each hand-back the page also hears whether the program waits for a key
+// (inside waitKey: a line input or a "hit any key"), for it to offer a way
+// to type on a device without a keyboard (web/page/typing.mjs).
+//
 // Undo, redo and opening a file are the page's own gestures (Ctrl+Z, a
 // picked or dropped file): they come as host requests, never as keys. Undo
 // and redo made while a dialogue waits for typing or a key, or while a
