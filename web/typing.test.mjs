@@ -264,6 +264,25 @@ test("a phone keyboard's corrections and the bar's keys edit the line", { timeou
   }
 });
 
+test("a tablet's keyboard types into the field each key once", { timeout: 60000 }, async (t) => {
+  const page = await openPage(t, PHONE);
+  try {
+    await tap(page, CELL.load);
+    await expectTypingWanted(page, "the name");
+    const queued = Number(await dataset(page, "keysQueued") || 0);
+    await page.keyboard.type("AB");
+    for (const key of ["ArrowLeft", "Backspace", "ArrowRight", "Escape"]) await page.keyboard.press(key);
+    await page.keyboard.type("C");
+    await page.keyboard.press("Backspace");  // an empty line again
+    await page.keyboard.press("Enter");      // leaves the prompt
+    await expectTypingDone(page, "the name left empty");
+    assert.equal(Number(await dataset(page, "keysQueued")), queued + 9, "nine keys, each once");
+  } catch (error) {
+    await shoot(page, "tablet-keyboard");
+    throw error;
+  }
+});
+
 describe("every prompt can be left by touch alone", () => {
   const inkedCanvas = async (page) =>
     (await pixels(page, 60, 240, 570, 180)).some((p) => !same(p, BLACK));
