@@ -176,6 +176,17 @@ async function expectBarInPlace(page, what) {
 const dialogueShown = async (page) =>
   (await pixels(page, 72, 64, 144, 16)).some((p) => same(p, [85, 255, 85]));
 
+// FILE, SAVEAS by taps, choice 5 (the whole canvas) typed with its line
+// end: the name question waits.
+async function askSaveName(page) {
+  await tap(page, CELL.file);
+  await tap(page, CELL.saveAs);
+  await expectTypingWanted(page, "the choice");
+  await page.keyboard.insertText("5\n");
+  await waitFor("the name question", async () => !(await dialogueShown(page)));
+  await expectTypingWanted(page, "the name");
+}
+
 // What the browser's own editing does to the focused field, as a phone's
 // keyboard does it without a key event: Backspace, and a word it corrects
 // (the field's last `length` characters replaced by `word`).
@@ -232,12 +243,7 @@ test("a phone saves a picture under a typed name by taps and its keyboard", { ti
 test("a phone keyboard's corrections and the bar's keys edit the line", { timeout: 60000 }, async (t) => {
   const page = await openPage(t, PHONE);
   try {
-    await tap(page, CELL.file);
-    await tap(page, CELL.saveAs);
-    await expectTypingWanted(page, "the choice");
-    await page.keyboard.insertText("5\n");
-    await waitFor("the name question", async () => !(await dialogueShown(page)));
-    await expectTypingWanted(page, "the name");
+    await askSaveName(page);
     await page.keyboard.insertText("KOVL");
     await keyboardCorrects(page, 4, "KOLV");      // KOLV
     await page.keyboard.insertText("EZ");
@@ -326,12 +332,7 @@ describe("every prompt can be left by touch alone", () => {
       await barKey(page, "Enter");
     }],
     ["Save as under a name no file can have, then any key", async (page) => {
-      await tap(page, CELL.file);
-      await tap(page, CELL.saveAs);
-      await expectTypingWanted(page, "the choice");
-      await page.keyboard.insertText("5\n");
-      await waitFor("the name question", async () => !(await dialogueShown(page)));
-      await expectTypingWanted(page, "the name");
+      await askSaveName(page);
       await page.keyboard.insertText("NO/WHERE\n");
       await expectTypingWanted(page, "the failure", false);
       await barKey(page, "Enter");
