@@ -11,6 +11,8 @@ import { testHooks } from "./test_hooks.mjs";
 
 const image = context.createImageData(SCREEN.width, SCREEN.height);
 const arrowContext = arrow.getContext("2d");
+// While a note is the title (host.note): its timer.
+let noteTimer = 0;
 
 export const host = {
   nextEvent,
@@ -46,7 +48,7 @@ export const host = {
   pictureStatus(newTitle, kept) {
     state.title = newTitle;
     state.pictureKept = kept;
-    document.title = newTitle;
+    if (!noteTimer) document.title = newTitle;
     testHooks.pictureKept(kept);
     pictureChanged();
   },
@@ -60,6 +62,16 @@ export const host = {
     state.picture = { colours, width: CANVAS.width, height: CANVAS.height, rgb };
     state.pictureKept = kept;
     pictureChanged();
+  },
+  // A word on a request that did nothing: the title for `ms`, then the
+  // picture's title again.
+  note(text, ms) {
+    clearTimeout(noteTimer);
+    document.title = text;
+    noteTimer = setTimeout(() => {
+      noteTimer = 0;
+      document.title = state.title;
+    }, ms);
   },
   started() {},
 };
