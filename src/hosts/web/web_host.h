@@ -15,11 +15,12 @@
 // (inside waitKey: a line input or a "hit any key"), for it to offer a way
 // to type on a device without a keyboard (web/page/typing.mjs).
 //
-// Undo, redo and opening a file are the page's own gestures (Ctrl+Z, a
-// picked or dropped file): they come as host requests, never as keys. Undo
-// and redo made while a dialogue waits for typing or a key, or while a
-// button is held, do nothing (served later, they would take away what the
-// user was making).
+// Undo, redo, quick save and opening a file are the page's own gestures
+// (Ctrl+Z, Ctrl+S, a picked or dropped file): they come as host requests,
+// never as keys. Undo, redo and save made while a dialogue waits for typing
+// or a key, or while a button is held, do nothing (served later, they would
+// take away, or keep half of, what the user was making). A note is the
+// page's title for a moment.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +46,7 @@ class WebHost final : public Host {
   Date today() override;
   HostRequest takeRequest() override;
   void showPictureStatus(const PictureStatus& status) override;
+  void showNote(const std::string& text) override;
 
   // Shows the newest presentation now, whatever the time (the last one of a run).
   void showNow();
