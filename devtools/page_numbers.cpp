@@ -6,13 +6,15 @@
 // The event kinds, the requests and the first line of the page's picture
 // file come from hosts/web/page_events.h, the screen's size from
 // machine/host.h, the canvas rectangle from program/layout.h, the name of the
-// atomic writer's temporary files from os/atomic_file.h.
+// atomic writer's temporary files from os/atomic_file.h, the largest side of
+// an image from app/png_image.h.
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <string_view>
 
+#include "app/png_image.h"
 #include "hosts/web/page_events.h"
 #include "machine/host.h"
 #include "os/atomic_file.h"
@@ -44,7 +46,8 @@ std::string quoted(std::string_view text) {
 std::string pageNumbers() {
   std::ostringstream out;
   out << "// Made by devtools/page_numbers.cpp from src/hosts/web/page_events.h,\n"
-         "// src/machine/host.h, src/program/layout.h and src/os/atomic_file.h:\n"
+         "// src/machine/host.h, src/program/layout.h, src/os/atomic_file.h and\n"
+         "// src/app/png_image.h:\n"
          "// change them there.\n\n"
          "// The kinds of event the page queues for the program's reads.\n"
          "export const EventKind = Object.freeze({\n"
@@ -72,7 +75,10 @@ std::string pageNumbers() {
          "// file's name, the suffix with its X's made letters and digits.\n"
          "export const TEMPORARY = Object.freeze({ prefix: "
       << quoted(kolvex::kTemporaryPrefix) << ", suffix: " << quoted(kolvex::kTemporarySuffix)
-      << " });\n";
+      << " });\n\n"
+         "// The largest width and height of an image the program opens.\n"
+         "export const MAX_IMAGE_SIDE = "
+      << kolvex::kMaxPngSide << ";\n";
   return out.str();
 }
 

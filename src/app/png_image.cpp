@@ -1,5 +1,6 @@
 #include "app/png_image.h"
 
+#include "app/over_black.h"
 #include "os/atomic_file.h"
 #include "os/read_file.h"
 
@@ -173,15 +174,8 @@ bool readPng(const std::string& path, RgbImage& image, std::string* error) {
   std::fclose(file);
   if (!ok) return fail(std::string("damaged or unreadable PNG: ") + context.message);
 
-  image.width = static_cast<int>(context.width);
-  image.height = static_cast<int>(context.height);
-  const std::size_t count = static_cast<std::size_t>(image.width) * image.height;
-  image.rgb.resize(count * 3);
-  for (std::size_t i = 0; i < count; ++i) {
-    const unsigned a = context.data[i * 4 + 3];
-    for (std::size_t c = 0; c < 3; ++c)
-      image.rgb[i * 3 + c] = static_cast<std::uint8_t>((context.data[i * 4 + c] * a + 127) / 255);
-  }
+  image =
+      overBlack(context.data, static_cast<int>(context.width), static_cast<int>(context.height));
   std::free(context.data);
   std::free(context.rows);
   return true;
