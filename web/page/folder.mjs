@@ -384,7 +384,19 @@ function watchWrites(fs) {
   };
   const rename = fs.rename;
   fs.rename = function (from, to) {
+    // The in-memory folder keeps a file renamed over among the names it
+    // looks up: once the file that replaced it goes, the old one would be
+    // found again (read, loaded) though no listing shows it.
+    let replaced = null;
+    try {
+      replaced = fs.lookupPath(to).node;
+    } catch (error) {
+      // nothing there
+    }
     const result = rename.call(this, from, to);
+    if (replaced && fs.isFile(replaced.mode) && replaced !== fs.lookupPath(to).node) {
+      fs.hashRemoveNode(replaced);
+    }
     if (!quiet) for (const name of [nameInFolder(from), nameInFolder(to)]) changed(name);
     return result;
   };
