@@ -484,8 +484,8 @@ function photo(width, height, channels, sample) {
 }
 
 // The images: a photo larger than the canvas (scaled down to fit), one
-// with every alpha from clear to opaque across it, a grey one, and a
-// 16-bit one (its samples scaled to 8 bits).
+// with every alpha from clear to opaque across it, grey ones, and a
+// 16-bit one.
 const IMAGES = [
   ["an RGB photo larger than the canvas", "photo.png",
    () => pngBytes(800, 560, 2, 8, photo(800, 560, 3, (x, y, c) => photoLevel(x, y, c, 1)))],
@@ -497,6 +497,10 @@ const IMAGES = [
   ["grey and alpha", "grey-alpha.png",
    () => pngBytes(256, 200, 4, 8, photo(256, 200, 2, (x, y, c) =>
      (c === 1 ? 255 - x : photoLevel(x, y, 0, 4))))],
+  // Every low byte under every high byte of the photo's levels.
+  ["16-bit RGB", "deep.png",
+   () => pngBytes(300, 256, 2, 16, photo(300, 256, 6, (x, y, c) =>
+     (c & 1 ? (x * 7 + y * 13 + c * 50) & 255 : photoLevel(x, y, c >> 1, 5))))],
 ];
 
 // `kolvex convert` makes a picture file of the PNG (scaled down to fit),
@@ -540,6 +544,16 @@ function differing(a, b) {
 const choose = (page, name, bytes) =>
   page.locator("#picker").setInputFiles({ name, mimeType: "application/octet-stream", buffer: bytes });
 
+// Drops the file on the screen.
+async function drop(page, name, bytes) {
+  const transfer = await page.evaluateHandle(([n, b]) => {
+    const data = new DataTransfer();
+    data.items.add(new File([new Uint8Array(b)], n));
+    return data;
+  }, [name, Array.from(bytes)]);
+  await page.dispatchEvent("#screen", "drop", { dataTransfer: transfer });
+}
+
 // Waits until the canvas shows `expected` (r, g, b levels); the pixels
 // that differ then.
 async function canvasDiffers(page, expected) {
@@ -565,24 +579,74 @@ describe("images open as kolvex convert makes them", () => {
     assert.deepEqual(shared?.problems ?? [], [], "no errors on the page");
   });
 
+  // What the equality above rests on: the browser's pixels, put over
+  // black as the program does, are what readPng gives (the level times
+  // alpha / 255, rounded) for every level under every alpha.
+  test("every level under every alpha decodes as readPng reads it", { timeout: 30000 }, async () => {
+    const { page } = shared;
+    const rgba = photo(256, 256, 4, (x, y, c) => (c === 3 ? y : c === 0 ? x : c === 1 ? 255 - x : (x * 7) & 255));
+    const png = pngBytes(256, 256, 6, 8, rgba);
+    const decoded = await page.evaluate(async (bytes) => {
+      const { decodeImage } = await import("./page/opening.mjs");
+      const { rgba } = await decodeImage(new Uint8Array(bytes), "image/png");
+      return Array.from(rgba);
+    }, Array.from(png));
+    const over = (level, alpha) => Math.floor((level * alpha + 127) / 255);
+    let off = 0;
+    for (let i = 0; i < rgba.length; i += 4) {
+      for (let c = 0; c < 3; ++c) {
+        off += over(decoded[i + c], decoded[i + 3]) !== over(rgba[i + c], rgba[i + 3]);
+      }
+    }
+    assert.equal(off, 0, "samples that differ");
+  });
+
+  test("a damaged image, or one at a prompt, leaves the picture as it was", { timeout: 30000 }, async () => {
+    const { page } = shared;
+    const before = await canvasRgb(page);
+    const note = page.locator("#loadNote");
+    const damaged = Buffer.concat([IMAGES[0][2]().subarray(0, 8), Buffer.from("no image here")]);
+    await choose(page, "broken.png", damaged);
+    await waitFor("the message", async () => (await note.textContent()) !== "");
+    assert.equal(await note.textContent(), "broken.png cannot be opened: this browser cannot " +
+                 "decode it as a PNG image (the file may be damaged).");
+    await click(page, CELL.load);
+    await waitForQuestion(page);
+    await choose(page, "grey.png", IMAGES[2][2]());
+    assert.match(await note.textContent(), /^grey\.png is a PNG image: LOAD reads picture files only/);
+    await page.locator("#screen").focus();
+    await page.keyboard.press("Enter");  // a blank name: LOAD cancelled
+    await waitFor("the prompt gone", async () => (await dataset(page, "textCursor")) === "");
+    await page.waitForTimeout(300);
+    assert.equal(differing(await canvasRgb(page), before), 0, "the picture as it was");
+  });
+
   for (const [what, name, make] of IMAGES) {
     test(`${what}: 0 pixels differ`, { timeout: 30000 }, async () => {
       const { page } = shared;
       const png = make();
       const expected = await convertedCanvas(page, png, name);
       assert.deepEqual([expected.width, expected.height], [CANVAS.width, CANVAS.height]);
+      const before = await canvasRgb(page);
       await choose(page, name, png);
       await waitFor("its title", async () => (await page.title()) === `${name} \u2014 Kolvex 2.0`);
       const off = await canvasDiffers(page, expected.rgb);
       if (off) await shoot(page, `image-${name}`);
       assert.equal(off, 0, `${name}: pixels that differ from kolvex convert's`);
+      // Opened as one step.
+      await page.locator("#screen").focus();
+      await page.keyboard.press("Control+z");
+      assert.equal(await canvasDiffers(page, before), 0, "undone: the picture before it");
+      await page.keyboard.press("Control+y");
+      assert.equal(await canvasDiffers(page, expected.rgb), 0, "redone");
     });
   }
 
   // JPEG and WebP as this browser writes them, GIF as gifBytes() does:
-  // each opens as convert opens a PNG of the pixels this browser decodes
-  // from it (which for a GIF are its own).
-  for (const [kind, type] of [["JPEG", "image/jpeg"], ["WebP", "image/webp"], ["GIF", null]]) {
+  // each, chosen or dropped, opens as convert opens a PNG of the pixels
+  // this browser decodes from it (which for a GIF are its own).
+  const FORMATS = [["JPEG", "image/jpeg", choose], ["WebP", "image/webp", drop], ["GIF", null, drop]];
+  for (const [kind, type, give] of FORMATS) {
     test(`a ${kind} image opens`, { timeout: 30000 }, async () => {
       const { page } = shared;
       const drawn = await page.evaluate(async (type) => {
@@ -623,7 +687,7 @@ describe("images open as kolvex convert makes them", () => {
       const png = pngBytes(decoded.width, decoded.height, 2, 8, Uint8Array.from(decoded.rgb));
       const expected = await convertedCanvas(page, png, `${kind}.png`);
       const name = `image.${kind.toLowerCase()}`;
-      await choose(page, name, bytes);
+      await give(page, name, bytes);
       await waitFor("its title", async () => (await page.title()) === `${name} \u2014 Kolvex 2.0`);
       const off = await canvasDiffers(page, expected.rgb);
       if (off) await shoot(page, `image-${kind}`);

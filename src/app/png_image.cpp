@@ -122,7 +122,9 @@ bool readPngRgba(std::FILE* file, ReadContext* context) {
   const bool alpha =
       (colourType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
   png_set_expand(png);  // palette to RGB, grey to 8 bits, tRNS to alpha
-  png_set_scale_16(png);
+  // A 16-bit sample's high byte, as a browser decodes it: the page gives
+  // the same pixels for the same PNG.
+  png_set_strip_16(png);
   png_set_gray_to_rgb(png);
   if (!alpha) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
   png_set_interlace_handling(png);

@@ -83,33 +83,43 @@ export function openListed(name) {
   screen.focus({ preventScroll: true });
 }
 
-// Decodes the image as it is stored (no colour profile applied, alpha
-// not premultiplied), hands its pixels to the program, which makes them
+// Decodes an image as it is stored (no colour profile applied, alpha not
+// premultiplied): { width, height, rgba }, with rgba null when a side is
+// longer than the program takes. Throws when the browser cannot decode it.
+// (Drawn on a canvas, the pixels are premultiplied and then taken apart
+// again; each level times its alpha, as the program puts it over black,
+// comes out as it went in.)
+export async function decodeImage(bytes, type) {
+  const bitmap = await createImageBitmap(new Blob([bytes], { type }),
+                                         { colorSpaceConversion: "none",
+                                           premultiplyAlpha: "none" });
+  const { width, height } = bitmap;
+  let rgba = null;
+  if (width <= MAX_IMAGE_SIDE && height <= MAX_IMAGE_SIDE) {
+    const canvas = document.createElement("canvas");
+    canvas.width = width;
+    canvas.height = height;
+    const context = canvas.getContext("2d", { willReadFrequently: true });
+    context.drawImage(bitmap, 0, 0);
+    rgba = context.getImageData(0, 0, width, height).data;
+  }
+  bitmap.close();
+  return { width, height, rgba };
+}
+
+// Decodes the image, hands its pixels to the program, which makes them
 // ready for the canvas as `kolvex convert` does, and asks it to open them.
 async function openImage(name, bytes, { kind, type }) {
   const module = state.module;
-  let rgba = null;
-  let width = 0;
-  let height = 0;
+  let decoded;
   try {
-    const bitmap = await createImageBitmap(new Blob([bytes], { type }),
-                                           { colorSpaceConversion: "none",
-                                             premultiplyAlpha: "none" });
-    ({ width, height } = bitmap);
-    if (width <= MAX_IMAGE_SIDE && height <= MAX_IMAGE_SIDE) {
-      const canvas = document.createElement("canvas");
-      canvas.width = width;
-      canvas.height = height;
-      const context = canvas.getContext("2d", { willReadFrequently: true });
-      context.drawImage(bitmap, 0, 0);
-      rgba = context.getImageData(0, 0, width, height).data;
-    }
-    bitmap.close();
+    decoded = await decodeImage(bytes, type);
   } catch (error) {
     loadNote.textContent = `${name} cannot be opened: this browser cannot decode it as a ` +
       `${kind} image (the file may be damaged).`;
     return;
   }
+  const { width, height, rgba } = decoded;
   if (!rgba) {
     loadNote.textContent = `${name} is ${width} × ${height} pixels: the page opens images ` +
       `of at most ${MAX_IMAGE_SIDE} × ${MAX_IMAGE_SIDE}.`;
