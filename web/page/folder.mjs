@@ -139,22 +139,22 @@ function takeKept(name) {
     if (!state.module || state.module.FS !== fs || unsynced.has(name)) return;
     const where = `${FOLDER}/${name}`;
     const record = request.result;
-    quietly(() => {
-      if (record) {
-        // Written beside it and renamed onto it, as the atomic writer does:
-        // a read of the old file under way keeps what it reads.
-        const beside = `${FOLDER}/${TEMPORARY.prefix}${name}.kept`;
-        fs.writeFile(beside, record.bytes);
-        fs.utime(beside, record.time, record.time);
-        fs.rename(beside, where);
-      } else {
-        try {
+    try {
+      quietly(() => {
+        if (record) {
+          // Written beside it and renamed onto it, as the atomic writer
+          // does: a read of the old file under way keeps what it reads.
+          const beside = `${FOLDER}/${TEMPORARY.prefix}${name}.kept`;
+          fs.writeFile(beside, record.bytes);
+          fs.utime(beside, record.time, record.time);
+          fs.rename(beside, where);
+        } else if (fs.analyzePath(where).exists) {
           fs.unlink(where);
-        } catch (error) {
-          // not here either
         }
-      }
-    });
+      });
+    } catch (error) {
+      console.warn(`${name} could not be taken from the other tab`, error);
+    }
     showFiles();
   };
 }
@@ -233,7 +233,7 @@ function folderFiles() {
 // files of a four-frame save, NAME.QZ1 to NAME.QZ4): they stay together in
 // the order of their names, placed by the newest of them; the newest
 // picture first.
-export function inListOrder(files) {
+function inListOrder(files) {
   const stem = (name) => name.replace(/\.[^.]*$/, "");
   const newest = new Map();
   for (const { name, time } of files) {
