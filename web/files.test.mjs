@@ -324,6 +324,13 @@ describe("the list of saved files", () => {
       await page.keyboard.press("Control+z");
       await waitFor("the opening undone in one step", () => shows(page, second, red));
       assert.ok(await shows(page, box, red));
+      // Enter on the name opens it too.
+      await entry(page, "LISTED.QZ1").focus();
+      await page.keyboard.press("Enter");
+      await waitFor("opened by Enter", async () => !(await shows(page, second, red)));
+      await page.locator("#screen").focus();
+      await page.keyboard.press("Control+z");
+      await waitFor("undone again", () => shows(page, second, red));
 
       // The download: the file's bytes under its name.
       const bytes = await page.evaluate(() =>
@@ -601,7 +608,7 @@ describe("images open as kolvex convert makes them", () => {
     assert.equal(off, 0, "samples that differ");
   });
 
-  test("a damaged image, or one at a prompt, leaves the picture as it was", { timeout: 30000 }, async () => {
+  test("a damaged or too wide image, or one at a prompt, leaves the picture as it was", { timeout: 30000 }, async () => {
     const { page } = shared;
     const before = await canvasRgb(page);
     const note = page.locator("#loadNote");
@@ -610,6 +617,11 @@ describe("images open as kolvex convert makes them", () => {
     await waitFor("the message", async () => (await note.textContent()) !== "");
     assert.equal(await note.textContent(), "broken.png cannot be opened: this browser cannot " +
                  "decode it as a PNG image (the file may be damaged).");
+    const wide = pngBytes(8193, 1, 0, 8, new Uint8Array(8193));
+    await choose(page, "wide.png", wide);
+    await waitFor("the message", async () => (await note.textContent()).startsWith("wide.png"));
+    assert.equal(await note.textContent(),
+                 "wide.png is 8193 × 1 pixels: the page opens images of at most 8192 × 8192.");
     await click(page, CELL.load);
     await waitForQuestion(page);
     await choose(page, "grey.png", IMAGES[2][2]());
