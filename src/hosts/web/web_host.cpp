@@ -58,6 +58,11 @@ EM_JS(void, kolvex_web_park, (int timeoutMs), {
 EM_JS(void, kolvex_web_show_text_cursor, (int shown, int x, int y, unsigned refused),
       { Module.kolvexHost.showTextCursor(shown != 0, x, y, refused >>> 0); });
 
+// Whether the program waits for a key (a line input or a "hit any key"):
+// the page then offers a way to type on a device without a keyboard.
+EM_JS(void, kolvex_web_wait_for_key, (int waiting),
+      { Module.kolvexHost.waitingForKey(waiting != 0); });
+
 // The picture's title and whether it is kept (saved or loaded as it stands).
 EM_JS(void, kolvex_web_picture_status, (const char* title, int kept),
       { Module.kolvexHost.pictureStatus(UTF8ToString(title), kept != 0); });
@@ -195,6 +200,10 @@ void WebHost::park(int timeoutMs) {
 
 void WebHost::show() {
   showTextCursor();
+  if (waitingForKey_ != waitShown_) {
+    waitShown_ = waitingForKey_;
+    kolvex_web_wait_for_key(waitShown_ ? 1 : 0);
+  }
   if (!latest_.drawable()) return;
   PresentedView view = wantedView();
   if (shownValid_ && view == shown_) return;

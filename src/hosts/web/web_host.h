@@ -11,6 +11,10 @@
 // keeps the events that arrive meanwhile in order; a read takes them from
 // there.
 //
+// At each hand-back the page also hears whether the program waits for a key
+// (inside waitKey: a line input or a "hit any key"), for it to offer a way
+// to type on a device without a keyboard (web/page/typing.mjs).
+//
 // Undo, redo and opening a file are the page's own gestures (Ctrl+Z, a
 // picked or dropped file): they come as host requests, never as keys. Undo
 // and redo made while a dialogue waits for typing or a key, or while a
@@ -81,6 +85,9 @@ class WebHost final : public Host {
   bool editingBusy() const;
 
   bool waitingForKey_ = false;  // inside waitKey
+  // As the page last heard it: told at each hand-back to the browser, so a
+  // line input's run of waits, one for each key, is one wait to the page.
+  bool waitShown_ = false;
   PointerQueue pointer_;
   KeyBuffer keys_;
   RequestQueue requests_;
