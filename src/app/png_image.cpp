@@ -80,9 +80,11 @@ bool writePng(png_bytep* rows, int width, int height, const png_color* colours,
 
 struct ReadContext {
   char message[256] = "";
-  png_bytep data = nullptr;  // width * height * 4 bytes (RGBA), malloc'ed
-  png_bytepp rows = nullptr;
-  png_uint_32 width = 0, height = 0;
+  const png_byte* bytes = nullptr;  // the whole file
+  std::size_t size = 0, at = 0;
+  int maxSide = kMaxImageSide;
+  RgbaImage* image = nullptr;
+  png_bytepp rows = nullptr;  // malloc'ed
 };
 
 void onPngReadError(png_structp png, png_const_charp text) {
@@ -91,9 +93,16 @@ void onPngReadError(png_structp png, png_const_charp text) {
   png_longjmp(png, 1);
 }
 
-// Reads the whole image as 8-bit RGBA into context->data. Plain C data only
+void readPngBytes(png_structp png, png_bytep data, png_size_t length) {
+  auto* context = static_cast<ReadContext*>(png_get_io_ptr(png));
+  if (length > context->size - context->at) png_error(png, "the file is cut short");
+  std::memcpy(data, context->bytes + context->at, length);
+  context->at += length;
+}
+
+// Reads the whole image as 8-bit RGBA into context->image. Plain C data only
 // between setjmp and longjmp.
-bool readPngRgba(std::FILE* file, ReadContext* context) {
+bool readPngRgba(ReadContext* context) {
   png_structp png =
       png_create_read_struct(PNG_LIBPNG_VER_STRING, context, onPngReadError, onPngWarning);
   if (!png) {
@@ -108,14 +117,13 @@ bool readPngRgba(std::FILE* file, ReadContext* context) {
   }
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
-    std::free(context->data);
     std::free(context->rows);
-    context->data = nullptr;
     context->rows = nullptr;
     return false;
   }
-  png_init_io(png, file);
-  png_set_user_limits(png, kMaxPngSide, kMaxPngSide);
+  png_set_read_fn(png, context, readPngBytes);
+  png_set_user_limits(png, static_cast<png_uint_32>(context->maxSide),
+                      static_cast<png_uint_32>(context->maxSide));
   png_read_info(png, info);
   const int colourType = png_get_color_type(png, info);
   const bool alpha =
@@ -126,65 +134,66 @@ bool readPngRgba(std::FILE* file, ReadContext* context) {
   if (!alpha) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
-  context->width = png_get_image_width(png, info);
-  context->height = png_get_image_height(png, info);
+  const png_uint_32 width = png_get_image_width(png, info);
+  const png_uint_32 height = png_get_image_height(png, info);
   const png_size_t rowBytes = png_get_rowbytes(png, info);
-  if (rowBytes != static_cast<png_size_t>(context->width) * 4)
-    png_error(png, "unexpected pixel layout");
-  context->data = static_cast<png_bytep>(std::malloc(rowBytes * context->height));
-  context->rows = static_cast<png_bytepp>(std::malloc(sizeof(png_bytep) * context->height));
-  if (!context->data || !context->rows) png_error(png, "out of memory");
-  for (png_uint_32 y = 0; y < context->height; ++y) context->rows[y] = context->data + y * rowBytes;
+  if (rowBytes != static_cast<png_size_t>(width) * 4) png_error(png, "unexpected pixel layout");
+  context->rows = static_cast<png_bytepp>(std::malloc(sizeof(png_bytep) * height));
+  if (!context->rows ||
+      !context->image->allocate(static_cast<int>(width), static_cast<int>(height)))
+    png_error(png, "out of memory");
+  for (png_uint_32 y = 0; y < height; ++y)
+    context->rows[y] = context->image->rgba.get() + y * rowBytes;
   png_read_image(png, context->rows);
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
+  std::free(context->rows);
+  context->rows = nullptr;
   return true;
 }
 
 }  // namespace
+
+bool looksLikePngBytes(std::span<const std::uint8_t> bytes) {
+  return bytes.size() >= 8 && png_sig_cmp(bytes.data(), 0, 8) == 0;
+}
+
+bool decodePng(std::span<const std::uint8_t> bytes, int maxSide, RgbaImage& image,
+               std::string& error) {
+  ReadContext context;
+  context.maxSide = maxSide;
+  context.bytes = bytes.data();
+  context.size = bytes.size();
+  context.image = &image;
+  if (readPngRgba(&context)) return true;
+  error = std::string("damaged or unreadable PNG: ") + context.message;
+  return false;
+}
 
 bool looksLikePng(const std::string& path) {
   WholeFile why;
   std::FILE* file = openPlainFile(path, why);
   if (!file) return false;
   unsigned char signature[8];
-  const bool ok = std::fread(signature, 1, 8, file) == 8 && png_sig_cmp(signature, 0, 8) == 0;
+  const bool ok = std::fread(signature, 1, 8, file) == 8 && looksLikePngBytes(signature);
   std::fclose(file);
   return ok;
 }
 
 bool readPng(const std::string& path, RgbImage& image, std::string* error) {
-  const auto fail = [&](const std::string& why) {
-    if (error) *error = why;
-    return false;
-  };
-  WholeFile why;
-  std::FILE* file = openPlainFile(path, why);
-  if (!file) return fail(readFailureText(why));
-  unsigned char signature[8];
-  const std::size_t got = std::fread(signature, 1, 8, file);
-  if (got != 8 || png_sig_cmp(signature, 0, 8) != 0) {
-    std::fclose(file);
-    return fail("not a PNG file");
+  std::string data, why;
+  const WholeFile read = readWholeFile(path, kMaxImageFileBytes, data);
+  if (read.failedStep != WholeFile::Step::None) why = readFailureText(read);
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(data.data()),
+                                            data.size());
+  RgbaImage rgba;
+  if (why.empty() && !looksLikePngBytes(bytes)) why = "not a PNG file";
+  if (why.empty() && decodePng(bytes, kMaxImageSide, rgba, why)) {
+    image = overBlack(rgba);
+    return true;
   }
-  std::rewind(file);
-  ReadContext context;
-  const bool ok = readPngRgba(file, &context);
-  std::fclose(file);
-  if (!ok) return fail(std::string("damaged or unreadable PNG: ") + context.message);
-
-  image.width = static_cast<int>(context.width);
-  image.height = static_cast<int>(context.height);
-  const std::size_t count = static_cast<std::size_t>(image.width) * image.height;
-  image.rgb.resize(count * 3);
-  for (std::size_t i = 0; i < count; ++i) {
-    const unsigned a = context.data[i * 4 + 3];
-    for (std::size_t c = 0; c < 3; ++c)
-      image.rgb[i * 3 + c] = static_cast<std::uint8_t>((context.data[i * 4 + c] * a + 127) / 255);
-  }
-  std::free(context.data);
-  std::free(context.rows);
-  return true;
+  if (error) *error = why;
+  return false;
 }
 
 bool writeIndexedPng(const std::string& path, const std::uint8_t* pixels, int width, int height,
