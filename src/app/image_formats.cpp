@@ -31,12 +31,12 @@ bool RgbaImage::allocate(int w, int h) {
   return true;
 }
 
-namespace {
-
-std::string tooLarge(const char* format, long width, long height, int maxSide) {
+std::string tooLargeText(const char* format, long width, long height, int maxSide) {
   return std::string(format) + " of " + std::to_string(width) + " x " + std::to_string(height) +
          " pixels: larger than " + std::to_string(maxSide) + " x " + std::to_string(maxSide);
 }
+
+namespace {
 
 std::string damaged(const char* format, const std::string& why) {
   return std::string("damaged or unreadable ") + format + ": " + why;
@@ -158,7 +158,7 @@ bool decodeJpeg(std::span<const std::uint8_t> bytes, int maxSide, RgbaImage& ima
   context->maxSide = maxSide;
   if (!readJpegRgba(bytes.data(), bytes.size(), context.get(), &image)) {
     if (context->tooLarge)
-      error = tooLarge("JPEG", context->width, context->height, maxSide);
+      error = tooLargeText("JPEG", context->width, context->height, maxSide);
     else
       error = damaged("JPEG", context->message);
     image.allocate(0, 0);
@@ -214,7 +214,7 @@ bool decodeGif(std::span<const std::uint8_t> bytes, int maxSide, RgbaImage& imag
     return false;
   }
   if (gif->SWidth > maxSide || gif->SHeight > maxSide) {
-    error = tooLarge("GIF", gif->SWidth, gif->SHeight, maxSide);
+    error = tooLargeText("GIF", gif->SWidth, gif->SHeight, maxSide);
     return false;
   }
   const auto failed = [&] {
@@ -250,7 +250,7 @@ bool decodeGif(std::span<const std::uint8_t> bytes, int maxSide, RgbaImage& imag
     const long width = std::max<long>(gif->SWidth, right);
     const long height = std::max<long>(gif->SHeight, bottom);
     if (width > maxSide || height > maxSide) {
-      error = tooLarge("GIF", width, height, maxSide);
+      error = tooLargeText("GIF", width, height, maxSide);
       return false;
     }
     const ColorMapObject* colours = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
@@ -321,7 +321,7 @@ bool decodeWebp(std::span<const std::uint8_t> bytes, int maxSide, RgbaImage& ima
     return false;
   }
   if (features.width > maxSide || features.height > maxSide) {
-    error = tooLarge("WebP", features.width, features.height, maxSide);
+    error = tooLargeText("WebP", features.width, features.height, maxSide);
     return false;
   }
   if (!image.allocate(features.width, features.height)) {

@@ -44,6 +44,10 @@ struct ImageFormat {
                  std::string& error);
 };
 
+// What a decoder says of an image too large: "JPEG of 9000 x 600 pixels:
+// larger than 8192 x 8192".
+std::string tooLargeText(const char* format, long width, long height, int maxSide);
+
 // Every format read, in the order the table is walked.
 std::span<const ImageFormat> imageFormats();
 

@@ -160,6 +160,20 @@ bool looksLikePngBytes(std::span<const std::uint8_t> bytes) {
 
 bool decodePng(std::span<const std::uint8_t> bytes, int maxSide, RgbaImage& image,
                std::string& error) {
+  // The header's size, first: libpng refuses one over its limits only as
+  // "Invalid IHDR data".
+  if (bytes.size() >= 24 && std::memcmp(bytes.data() + 12, "IHDR", 4) == 0) {
+    const auto u32 = [&](std::size_t at) {
+      return static_cast<unsigned long>(bytes[at]) << 24 | bytes[at + 1] << 16 |
+             bytes[at + 2] << 8 | bytes[at + 3];
+    };
+    const unsigned long width = u32(16), height = u32(20);
+    if (width > static_cast<unsigned long>(maxSide) ||
+        height > static_cast<unsigned long>(maxSide)) {
+      error = tooLargeText("PNG", static_cast<long>(width), static_cast<long>(height), maxSide);
+      return false;
+    }
+  }
   ReadContext context;
   context.maxSide = maxSide;
   context.bytes = bytes.data();
