@@ -110,6 +110,9 @@ for target in "${targets[@]}"; do
     [ -d "$dir" ] && seeds+=("$dir")
   done
   common=(-timeout=20 -rss_limit_mb=2560 -print_final_stats=1 -artifact_prefix="$artifacts/")
+  # The image decoders' memory is bounded by the image's sides (1024 in the
+  # target): any one allocation past this is a fault.
+  [ "$target" = image ] && common+=(-malloc_limit_mb=128)
   executions=0
   crashes=0
   start=$(date +%s)

@@ -78,6 +78,22 @@ bool writePng(png_bytep* rows, int width, int height, const png_color* colours,
   return true;
 }
 
+// The most room libpng may take at once: a chunk other than the pixels (a
+// colour profile, text) or a row, and the most chunks of the kinds that are
+// kept. A chunk says how long it is, and libpng takes room for it before it
+// reads it: unbounded, a few bytes could ask for 2 GB (its own limit for
+// chunks does not cover text).
+constexpr png_alloc_size_t kMaxPngChunkBytes = 16 << 20;
+constexpr png_uint_32 kMaxPngChunks = 1000;
+
+png_voidp allocateForPng(png_structp, png_alloc_size_t size) {
+  return size <= kMaxPngChunkBytes ? std::malloc(size) : nullptr;
+}
+
+void freeForPng(png_structp, png_voidp memory) {
+  std::free(memory);
+}
+
 struct ReadContext {
   char message[256] = "";
   const png_byte* bytes = nullptr;  // the whole file
@@ -103,8 +119,8 @@ void readPngBytes(png_structp png, png_bytep data, png_size_t length) {
 // Reads the whole image as 8-bit RGBA into context->image. Plain C data only
 // between setjmp and longjmp.
 bool readPngRgba(ReadContext* context) {
-  png_structp png =
-      png_create_read_struct(PNG_LIBPNG_VER_STRING, context, onPngReadError, onPngWarning);
+  png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, context, onPngReadError,
+                                             onPngWarning, nullptr, allocateForPng, freeForPng);
   if (!png) {
     std::snprintf(context->message, sizeof context->message, "out of memory");
     return false;
@@ -122,6 +138,8 @@ bool readPngRgba(ReadContext* context) {
     return false;
   }
   png_set_read_fn(png, context, readPngBytes);
+  png_set_chunk_malloc_max(png, kMaxPngChunkBytes);
+  png_set_chunk_cache_max(png, kMaxPngChunks);
   png_set_user_limits(png, static_cast<png_uint_32>(context->maxSide),
                       static_cast<png_uint_32>(context->maxSide));
   png_read_info(png, info);
