@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/headless_run.h"
 #include "app/image_formats.h"
 #include "app/png_image.h"
 #include "support/test_support.h"
@@ -434,6 +435,31 @@ TEST_F(ImageFormats, EveryLosslessFormatGivesThePngsPicture) {
         magick(quoted(dir / "shown.png") + " -define webp:lossless=true " + quoted(dir / file)));
     ASSERT_EQ(convert(dir / file, dir / "again.QZ1"), 0);
     EXPECT_EQ(test::readFile(dir / "again.QZ1"), picture);
+  }
+}
+
+TEST_F(ImageFormats, KolvexFileAndAnOpenLineShowWhatConvertMakes) {
+  // The quadrants stored a quarter turned, with the EXIF orientation that
+  // turns them back; a GIF and a WebP of them.
+  ASSERT_TRUE(magick(quoted(dir / "quadrants.png") + " -rotate -90 -quality 95 " +
+                     quoted(dir / "plain.jpg")));
+  writeBytes(dir / "turned.jpg",
+             withSegment(test::readFile(dir / "plain.jpg"), exifSegment(6, false)));
+  ASSERT_TRUE(magick(quoted(dir / "quadrants.png") + " " + quoted(dir / "image.gif")));
+  ASSERT_TRUE(magick(quoted(dir / "quadrants.png") + " -quality 90 " + quoted(dir / "image.webp")));
+  for (const char* file : {"turned.jpg", "image.gif", "image.webp"}) {
+    SCOPED_TRACE(file);
+    const std::string path = (dir / file).string();
+    ASSERT_EQ(test::runKolvex({"convert", path, (dir / "made.QZ1").string()}).status, 0);
+    const RunOutcome loaded = test::run("", dir / "made.QZ1");
+    const RunOutcome opened = test::run("", dir / file);
+    const RunOutcome openLine = test::run("open " + path + "\npoll 1\n");
+    EXPECT_TRUE(test::sameScreen(opened, loaded));
+    EXPECT_TRUE(test::sameScreen(openLine, loaded));
+    // The red quarter (colour 4) is at the top left, whatever way the file
+    // stored it (its edges two pixels in, where lossy formats blur).
+    EXPECT_EQ(test::countColour(loaded, 58, 35, 56 + kQuadW / 2 - 3, 33 + kQuadH / 2 - 3, 4),
+              (kQuadW / 2 - 4) * (kQuadH / 2 - 4));
   }
 }
 
