@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Makes the starting corpus of the image fuzz target in fuzz/corpus/image/:
+# Makes the seeds of the image fuzz target in fuzz/seeds/image/:
 # small images in every format read, each kind of its files the decoders
 # take a path of their own for (grey, palette, alpha, 16 bits, interlaced,
 # progressive, CMYK, every EXIF orientation, animations), with ImageMagick.
 #   bash fuzz/make_image_seeds.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
-out=fuzz/corpus/image
+out=fuzz/seeds/image
 rm -rf "$out"
 mkdir -p "$out"
 tmp=$(mktemp -d)
@@ -49,4 +49,4 @@ convert "$tmp/alpha.png" -quality 80 "$out/alpha.webp"
 convert "$tmp/alpha.png" -define webp:lossless=true "$out/alpha-lossless.webp"
 convert -delay 10 "$tmp/base.png" \( "$tmp/base.png" -negate \) -loop 0 "$out/animated.webp"
 printf 'not an image\r\n' >"$out/text.txt"
-echo "fuzz/corpus/image/ holds $(find "$out" -type f | wc -l) inputs, $(du -sk --apparent-size "$out" | cut -f1) KB"
+echo "fuzz/seeds/image/ holds $(find "$out" -type f | wc -l) inputs, $(du -sk --apparent-size "$out" | cut -f1) KB"
