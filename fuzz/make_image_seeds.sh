@@ -10,6 +10,8 @@ out=fuzz/seeds/image
 rm -rf "$out"
 mkdir -p "$out"
 tmp=$(mktemp -d)
+# No date or time chunks: the same seeds every time.
+convert() { command convert -define png:exclude-chunk=date,time "$@"; }
 trap 'rm -rf "$tmp"' EXIT
 # A 12 x 8 picture of four colours and a ramp, with some alpha.
 convert -size 12x8 xc:red -fill blue -draw 'rectangle 6,0 11,3' -fill lime \

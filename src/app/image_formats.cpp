@@ -1,5 +1,6 @@
 #include "app/image_formats.h"
 
+#include <algorithm>
 // jpeglib.h needs size_t and FILE declared first.
 #include <cstdio>
 #include <cstring>
