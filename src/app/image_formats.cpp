@@ -485,46 +485,27 @@ int exifOrientation(std::span<const std::uint8_t> app1) {
 
 bool orientImage(RgbaImage& image, int orientation) {
   if (orientation < 2 || orientation > 8) return true;
+  // Each orientation undone: whether the sides trade places, then whether
+  // the stored columns and rows are taken from the far end.
+  struct Turn {
+    bool across, backX, backY;
+  };
+  static constexpr Turn kTurns[] = {{false, true, false}, {false, true, true}, {false, false, true},
+                                    {true, false, false}, {true, false, true}, {true, true, true},
+                                    {true, true, false}};
+  const Turn turn = kTurns[orientation - 2];
   const int w = image.width, h = image.height;
-  const bool across = orientation >= 5;  // the sides trade places
   RgbaImage turned;
-  if (!turned.allocate(across ? h : w, across ? w : h)) return false;
+  if (!turned.allocate(turn.across ? h : w, turn.across ? w : h)) return false;
   const auto* in = reinterpret_cast<const std::uint32_t*>(image.rgba.get());
   auto* out = reinterpret_cast<std::uint32_t*>(turned.rgba.get());
   for (int y = 0; y < turned.height; ++y) {
     for (int x = 0; x < turned.width; ++x) {
       // The stored pixel that lands at (x, y).
-      int sx = x, sy = y;
-      switch (orientation) {
-        case 2:
-          sx = w - 1 - x;
-          break;
-        case 3:
-          sx = w - 1 - x;
-          sy = h - 1 - y;
-          break;
-        case 4:
-          sy = h - 1 - y;
-          break;
-        case 5:
-          sx = y;
-          sy = x;
-          break;
-        case 6:
-          sx = y;
-          sy = h - 1 - x;
-          break;
-        case 7:
-          sx = w - 1 - y;
-          sy = h - 1 - x;
-          break;
-        default:
-          sx = w - 1 - y;
-          sy = x;
-          break;  // 8
-      }
+      const int sx = turn.across ? y : x, sy = turn.across ? x : y;
       out[static_cast<std::size_t>(y) * turned.width + x] =
-          in[static_cast<std::size_t>(sy) * w + sx];
+          in[static_cast<std::size_t>(turn.backY ? h - 1 - sy : sy) * w +
+             (turn.backX ? w - 1 - sx : sx)];
     }
   }
   image = std::move(turned);
