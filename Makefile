@@ -7,7 +7,10 @@ PRESET ?= default
 BUILD_DIR := $(if $(filter asan plain,$(PRESET)),build-$(PRESET),build)
 
 # Debian packages: to build, to run the tests (a real window under Xvfb).
-BUILD_PACKAGES := g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev xfonts-terminus pcf2bdf
+# The image libraries (libpng, libjpeg-turbo, giflib, libwebp) are under
+# licences that keep the program MIT: libpng's, IJG/BSD, MIT, BSD.
+BUILD_PACKAGES := g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev libjpeg62-turbo-dev \
+  libgif-dev libwebp-dev xfonts-terminus pcf2bdf
 TEST_PACKAGES := libgtest-dev xvfb xdotool x11-utils imagemagick clang-format python3 \
   dpkg-dev file desktop-file-utils shared-mime-info appstream
 

@@ -16,7 +16,8 @@
 #
 # Targets: picture_file legacy_picture (the picture readers, fast),
 # picture_command legacy_command (the same readers through whole commands,
-# slow), read_item line_input script png; screen_fill screen_draw (the
+# slow), read_item line_input script png image (every image format);
+# screen_fill screen_draw (the
 # screen's fast drawing routines against their plain twins),
 # read_item_twins write_numbers_twins (the file facility's) and
 # window_redraw (the window's redraw from the screen's damage against a
@@ -35,7 +36,7 @@ seconds=${FUZZ_SECONDS:-60}
 runs=${FUZZ_RUNS:-}
 jobs=${FUZZ_JOBS:-1}
 merge=${FUZZ_MERGE:-0}
-all_targets=(picture_file legacy_picture picture_command legacy_command read_item line_input script png
+all_targets=(picture_file legacy_picture picture_command legacy_command read_item line_input script png image
   screen_fill screen_draw read_item_twins write_numbers_twins window_redraw)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all_targets[@]}")
@@ -109,6 +110,9 @@ for target in "${targets[@]}"; do
     [ -d "$dir" ] && seeds+=("$dir")
   done
   common=(-timeout=20 -rss_limit_mb=2560 -print_final_stats=1 -artifact_prefix="$artifacts/")
+  # The image decoders' memory is bounded by the image's sides (1024 in the
+  # target): any one allocation past this is a fault.
+  [ "$target" = image ] && common+=(-malloc_limit_mb=128)
   executions=0
   crashes=0
   start=$(date +%s)

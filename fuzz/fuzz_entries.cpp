@@ -18,6 +18,7 @@
 
 #include <unistd.h>
 
+#include "app/image_formats.h"
 #include "app/png_image.h"
 #include "core/dispatch.h"
 #include "files/file_commands.h"
@@ -369,8 +370,18 @@ bool pngReader(std::span<const std::uint8_t> input) {
   RgbImage image;
   std::string error;
   if (!readPng(file.path, image, &error)) return !error.empty();  // refused, with a reason
-  return image.width >= 1 && image.width <= kMaxPngSide && image.height >= 1 &&
-         image.height <= kMaxPngSide &&
+  return image.width >= 1 && image.width <= kMaxImageSide && image.height >= 1 &&
+         image.height <= kMaxImageSide &&
+         image.rgb.size() == 3 * static_cast<std::size_t>(image.width) * image.height;
+}
+
+bool imageReader(std::span<const std::uint8_t> input) {
+  RgbImage image;
+  std::string error;
+  if (!readImageBytes(input, image, error, kFuzzImageSide))
+    return !error.empty() && image.rgb.empty();  // refused, with a reason
+  return image.width >= 1 && image.width <= kFuzzImageSide && image.height >= 1 &&
+         image.height <= kFuzzImageSide &&
          image.rgb.size() == 3 * static_cast<std::size_t>(image.width) * image.height;
 }
 
@@ -845,6 +856,7 @@ std::span<const Target> targets() {
       {"line_input", lineInput},
       {"script", scriptReader},
       {"png", pngReader},
+      {"image", imageReader},
       {"screen_fill", screenFill},
       {"screen_draw", screenDraw},
       // The fast routines against their plain twins.

@@ -42,6 +42,12 @@ bool lineInput(std::span<const std::uint8_t> input);
 bool scriptReader(std::span<const std::uint8_t> input);
 // The PNG reader of `kolvex convert`.
 bool pngReader(std::span<const std::uint8_t> input);
+// Every image format through readImageBytes, with sides up to
+// kFuzzImageSide: the size check is the same code at any limit, and a
+// smaller one keeps each run quick (a few bytes of WebP or GIF can say
+// 8192 x 8192 of one colour).
+constexpr int kFuzzImageSide = 1024;
+bool imageReader(std::span<const std::uint8_t> input);
 // The screen's fast drawing routines against their plain twins
 // (machine/plain_screen.h) on one screen kept between runs: the input
 // chooses a random start screen and a list of calls, made on both. After

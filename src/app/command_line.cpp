@@ -105,8 +105,8 @@ CommandLine parseConvert(const std::vector<std::string>& args) {
       request.screen = true;
     } else if (name == "--thumbnail") {
       request.thumbnail = wholeNumber(
-          value(), 1, kMaxPngSide,
-          "--thumbnail needs a size in pixels from 1 to " + std::to_string(kMaxPngSide));
+          value(), 1, kMaxImageSide,
+          "--thumbnail needs a size in pixels from 1 to " + std::to_string(kMaxImageSide));
     } else if (name == "--fit") {
       noValue();
       request.fit = true;

@@ -6,11 +6,13 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "app/image_formats.h"
 #include "core/start_up.h"
 #include "files/picture_file.h"
 #include "hosts/common/null_host.h"
@@ -60,6 +62,38 @@ int reportStop(QuietRun* run, const RunStop& stop, const std::string& failed,
   return 1;
 }
 
+// How a file starts, as Load would take it: a picture file of kind 1 or 2
+// starts with its tag ("NEW" in quotes), and Load reads any other file as a
+// legacy picture file, a list of numbers (after blanks, a digit, a sign or
+// a point). A file that starts otherwise is no picture file, though the
+// legacy reader may still make a picture of it.
+enum class FileStart { Unreadable, PictureFile, Other };
+
+FileStart fileStart(const std::string& path) {
+  WholeFile why;
+  std::FILE* file = openPlainFile(path, why);
+  if (!file) return FileStart::Unreadable;
+  char start[64];
+  const std::size_t got = std::fread(start, 1, sizeof start, file);
+  std::fclose(file);
+  const std::string_view text(start, got);
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return FileStart::Other;
+  if (text.substr(first).starts_with("\"NEW\"")) return FileStart::PictureFile;
+  return std::strchr("0123456789+-.", text[first]) ? FileStart::PictureFile : FileStart::Other;
+}
+
+// Whether Load takes the file (on a program of its own, which nobody sees).
+bool loadsAsPicture(const std::string& path) {
+  std::unique_ptr<QuietRun> run;
+  const RunStop stop = catchStop([&] {
+    run = std::make_unique<QuietRun>(localDate());
+    loadPicture(*run->program, path);
+  });
+  if (run) run->machine.files.abandonAll();
+  return stop.finished();
+}
+
 int pictureToPng(const ConvertRequest& request, Date date, std::ostream& err) {
   std::unique_ptr<QuietRun> run;
   const RunStop stop = catchStop([&] {
@@ -68,6 +102,11 @@ int pictureToPng(const ConvertRequest& request, Date date, std::ostream& err) {
     run->program->screen.fillBox(kCanvas.x1, kCanvas.y1, kCanvas.x2, kCanvas.y2, 0);
     loadPicture(*run->program, request.in);
   });
+  if (stop.kind == RunStop::Kind::Error && fileStart(request.in) == FileStart::Other) {
+    run->machine.files.abandonAll();
+    err << "kolvex: convert: " << notAnImageText(request.in) << "\n";
+    return 1;
+  }
   if (!stop.finished())
     return reportStop(run.get(), stop,
                       "cannot load " + shownText(request.in) + " as a picture file",
@@ -105,10 +144,10 @@ int pictureToPng(const ConvertRequest& request, Date date, std::ostream& err) {
   return 0;
 }
 
-int pngToPicture(const ConvertRequest& request, Date date, std::ostream& err) {
+int imageToPicture(const ConvertRequest& request, Date date, std::ostream& err) {
   RgbImage image;
   std::string error;
-  if (!readPng(request.in, image, &error)) {
+  if (!readImage(request.in, image, error)) {
     err << "kolvex: convert: cannot read " << shownText(request.in) << ": " << error << "\n";
     return 1;
   }
@@ -155,10 +194,19 @@ int pngToPicture(const ConvertRequest& request, Date date, std::ostream& err) {
 
 }  // namespace
 
-std::optional<CanvasImage> readPngForCanvas(const std::string& path) {
-  if (!looksLikePng(path)) return std::nullopt;
+std::optional<CanvasImage> readImageForCanvas(const std::string& path) {
+  // No image: Load takes it, and shows why when it cannot.
+  if (!imageFormatOfFile(path)) {
+    if (fileStart(path) == FileStart::Other && !loadsAsPicture(path))
+      std::cerr << "kolvex: " << notAnImageText(path) << "\n";
+    return std::nullopt;
+  }
   RgbImage image;
-  if (!readPng(path, image)) return std::nullopt;
+  std::string error;
+  if (!readImage(path, image, error)) {
+    std::cerr << "kolvex: " << shownText(path) << ": " << error << "\n";
+    return std::nullopt;
+  }
   return imageForCanvas(image);
 }
 
@@ -180,19 +228,21 @@ int runConvert(const ConvertRequest& request, const std::optional<Date>& date, s
     return 2;
   }
   // The input's content decides the direction.
-  const bool fromPng = looksLikePng(request.in);
-  if (fromPng && (request.screen || request.thumbnail)) {
+  const ImageFormat* format = imageFormatOfFile(request.in);
+  if (format && (request.screen || request.thumbnail)) {
     err << "kolvex: convert: " << (request.screen ? "--screen" : "--thumbnail")
-        << " is for a picture file to PNG; " << shownText(request.in) << " is a PNG\n";
+        << " is for a picture file to PNG; " << shownText(request.in) << " is a " << format->name
+        << " image\n";
     return 2;
   }
-  if (!fromPng && (request.frame || request.fit)) {
-    err << "kolvex: convert: --frame and --fit are for a PNG to a picture file; "
-        << shownText(request.in) << " is not a PNG\n";
+  if (!format && (request.frame || request.fit)) {
+    err << "kolvex: convert: --frame and --fit are for an image to a picture file; "
+        << shownText(request.in) << " is not an image kolvex reads (" << imageFormatNames()
+        << ")\n";
     return 2;
   }
   const Date when = date ? *date : localDate();
-  return fromPng ? pngToPicture(request, when, err) : pictureToPng(request, when, err);
+  return format ? imageToPicture(request, when, err) : pictureToPng(request, when, err);
 }
 
 }  // namespace kolvex

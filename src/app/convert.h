@@ -1,5 +1,5 @@
-// `kolvex convert`: picture files to PNG and PNG to picture files, with no
-// window and no input.
+// `kolvex convert`: picture files to PNG and images (PNG, JPEG, GIF, WebP)
+// to picture files, with no window and no input.
 #pragma once
 
 #include <iosfwd>
@@ -18,9 +18,12 @@ namespace kolvex {
 // cannot be written (no output file is left then).
 int runConvert(const ConvertRequest& request, const std::optional<Date>& date, std::ostream& err);
 
-// Reads a PNG for the canvas as convert reads it (nearest of the 16 colours,
-// scaled down to fit when larger): the image reader `kolvex FILE` and a
-// dropped file use. nullopt for a file that is no PNG or cannot be read.
-std::optional<CanvasImage> readPngForCanvas(const std::string& path);
+// Reads an image for the canvas as convert reads it (mapped to the 16
+// colours, scaled down to fit when larger): the image reader of `kolvex
+// FILE`, a dropped file and the host's open request. nullopt for a file
+// that is no image, which Load then takes, or one that cannot be read; a
+// damaged image, and a file that is neither an image nor a picture file
+// Load takes, are reported on standard error ("kolvex: NAME: ...").
+std::optional<CanvasImage> readImageForCanvas(const std::string& path);
 
 }  // namespace kolvex

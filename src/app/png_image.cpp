@@ -1,6 +1,5 @@
 #include "app/png_image.h"
 
-#include "app/over_black.h"
 #include "os/atomic_file.h"
 #include "os/read_file.h"
 
@@ -79,11 +78,29 @@ bool writePng(png_bytep* rows, int width, int height, const png_color* colours,
   return true;
 }
 
+// The most room libpng may take at once: a chunk other than the pixels (a
+// colour profile, text) or a row, and the most chunks of the kinds that are
+// kept. A chunk says how long it is, and libpng takes room for it before it
+// reads it: unbounded, a few bytes could ask for 2 GB (its own limit for
+// chunks does not cover text).
+constexpr png_alloc_size_t kMaxPngChunkBytes = 16 << 20;
+constexpr png_uint_32 kMaxPngChunks = 1000;
+
+png_voidp allocateForPng(png_structp, png_alloc_size_t size) {
+  return size <= kMaxPngChunkBytes ? std::malloc(size) : nullptr;
+}
+
+void freeForPng(png_structp, png_voidp memory) {
+  std::free(memory);
+}
+
 struct ReadContext {
   char message[256] = "";
-  png_bytep data = nullptr;  // width * height * 4 bytes (RGBA), malloc'ed
-  png_bytepp rows = nullptr;
-  png_uint_32 width = 0, height = 0;
+  const png_byte* bytes = nullptr;  // the whole file
+  std::size_t size = 0, at = 0;
+  int maxSide = kMaxImageSide;
+  RgbaImage* image = nullptr;
+  png_bytepp rows = nullptr;  // malloc'ed
 };
 
 void onPngReadError(png_structp png, png_const_charp text) {
@@ -92,11 +109,18 @@ void onPngReadError(png_structp png, png_const_charp text) {
   png_longjmp(png, 1);
 }
 
-// Reads the whole image as 8-bit RGBA into context->data. Plain C data only
+void readPngBytes(png_structp png, png_bytep data, png_size_t length) {
+  auto* context = static_cast<ReadContext*>(png_get_io_ptr(png));
+  if (length > context->size - context->at) png_error(png, "the file is cut short");
+  std::memcpy(data, context->bytes + context->at, length);
+  context->at += length;
+}
+
+// Reads the whole image as 8-bit RGBA into context->image. Plain C data only
 // between setjmp and longjmp.
-bool readPngRgba(std::FILE* file, ReadContext* context) {
-  png_structp png =
-      png_create_read_struct(PNG_LIBPNG_VER_STRING, context, onPngReadError, onPngWarning);
+bool readPngRgba(ReadContext* context) {
+  png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, context, onPngReadError,
+                                             onPngWarning, nullptr, allocateForPng, freeForPng);
   if (!png) {
     std::snprintf(context->message, sizeof context->message, "out of memory");
     return false;
@@ -109,78 +133,99 @@ bool readPngRgba(std::FILE* file, ReadContext* context) {
   }
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
-    std::free(context->data);
     std::free(context->rows);
-    context->data = nullptr;
     context->rows = nullptr;
     return false;
   }
-  png_init_io(png, file);
-  png_set_user_limits(png, kMaxPngSide, kMaxPngSide);
+  png_set_read_fn(png, context, readPngBytes);
+  png_set_chunk_malloc_max(png, kMaxPngChunkBytes);
+  png_set_chunk_cache_max(png, kMaxPngChunks);
+  png_set_user_limits(png, static_cast<png_uint_32>(context->maxSide),
+                      static_cast<png_uint_32>(context->maxSide));
   png_read_info(png, info);
   const int colourType = png_get_color_type(png, info);
   const bool alpha =
       (colourType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
-  png_set_expand(png);  // palette to RGB, grey to 8 bits, tRNS to alpha
-  // A 16-bit sample's high byte, as a browser decodes it: the page gives
-  // the same pixels for the same PNG.
-  png_set_strip_16(png);
+  png_set_expand(png);    // palette to RGB, grey to 8 bits, tRNS to alpha
+  png_set_strip_16(png);  // the high byte, as browsers decode them
   png_set_gray_to_rgb(png);
   if (!alpha) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
-  context->width = png_get_image_width(png, info);
-  context->height = png_get_image_height(png, info);
+  const png_uint_32 width = png_get_image_width(png, info);
+  const png_uint_32 height = png_get_image_height(png, info);
   const png_size_t rowBytes = png_get_rowbytes(png, info);
-  if (rowBytes != static_cast<png_size_t>(context->width) * 4)
-    png_error(png, "unexpected pixel layout");
-  context->data = static_cast<png_bytep>(std::malloc(rowBytes * context->height));
-  context->rows = static_cast<png_bytepp>(std::malloc(sizeof(png_bytep) * context->height));
-  if (!context->data || !context->rows) png_error(png, "out of memory");
-  for (png_uint_32 y = 0; y < context->height; ++y) context->rows[y] = context->data + y * rowBytes;
+  if (rowBytes != static_cast<png_size_t>(width) * 4) png_error(png, "unexpected pixel layout");
+  context->rows = static_cast<png_bytepp>(std::malloc(sizeof(png_bytep) * height));
+  if (!context->rows ||
+      !context->image->allocate(static_cast<int>(width), static_cast<int>(height)))
+    png_error(png, "out of memory");
+  for (png_uint_32 y = 0; y < height; ++y)
+    context->rows[y] = context->image->rgba.get() + y * rowBytes;
   png_read_image(png, context->rows);
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
+  std::free(context->rows);
+  context->rows = nullptr;
   return true;
 }
 
 }  // namespace
+
+bool looksLikePngBytes(std::span<const std::uint8_t> bytes) {
+  return bytes.size() >= 8 && png_sig_cmp(bytes.data(), 0, 8) == 0;
+}
+
+bool decodePng(std::span<const std::uint8_t> bytes, int maxSide, RgbaImage& image,
+               std::string& error) {
+  // The header's size, first: libpng refuses one over its limits only as
+  // "Invalid IHDR data".
+  if (bytes.size() >= 24 && std::memcmp(bytes.data() + 12, "IHDR", 4) == 0) {
+    const auto u32 = [&](std::size_t at) {
+      return static_cast<unsigned long>(bytes[at]) << 24 | bytes[at + 1] << 16 |
+             bytes[at + 2] << 8 | bytes[at + 3];
+    };
+    const unsigned long width = u32(16), height = u32(20);
+    if (width > static_cast<unsigned long>(maxSide) ||
+        height > static_cast<unsigned long>(maxSide)) {
+      error = tooLargeText("PNG", static_cast<long>(width), static_cast<long>(height), maxSide);
+      return false;
+    }
+  }
+  ReadContext context;
+  context.maxSide = maxSide;
+  context.bytes = bytes.data();
+  context.size = bytes.size();
+  context.image = &image;
+  if (readPngRgba(&context)) return true;
+  error = std::string("damaged or unreadable PNG: ") + context.message;
+  return false;
+}
 
 bool looksLikePng(const std::string& path) {
   WholeFile why;
   std::FILE* file = openPlainFile(path, why);
   if (!file) return false;
   unsigned char signature[8];
-  const bool ok = std::fread(signature, 1, 8, file) == 8 && png_sig_cmp(signature, 0, 8) == 0;
+  const bool ok = std::fread(signature, 1, 8, file) == 8 && looksLikePngBytes(signature);
   std::fclose(file);
   return ok;
 }
 
 bool readPng(const std::string& path, RgbImage& image, std::string* error) {
-  const auto fail = [&](const std::string& why) {
-    if (error) *error = why;
-    return false;
-  };
-  WholeFile why;
-  std::FILE* file = openPlainFile(path, why);
-  if (!file) return fail(readFailureText(why));
-  unsigned char signature[8];
-  const std::size_t got = std::fread(signature, 1, 8, file);
-  if (got != 8 || png_sig_cmp(signature, 0, 8) != 0) {
-    std::fclose(file);
-    return fail("not a PNG file");
+  std::string data, why;
+  const WholeFile read = readWholeFile(path, kMaxImageFileBytes, data);
+  if (read.failedStep != WholeFile::Step::None) why = readFailureText(read);
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(data.data()),
+                                            data.size());
+  RgbaImage rgba;
+  if (why.empty() && !looksLikePngBytes(bytes)) why = "not a PNG file";
+  if (why.empty() && decodePng(bytes, kMaxImageSide, rgba, why)) {
+    image = overBlack(rgba);
+    return true;
   }
-  std::rewind(file);
-  ReadContext context;
-  const bool ok = readPngRgba(file, &context);
-  std::fclose(file);
-  if (!ok) return fail(std::string("damaged or unreadable PNG: ") + context.message);
-
-  image =
-      overBlack(context.data, static_cast<int>(context.width), static_cast<int>(context.height));
-  std::free(context.data);
-  std::free(context.rows);
-  return true;
+  if (error) *error = why;
+  return false;
 }
 
 bool writeIndexedPng(const std::string& path, const std::uint8_t* pixels, int width, int height,

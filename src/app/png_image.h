@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "app/image_colours.h"
+#include "app/image_formats.h"
 #include "machine/host.h"
 
 namespace kolvex {
@@ -22,16 +24,20 @@ bool writeIndexedPng(const std::string& path, const std::uint8_t* pixels, int wi
 // `error` set) when the file cannot be written.
 bool writeRgbPng(const std::string& path, const RgbImage& image, std::string* error = nullptr);
 
-// The largest width and height readPng takes.
-constexpr int kMaxPngSide = 8192;
+// True when `bytes` start with the eight bytes of the PNG signature.
+bool looksLikePngBytes(std::span<const std::uint8_t> bytes);
+
+// Decodes the PNG in `bytes` (any colour type and bit depth) as 8-bit RGBA:
+// palette and grey images expanded, 16-bit samples cut to their high
+// byte (as browsers decode them), a tRNS colour made alpha. The image table's PNG entry.
+bool decodePng(std::span<const std::uint8_t> bytes, int maxSide, RgbaImage& image,
+               std::string& error);
 
 // Reads a PNG of any colour type and bit depth: palette and grey images are
-// expanded to RGB, 16-bit samples cut to their high byte (as browsers
-// decode them), and alpha (or a tRNS colour) composited over black as
-// overBlack() does. The samples are taken as stored (no gamma or colour profile is
-// applied). Returns false (with `error` set) for a file that cannot be read,
-// is not a PNG, is damaged or cut short, or is wider or taller than
-// kMaxPngSide.
+// expanded to RGB, 16-bit samples cut to their high byte (as browsers decode them), and alpha
+// (or a tRNS colour) composited over black as overBlack() does. The samples are taken as stored (no
+// gamma or colour profile is applied). Returns false (with `error` set) for a file that cannot be
+// read, is not a PNG, is damaged or cut short, or is wider or taller than kMaxImageSide.
 bool readPng(const std::string& path, RgbImage& image, std::string* error = nullptr);
 
 // Writes a presentation's screen as writeIndexedPng does: what `shot` lines

@@ -7,7 +7,7 @@ namespace kolvex {
 
 int runWithPngReader(Program& program, Session& session,
                      const std::optional<std::string>& openFile) {
-  session.setImageReader(readPngForCanvas);
+  session.setImageReader(readImageForCanvas);
   return runProgram(program, session, openFile);
 }
 

@@ -157,7 +157,7 @@ for f in "${files[@]}"; do
   grep -q " \./usr/$f\$" <<<"$listing" || fail "the .deb has no /usr/$f"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-libs=libpng
+libs="libpng libjpeg62-turbo libgif libwebp"
 grep -q '^KOLVEX_DESKTOP:BOOL=OFF$' "$build_dir/CMakeCache.txt" || libs="$libs libsdl2"
 for lib in $libs; do
   grep -q "$lib" <<<"$depends" || fail "the .deb's Depends ($depends) does not name $lib"
