@@ -8,7 +8,7 @@
 // machine/host.h, the canvas rectangle from program/layout.h, the name of the
 // atomic writer's temporary files from os/atomic_file.h, the characters a
 // typed line takes from machine/line_input.h and text/cp437.h, the largest
-// side of an image from app/png_image.h.
+// side of an image from app/image_formats.h.
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/png_image.h"
+#include "app/image_formats.h"
 #include "hosts/web/page_events.h"
 #include "machine/host.h"
 #include "machine/line_input.h"
@@ -84,7 +84,7 @@ std::string pageNumbers() {
   std::ostringstream out;
   out << "// Made by devtools/page_numbers.cpp from src/hosts/web/page_events.h,\n"
          "// src/machine/host.h, src/program/layout.h, src/os/atomic_file.h,\n"
-         "// src/machine/line_input.h, src/text/cp437.cpp and src/app/png_image.h:\n"
+         "// src/machine/line_input.h, src/text/cp437.cpp and src/app/image_formats.h:\n"
          "// change them there.\n\n"
          "// The kinds of event the page queues for the program's reads.\n"
          "export const EventKind = Object.freeze({\n"
@@ -120,7 +120,7 @@ std::string pageNumbers() {
       << ";\n\n"
          "// The largest width and height of an image the program opens.\n"
          "export const MAX_IMAGE_SIDE = "
-      << kolvex::kMaxPngSide << ";\n";
+      << kolvex::kMaxImageSide << ";\n";
   return out.str();
 }
 

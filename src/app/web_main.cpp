@@ -15,7 +15,7 @@
 
 #include "app/image_colours.h"
 #include "app/over_black.h"
-#include "app/png_image.h"
+#include "app/image_formats.h"
 
 #include "core/run_program.h"
 #include "core/session.h"
@@ -81,10 +81,10 @@ std::optional<kolvex::CanvasImage> readPageImage(const std::string& path) {
 // ready for the canvas at once, as `kolvex convert` makes a PNG's pixels
 // (over black, then fitted and mapped to the 16 colours), and opened when
 // the page asks to open `path`. Returns 0 for an image larger than a PNG
-// may be (kMaxPngSide a side) or too large for memory, else 1.
+// may be (kMaxImageSide a side) or too large for memory, else 1.
 extern "C" EMSCRIPTEN_KEEPALIVE int kolvex_web_image(const char* path, const unsigned char* rgba,
                                                      int width, int height) {
-  if (width < 1 || height < 1 || width > kolvex::kMaxPngSide || height > kolvex::kMaxPngSide)
+  if (width < 1 || height < 1 || width > kolvex::kMaxImageSide || height > kolvex::kMaxImageSide)
     return 0;
   try {
     decodedImages()[path] = kolvex::imageForCanvas(kolvex::overBlack(rgba, width, height));
