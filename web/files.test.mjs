@@ -625,6 +625,7 @@ describe("images open as kolvex convert makes them", () => {
     await click(page, CELL.load);
     await waitForQuestion(page);
     await choose(page, "grey.png", IMAGES[2][2]());
+    await waitFor("the message", async () => (await note.textContent()).startsWith("grey.png"));
     assert.match(await note.textContent(), /^grey\.png is a PNG image: LOAD reads picture files only/);
     await page.locator("#screen").focus();
     await page.keyboard.press("Enter");  // a blank name: LOAD cancelled
