@@ -236,7 +236,17 @@ function watchWrites(fs) {
   };
 }
 
+// At the first save, the browser is asked to keep this site's storage even
+// when space runs short (it may say no; the files are kept all the same).
+let persistAsked = false;
+function askToPersist() {
+  if (persistAsked || !navigator.storage?.persist) return;
+  persistAsked = true;
+  navigator.storage.persist().catch(() => {});
+}
+
 export function fileWritten(name) {
+  if (folderFiles().some((file) => file.name === name)) askToPersist();
   keepFile(name);
   showFiles();
   if (state.restored) {

@@ -8,6 +8,7 @@ import { newRun, offerRestore, pictureAtEnd } from "./pictures.mjs";
 import { placeArrow, placeCursor } from "./screen_size.mjs";
 import { screen, state } from "./state.mjs";
 import { testHooks } from "./test_hooks.mjs";
+import { keptProgram } from "./updates.mjs";
 
 const statusLine = document.getElementById("status");
 const endedLine = document.getElementById("ended");
@@ -35,6 +36,7 @@ export async function start() {
   try {
     state.module = await createKolvex({
       kolvexHost: host,
+      instantiateWasm: await keptProgram(),
       print: (text) => console.log(text),
       printErr: (text) => console.warn(text),
     });
