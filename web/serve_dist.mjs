@@ -76,9 +76,10 @@ async function choose(root, urlPath, acceptEncoding) {
   return { file: where, info, type: where, coding: null };
 }
 
-export function startServer({ dir, port = 8080, host = "127.0.0.1" }) {
+// The server's answer to each request, for files under `dir`.
+export function serveFiles(dir) {
   const root = path.resolve(dir);
-  const server = createServer(async (request, response) => {
+  return async (request, response) => {
     if (request.method !== "GET" && request.method !== "HEAD") {
       response.writeHead(405, { Allow: "GET, HEAD" }).end();
       return;
@@ -112,7 +113,11 @@ export function startServer({ dir, port = 8080, host = "127.0.0.1" }) {
       return;
     }
     createReadStream(file).on("error", () => response.destroy()).pipe(response);
-  });
+  };
+}
+
+export function startServer({ dir, port = 8080, host = "127.0.0.1" }) {
+  const server = createServer(serveFiles(dir));
   return new Promise((resolve, reject) => {
     server.once("error", reject);
     server.listen(port, host, () => resolve(server));
