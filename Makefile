@@ -101,13 +101,16 @@ clean:
 #   make test-web   build it and run the browser tests (Debian's chromium, playwright-core);
 #                   they compare with the desktop build's kolvex, built first
 #   make measure-web  the idle page's CPU and wake-ups against a blank page
+#   make lighthouse   Lighthouse's mobile scores of the page (Lighthouse from npm into
+#                     build-lighthouse/; not part of the tests)
 WEB_PORT ?= 8080
 WEB_PACKAGES := emscripten g++ cmake ninja-build xfonts-terminus pcf2bdf librsvg2-bin brotli gzip
 WEB_TEST_PACKAGES := chromium python3
 # Debian's emscripten optimiser needs Debian's node modules (acorn).
 WEB_ENV := NODE_PATH=/usr/share/nodejs
 
-.PHONY: web serve-web test-web web-npm measure-web
+LIGHTHOUSE_VERSION := 12.8.2
+.PHONY: web serve-web test-web web-npm measure-web lighthouse
 
 # The page's npm packages (the zip writer it serves, the test's browser driver).
 web-npm:
@@ -135,3 +138,11 @@ test-web: web deps
 measure-web: web
 	$(call install_missing,$(WEB_TEST_PACKAGES))
 	cd web && node measure_idle.mjs $(CURDIR)/build-web/dist
+
+lighthouse: web
+	$(call install_missing,chromium)
+	mkdir -p build-lighthouse
+	[ -x build-lighthouse/node_modules/.bin/lighthouse ] || { \
+	  cd build-lighthouse && echo '{"private": true}' > package.json && \
+	  npm install --no-audit --no-fund --no-save lighthouse@$(LIGHTHOUSE_VERSION); }
+	node web/lighthouse.mjs build-web/dist build-lighthouse/node_modules/.bin/lighthouse build-lighthouse
