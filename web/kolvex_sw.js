@@ -51,10 +51,12 @@ self.addEventListener("install", (event) => {
       await caches.delete(CACHE);
       throw error;
     }
-    // The first version takes the page at once; a later one waits until the
-    // page asks for it (its "reload"), so that no open page changes version
+    // The first version takes the page at once (so does one that follows a
+    // worker keeping no whole version); a later one waits until the page
+    // asks for it (its "reload"), so that no open page changes version
     // under its feet.
-    if (!self.registration.active) await self.skipWaiting();
+    const versions = (await caches.keys()).filter((n) => n.startsWith(PREFIX) && n !== CACHE);
+    if (!self.registration.active || versions.length === 0) await self.skipWaiting();
   })());
 });
 

@@ -61,13 +61,14 @@ kolvex_web_file(${CMAKE_SOURCE_DIR}/data/icons/kolvex.png kolvex.png OFFLINE)
 find_program(KOLVEX_RSVG_CONVERT rsvg-convert REQUIRED)
 set(KOLVEX_ICON_WORK ${CMAKE_BINARY_DIR}/icons)
 function(kolvex_web_icon svg size name)
+  # A folder for each icon: the builds run side by side.
+  set(work ${KOLVEX_ICON_WORK}/${name})
   add_custom_command(
     OUTPUT ${KOLVEX_WEB_DIST}/${name}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${KOLVEX_ICON_WORK}
-    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/data/icons/kolvex.svg ${svg}
-            ${KOLVEX_ICON_WORK}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${work}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/data/icons/kolvex.svg ${svg} ${work}
     COMMAND ${KOLVEX_RSVG_CONVERT} -w ${size} -h ${size} -o ${KOLVEX_WEB_DIST}/${name}
-            ${KOLVEX_ICON_WORK}/${ARGN}
+            ${work}/${ARGN}
     DEPENDS ${CMAKE_SOURCE_DIR}/data/icons/kolvex.svg ${svg}
     VERBATIM)
   set(KOLVEX_WEB_PAGE_OUTPUTS ${KOLVEX_WEB_PAGE_OUTPUTS} ${KOLVEX_WEB_DIST}/${name} PARENT_SCOPE)

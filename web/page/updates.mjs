@@ -18,7 +18,7 @@ function offer(worker) {
 export function watchVersions() {
   if (!("serviceWorker" in navigator) || !window.isSecureContext) return;
   const workers = navigator.serviceWorker;
-  const keptBefore = Boolean(workers.controller);
+  let controlled = Boolean(workers.controller);
   workers.register("kolvex_sw.js").then((registration) => {
     // A first version has no page of an older one to wait for: it takes
     // this page at once, and nothing is offered.
@@ -35,13 +35,21 @@ export function watchVersions() {
   workers.addEventListener("controllerchange", () => {
     if (reloading) location.reload();
     // Another tab took the new version: this one goes on with its own
-    // files until it is reloaded.
-    else if (keptBefore) offer(null);
+    // files until it is reloaded. (A first worker taking this page is no
+    // new version.)
+    else if (controlled) offer(null);
+    controlled = true;
   });
   reloadButton.addEventListener("click", () => {
     reloading = true;
-    if (waiting?.state === "installed") waiting.postMessage("take over");
-    else location.reload();
+    if (waiting?.state !== "installed") {
+      location.reload();
+      return;
+    }
+    waiting.postMessage("take over");
+    // Should the worker never take over (gone meanwhile), reload all the
+    // same: the page then gets whichever version is whole.
+    setTimeout(() => location.reload(), 5000);
   });
 }
 
