@@ -338,7 +338,10 @@ describe("versions and a stuck network", () => {
     await running(page);
     const timed = await page.evaluate(async () => {
       const started = performance.now();
-      const text = await (await fetch("fflate-LICENSE.txt")).text();
+      const text = await Promise.race([
+        fetch("fflate-LICENSE.txt").then((reply) => reply.text()),
+        new Promise((resolve) => setTimeout(() => resolve("no answer in 10 s"), 10000)),
+      ]);
       return { text, waited: performance.now() - started };
     });
     assert.equal(timed.text, license, "the kept copy answers");
@@ -402,15 +405,18 @@ describe("versions and a stuck network", () => {
     // First a worker whose list does not match what is served (a half
     // deployed build): it never installs, and nothing is offered.
     release(newWorker.replace(/("kolvex\.js", ")[0-9a-f]+/, "$1" + "0".repeat(64)));
-    await page.evaluate(async () => {
+    const broken = await page.evaluate(async () => {
       const registration = await navigator.serviceWorker.getRegistration();
       await registration.update().catch(() => {});
-      await new Promise((resolve) => {
-        const worker = registration.installing;
-        if (!worker || worker.state === "redundant") resolve();
-        else worker.addEventListener("statechange", () => worker.state === "redundant" && resolve());
+      const worker = registration.installing;
+      if (!worker) return registration.waiting ? "installed" : "not found";
+      return new Promise((resolve) => {
+        const settled = () => ["installed", "redundant"].includes(worker.state);
+        if (settled()) resolve(worker.state);
+        else worker.addEventListener("statechange", () => settled() && resolve(worker.state));
       });
     });
+    assert.equal(broken, "redundant", "the broken version does not install");
     assert.equal(await notice.isVisible(), false, "nothing offered for a broken version");
     const cacheNames = () => page.evaluate(() => caches.keys());
     assert.deepEqual((await cacheNames()).filter((n) => n.startsWith("kolvex-page-")).length, 1,
