@@ -141,6 +141,9 @@ foreach(file ${KOLVEX_WEB_PAGE_OUTPUTS} ${KOLVEX_WEB_DIST}/kolvex_sw.js ${KOLVEX
     OUTPUT ${file}.br ${file}.gz
     COMMAND ${KOLVEX_BROTLI} --best --force --keep ${file}
     COMMAND ${KOLVEX_GZIP} --best --force --keep --no-name ${file}
+    # Both keep the file's time; the copies are newer (made after it), and
+    # the build must see them so.
+    COMMAND ${CMAKE_COMMAND} -E touch ${file}.br ${file}.gz
     DEPENDS ${made_by}
     VERBATIM)
   list(APPEND KOLVEX_WEB_COMPRESSED ${file}.br ${file}.gz)
