@@ -422,11 +422,10 @@ describe("versions and a stuck network", () => {
     assert.deepEqual((await cacheNames()).filter((n) => n.startsWith("kolvex-page-")).length, 1,
                      "no cache left by the failed install");
 
-    // Then the whole new version.
+    // Then the whole new version, found by the browser at the next visit.
     release(newWorker);
-    await page.evaluate(async () => {
-      await (await navigator.serviceWorker.getRegistration()).update();
-    });
+    await page.reload();
+    await running(page);
     await notice.waitFor({ state: "visible", timeout: 15000 });
     assert.equal((await notice.textContent()).replace(/\s+/g, " ").trim(),
                  "New version ready: reload");
