@@ -42,13 +42,15 @@ async function fetchChecked(name, hash) {
 
 self.addEventListener("install", (event) => {
   event.waitUntil((async () => {
+    // A cache of this version already there is another worker's, whole.
+    const there = await caches.has(CACHE);
     try {
       const replies = await Promise.all(
         [...FILES].map(async ([name, hash]) => [name, await fetchChecked(name, hash)]));
       const cache = await caches.open(CACHE);
       await Promise.all(replies.map(([name, reply]) => cache.put(name, reply)));
     } catch (error) {
-      await caches.delete(CACHE);
+      if (!there) await caches.delete(CACHE);
       throw error;
     }
     // The first version takes the page at once (so does one that follows a

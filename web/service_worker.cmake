@@ -17,6 +17,10 @@ foreach(name ${files})
   string(APPEND listing "${name} ${hash}\n")
   string(APPEND entries "\n  [\"${name}\", \"${hash}\"],")
 endforeach()
+# The worker's own code is part of the version: a new worker never shares
+# (nor, failing, deletes) the cache of the one it follows.
+file(SHA256 "${TEMPLATE}" worker_hash)
+string(APPEND listing "kolvex_sw.js ${worker_hash}\n")
 string(SHA256 version "${listing}")
 string(SUBSTRING "${version}" 0 16 KOLVEX_WEB_VERSION)
 set(KOLVEX_WEB_OFFLINE_FILES "${entries}\n")
