@@ -100,16 +100,20 @@ clean:
 # --- The web page (build-web/dist/: what is served, and only that) ---
 #   make web        build it with Debian's emscripten (installed when missing)
 #   make serve-web  build it and serve build-web/dist on http://127.0.0.1:$(WEB_PORT)/
+#                   (web/serve_dist.mjs: each file compressed as the browser accepts)
 #   make test-web   build it and run the browser tests (Debian's chromium, playwright-core);
 #                   they compare with the desktop build's kolvex, built first
 #   make measure-web  the idle page's CPU and wake-ups against a blank page
+#   make lighthouse   Lighthouse's mobile scores of the page (Lighthouse from npm into
+#                     build-lighthouse/; not part of the tests)
 WEB_PORT ?= 8080
-WEB_PACKAGES := emscripten g++ cmake ninja-build xfonts-terminus pcf2bdf
+WEB_PACKAGES := emscripten g++ cmake ninja-build xfonts-terminus pcf2bdf librsvg2-bin brotli gzip
 WEB_TEST_PACKAGES := chromium python3
 # Debian's emscripten optimiser needs Debian's node modules (acorn).
 WEB_ENV := NODE_PATH=/usr/share/nodejs
 
-.PHONY: web serve-web test-web web-npm measure-web
+LIGHTHOUSE_VERSION := 12.8.2
+.PHONY: web serve-web test-web web-npm measure-web lighthouse
 
 # The page's npm packages (the zip writer it serves, the test's browser driver).
 web-npm:
@@ -125,8 +129,7 @@ web: web-npm
 	$(WEB_ENV) cmake --build build-web
 
 serve-web: web
-	$(call install_missing,python3)
-	python3 -m http.server --bind 127.0.0.1 $(WEB_PORT) --directory build-web/dist
+	node web/serve_dist.mjs build-web/dist $(WEB_PORT)
 
 test-web: web deps
 	$(call install_missing,$(WEB_TEST_PACKAGES))
@@ -138,3 +141,11 @@ test-web: web deps
 measure-web: web
 	$(call install_missing,$(WEB_TEST_PACKAGES))
 	cd web && node measure_idle.mjs $(CURDIR)/build-web/dist
+
+lighthouse: web
+	$(call install_missing,chromium)
+	mkdir -p build-lighthouse
+	[ -x build-lighthouse/node_modules/.bin/lighthouse ] || { \
+	  cd build-lighthouse && echo '{"private": true}' > package.json && \
+	  npm install --no-audit --no-fund --no-save lighthouse@$(LIGHTHOUSE_VERSION); }
+	node web/lighthouse.mjs build-web/dist build-lighthouse/node_modules/.bin/lighthouse build-lighthouse

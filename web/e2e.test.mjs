@@ -810,8 +810,8 @@ test("the page opens with the network off after one visit", { timeout: 60000 }, 
     await navigator.serviceWorker.ready;
   });
   await waitFor("the page's files kept", async () => page.evaluate(async () => {
-    const cache = await caches.open("kolvex-page");
-    return (await cache.keys()).length >= 9;
+    const name = (await caches.keys()).find((n) => n.startsWith("kolvex-page-"));
+    return name !== undefined && (await (await caches.open(name)).keys()).length >= 9;
   }));
   await context.setOffline(true);
   try {

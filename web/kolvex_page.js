@@ -12,14 +12,11 @@ import { start } from "./page/running.mjs";
 import { watchSize } from "./page/screen_size.mjs";
 import { state } from "./page/state.mjs";
 import { testHooks } from "./page/test_hooks.mjs";
+import { watchVersions } from "./page/updates.mjs";
 
 watchSize();
 
-if ("serviceWorker" in navigator && window.isSecureContext) {
-  navigator.serviceWorker.register("kolvex_sw.js").catch((error) => {
-    console.warn("no offline copy", error);
-  });
-}
+watchVersions();
 
 testHooks.expose({ start, module: () => state.module });
 // Without the program (kolvex.js did not load) the page stays as it is,

@@ -44,7 +44,7 @@ endfunction()
 
 # The page's script: kolvex_page.js and one module for each of its parts.
 set(KOLVEX_WEB_PAGE_MODULES events folder host keys opening pictures pointer running
-    screen_size state test_hooks typing)
+    screen_size state test_hooks typing updates)
 foreach(file index.html kolvex_page.js kolvex.webmanifest)
   kolvex_web_file(${CMAKE_SOURCE_DIR}/web/${file} ${file} OFFLINE)
 endforeach()
@@ -53,6 +53,32 @@ foreach(module ${KOLVEX_WEB_PAGE_MODULES})
 endforeach()
 kolvex_web_file(${CMAKE_SOURCE_DIR}/data/icons/kolvex.svg kolvex.svg OFFLINE)
 kolvex_web_file(${CMAKE_SOURCE_DIR}/data/icons/kolvex.png kolvex.png OFFLINE)
+
+# The icons a home screen asks for, drawn from the emblem's SVG by
+# rsvg-convert (librsvg2-bin): the emblem itself at 192 and 512 pixels, on a
+# full square for masks (maskable) and for iOS (apple-touch-icon, 180). The
+# framed ones name kolvex.svg beside them, where librsvg looks for it.
+find_program(KOLVEX_RSVG_CONVERT rsvg-convert REQUIRED)
+set(KOLVEX_ICON_WORK ${CMAKE_BINARY_DIR}/icons)
+function(kolvex_web_icon svg size name)
+  # A folder for each icon: the builds run side by side.
+  set(work ${KOLVEX_ICON_WORK}/${name})
+  add_custom_command(
+    OUTPUT ${KOLVEX_WEB_DIST}/${name}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${work}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/data/icons/kolvex.svg ${svg} ${work}
+    COMMAND ${KOLVEX_RSVG_CONVERT} -w ${size} -h ${size} -o ${KOLVEX_WEB_DIST}/${name}
+            ${work}/${ARGN}
+    DEPENDS ${CMAKE_SOURCE_DIR}/data/icons/kolvex.svg ${svg}
+    VERBATIM)
+  set(KOLVEX_WEB_PAGE_OUTPUTS ${KOLVEX_WEB_PAGE_OUTPUTS} ${KOLVEX_WEB_DIST}/${name} PARENT_SCOPE)
+  set(KOLVEX_WEB_OFFLINE_FILES ${KOLVEX_WEB_OFFLINE_FILES} ${name} PARENT_SCOPE)
+endfunction()
+set(KOLVEX_EMBLEM ${CMAKE_SOURCE_DIR}/data/icons/kolvex.svg)
+kolvex_web_icon(${KOLVEX_EMBLEM} 192 icon-192.png kolvex.svg)
+kolvex_web_icon(${KOLVEX_EMBLEM} 512 icon-512.png kolvex.svg)
+kolvex_web_icon(${CMAKE_SOURCE_DIR}/web/icons/maskable.svg 512 icon-maskable-512.png maskable.svg)
+kolvex_web_icon(${CMAKE_SOURCE_DIR}/web/icons/touch.svg 180 apple-touch-icon.png touch.svg)
 # The zip writer behind "Download all" (npm ci in web/ puts it there).
 set(KOLVEX_FFLATE ${CMAKE_SOURCE_DIR}/web/node_modules/fflate/umd/index.js)
 if(NOT EXISTS ${KOLVEX_FFLATE})
@@ -89,10 +115,45 @@ add_custom_command(
 list(APPEND KOLVEX_WEB_PAGE_OUTPUTS ${KOLVEX_WEB_DIST}/page/numbers.mjs)
 list(APPEND KOLVEX_WEB_OFFLINE_FILES page/numbers.mjs)
 
-# The service worker, with the list of every file it keeps for offline use.
-configure_file(${CMAKE_SOURCE_DIR}/web/kolvex_sw.js ${KOLVEX_WEB_DIST}/kolvex_sw.js @ONLY)
+# The service worker, written once every file it keeps for offline use is
+# there: their hashes give the page's version.
+string(REPLACE ";" "|" KOLVEX_WEB_FILE_ARG "${KOLVEX_WEB_OFFLINE_FILES}")
+add_custom_command(
+  OUTPUT ${KOLVEX_WEB_DIST}/kolvex_sw.js
+  COMMAND ${CMAKE_COMMAND} -DDIST=${KOLVEX_WEB_DIST} -DTEMPLATE=${CMAKE_SOURCE_DIR}/web/kolvex_sw.js
+          -DFILES=${KOLVEX_WEB_FILE_ARG} -P ${CMAKE_SOURCE_DIR}/web/service_worker.cmake
+  DEPENDS ${KOLVEX_WEB_PAGE_OUTPUTS} kolvex ${CMAKE_SOURCE_DIR}/web/kolvex_sw.js
+          ${CMAKE_SOURCE_DIR}/web/service_worker.cmake
+  COMMENT "Writing the service worker with the page's version"
+  VERBATIM)
 
-add_custom_target(kolvex_web_page ALL DEPENDS ${KOLVEX_WEB_PAGE_OUTPUTS})
+# Every file served also compressed beside it, as name.br (Debian's brotli)
+# and name.gz (gzip), for a server to hand out the one a browser accepts.
+find_program(KOLVEX_BROTLI brotli REQUIRED)
+find_program(KOLVEX_GZIP gzip REQUIRED)
+set(KOLVEX_WEB_COMPRESSED)
+foreach(file ${KOLVEX_WEB_PAGE_OUTPUTS} ${KOLVEX_WEB_DIST}/kolvex_sw.js ${KOLVEX_WEB_DIST}/kolvex.js
+        ${KOLVEX_WEB_DIST}/kolvex.wasm)
+  # kolvex.wasm comes with kolvex.js, the program's link: hang both on it.
+  if(file MATCHES "/kolvex\\.(js|wasm)$")
+    set(made_by kolvex)
+  else()
+    set(made_by ${file})
+  endif()
+  add_custom_command(
+    OUTPUT ${file}.br ${file}.gz
+    COMMAND ${KOLVEX_BROTLI} --best --force --keep ${file}
+    COMMAND ${KOLVEX_GZIP} --best --force --keep --no-name ${file}
+    # Both keep the file's time; the copies are newer (made after it), and
+    # the build must see them so.
+    COMMAND ${CMAKE_COMMAND} -E touch ${file}.br ${file}.gz
+    DEPENDS ${made_by}
+    VERBATIM)
+  list(APPEND KOLVEX_WEB_COMPRESSED ${file}.br ${file}.gz)
+endforeach()
+
+add_custom_target(kolvex_web_page ALL
+  DEPENDS ${KOLVEX_WEB_PAGE_OUTPUTS} ${KOLVEX_WEB_DIST}/kolvex_sw.js ${KOLVEX_WEB_COMPRESSED})
 
 # The browser test: Debian's chromium driven by playwright-core (npm ci in
 # web/ first). Off unless asked for, since it needs both.

@@ -408,6 +408,15 @@ function watchWrites(fs) {
   };
 }
 
+// At the first save, the browser is asked to keep this site's storage even
+// when space runs short (it may say no; the files are kept all the same).
+let persistAsked = false;
+function askToPersist() {
+  if (persistAsked || !navigator.storage?.persist) return;
+  persistAsked = true;
+  navigator.storage.persist().catch(() => {});
+}
+
 // While set, the folder's changes are the page's own taking of another
 // tab's files: nothing to keep or tell.
 let quiet = false;
@@ -429,6 +438,7 @@ export function fileWritten(name) {
 // The file `name` is finished (or went): kept, told, listed;
 // markUnsynced(name) came first.
 function written(name) {
+  if (folderFiles().some((file) => file.name === name)) askToPersist();
   keepFile(name);
   showFiles();
   if (state.restored) {

@@ -9,6 +9,7 @@ import { placeArrow, placeCursor } from "./screen_size.mjs";
 import { screen, state } from "./state.mjs";
 import { testHooks } from "./test_hooks.mjs";
 import { runEnded } from "./typing.mjs";
+import { keptProgram } from "./updates.mjs";
 
 const statusLine = document.getElementById("status");
 const endedLine = document.getElementById("ended");
@@ -36,6 +37,7 @@ export async function start() {
   try {
     state.module = await createKolvex({
       kolvexHost: host,
+      instantiateWasm: await keptProgram(),
       print: (text) => console.log(text),
       printErr: (text) => console.warn(text),
     });
