@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# The keyboard as the mouse, and the loupe, in a real window under Xvfb at
+# scales 1 and 2, driven by keys alone (xdotool key, never a mouse event):
+# Tab and Space choose RED and then Box, the arrows with Space held drag a
+# box on the canvas. Then F2 shows the loupe: the window differs from the
+# program's own screen (its --shot) only inside the loupe's box, with the
+# grid between its pixels at scale 2; F2 again hides it and the window is
+# the screen again, the pointer arrow aside. Esc ends the run with status 0.
+#
+#   tests/e2e/keyboard_pointer.sh path/to/kolvex
+set -u
+
+kolvex=${1:?usage: keyboard_pointer.sh path/to/kolvex}
+name=keyboard_pointer
+
+source "$(dirname "$0")/lib/common.sh"
+
+need_tools "xvfb, xdotool, imagemagick" Xvfb xdotool import convert compare
+need_program
+
+make_work
+XVFB_SIZE=2000x1500 start_xvfb -noreset
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
+red=170,0,0 black=0,0,0 grid=128,128,128
+
+# times N KEY: KEY N times over, as xdotool key's arguments.
+times() { for _ in $(seq "$1"); do printf '%s ' "$2"; done; }
+# keys KEY...: typed into the window, then a moment for the program.
+keys() {
+  # shellcheck disable=SC2068
+  xdotool key --delay 15 $@
+  sleep 0.3
+}
+# look WHAT "X Y R,G,B"...: checks at screen pixels, each taken at the
+# centre of its block at the scale.
+look() {
+  local what=$1 check px py colour checks=()
+  shift
+  for check in "$@"; do
+    read -r px py colour <<<"$check"
+    checks+=("$((px * scale + scale / 2)) $((py * scale + scale / 2)) $colour")
+  done
+  expect "$what at scale $scale" "${checks[@]}"
+}
+# blackout PNG OUT RECT...: PNG with each screen rectangle "X0 Y0 X1 Y1"
+# (exclusive) painted black, at the scale.
+blackout() {
+  local from=$1 to=$2 rect x0 y0 x1 y1 draw=()
+  shift 2
+  for rect in "$@"; do
+    read -r x0 y0 x1 y1 <<<"$rect"
+    draw+=(-draw "rectangle $((x0 * scale)),$((y0 * scale)) $((x1 * scale - 1)),$((y1 * scale - 1))")
+  done
+  convert "$from" -fill black "${draw[@]}" "$to"
+}
+differing() { compare -metric AE "$1" "$2" null: 2>&1; }
+
+for scale in 1 2; do
+  "$kolvex" --scale "$scale" --date 01-02-2027 --shot "$work/screen.png" \
+    >"$work/stdout" 2>"$work/stderr" &
+  app_pid=$!
+  wait_for_window
+  X=0 Y=0 WIDTH=0 HEIGHT=0
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  xdotool windowfocus "$window" 2>/dev/null
+  sleep 0.3
+
+  # Tab from the canvas goes to the first button (Paint), eleven more to
+  # RED; Space clicks it. Ten Shift+Tabs back is Box.
+  keys Tab "$(times 11 Tab)" space
+  look "the swatch after Tab and Space on RED" "30 350 $red"
+  keys "$(times 10 shift+Tab)" space
+  # From Box's middle (30, 120) to (200, 150): 170 = 21 x 8 + 2, 30 = 3 x 8 + 6.
+  keys "$(times 21 shift+Right)" Right Right "$(times 3 shift+Down)" "$(times 6 Down)"
+  xdotool keydown space
+  sleep 0.3
+  keys "$(times 12 shift+Right)" "$(times 4 Right)" "$(times 12 shift+Down)" "$(times 4 Down)"
+  xdotool keyup space
+  sleep 0.3
+  # (300, 250) itself lies under the arrow's tip.
+  look "the box from (200,150) to (300,250)" \
+    "250 150 $red" "250 250 $red" "200 200 $red" "300 200 $red" "200 150 $red" "299 250 $red" \
+    "250 200 $black" "250 140 $black" "310 200 $black" "30 350 $red"
+
+  # The pointer at (300, 250): the loupe stands top right, 322 x 258.
+  arrow="300 250 311 269" loupe="318 0 640 258"
+  keys F2
+  if [ "$scale" -ge 2 ]; then
+    # The grid line between the first two enlarged pixels: the left column
+    # of window pixels of screen pixel 323; beside it, the second enlarged
+    # pixel of its third row, (261, 222) of the canvas.
+    expect "the loupe's grid at scale $scale" "$((323 * scale)) $((10 * scale + 1)) $grid" \
+      "$((323 * scale + 1)) $((10 * scale + 1)) $black"
+  fi
+  import -window "$window" "$work/with.png"
+  keys F2
+  import -window "$window" "$work/without.png"
+
+  keys Escape
+  expect_exit_after_esc
+  convert "$work/screen.png" -filter point -resize $((100 * scale))% "$work/wanted.png"
+  blackout "$work/wanted.png" "$work/wanted_arrow.png" "$arrow"
+  blackout "$work/wanted.png" "$work/wanted_both.png" "$arrow" "$loupe"
+  blackout "$work/with.png" "$work/with_arrow.png" "$arrow"
+  blackout "$work/with.png" "$work/with_both.png" "$arrow" "$loupe"
+  blackout "$work/without.png" "$work/without_arrow.png" "$arrow"
+
+  n=$(differing "$work/with_both.png" "$work/wanted_both.png") ||
+    fail "at scale $scale the window with the loupe differs outside it in $n pixels"
+  if n=$(differing "$work/with_arrow.png" "$work/wanted_arrow.png"); then
+    fail "at scale $scale F2 showed no loupe"
+  fi
+  n=$(differing "$work/without_arrow.png" "$work/wanted_arrow.png") ||
+    fail "at scale $scale the window after F2 again differs from the screen in $n pixels"
+done
+echo "$name: passed"
