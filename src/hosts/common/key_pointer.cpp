@@ -118,6 +118,7 @@ bool KeyPointer::jump(bool forward, int x, int y, int& toX, int& toY) {
   const std::size_t to =
       from == n ? (forward ? 0 : n - 1) : (forward ? from + 1 : from + n - 1) % n;
   buttonMiddle(buttons_[to], toX, toY);
+  jumped_ = true;
   lastButton_ = to;
   lastX_ = toX;
   lastY_ = toY;

@@ -77,6 +77,18 @@ class KeyPointer {
   // Whether Space holds the left button down now.
   bool holding() const { return holding_; }
 
+  // Where the last jump went: the button's place in the order (-1 before
+  // any), how many there are, and the point (a page lets the focus go on
+  // past the last button).
+  struct Jump {
+    int button = -1, count = 0, x = -1, y = -1;
+    friend bool operator==(const Jump&, const Jump&) = default;
+  };
+  Jump lastJump() const {
+    return {jumped_ ? static_cast<int>(lastButton_) : -1, static_cast<int>(buttons_.size()), lastX_,
+            lastY_};
+  }
+
  private:
   struct Typed {
     std::string code;
@@ -94,6 +106,7 @@ class KeyPointer {
   bool holding_ = false;
   // The button the last jump went to, and the point it went to: a pointer
   // still there goes on from that button (buttons may overlap).
+  bool jumped_ = false;
   std::size_t lastButton_ = 0;
   int lastX_ = -1, lastY_ = -1;
 };

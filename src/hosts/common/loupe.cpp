@@ -45,18 +45,18 @@ void composeRow(const Presentation& presentation, const Colours& colours, int po
   if (from >= to) return;
   std::uint32_t* row = out - x0;  // row[x] is screen pixel x
   // Inside the frame: the enlarged pixels, then the caption.
-  const int ly = y - p.box.y0 - 1;
+  const int ly = y - p.box.y0 - kFrame;
   if (ly < 0 || ly >= kShownHeight + kCaptionRows) {
     std::fill(row + from, row + to, colours.black);
     return;
   }
-  if (from == p.box.x0) row[from] = colours.black;
-  if (to == p.box.x1) row[to - 1] = colours.black;
-  const int inFrom = std::max(from, p.box.x0 + 1), inTo = std::min(to, p.box.x1 - 1);
+  const int inFrom = std::max(from, p.box.x0 + kFrame), inTo = std::min(to, p.box.x1 - kFrame);
+  std::fill(row + from, row + std::max(from, inFrom), colours.black);
+  std::fill(row + std::min(to, inTo), row + to, colours.black);
   if (ly >= kShownHeight) {
     const std::string text = caption(pointerX, pointerY);
     const int textWidth = static_cast<int>(text.size()) * 8;
-    const int textX = p.box.x0 + 1 + (kShownWidth - textWidth) / 2;
+    const int textX = p.box.x0 + kFrame + (kShownWidth - textWidth) / 2;
     const int glyphRow = ly - kShownHeight;
     for (int x = inFrom; x < inTo; ++x) {
       const int tx = x - textX;
@@ -73,7 +73,7 @@ void composeRow(const Presentation& presentation, const Colours& colours, int po
   const bool rowOnScreen = sy >= 0 && sy < kScreenHeight;
   const std::uint8_t* pixels = presentation.pixels + (rowOnScreen ? sy * kScreenWidth : 0);
   for (int x = inFrom; x < inTo; ++x) {
-    const int lx = x - p.box.x0 - 1;
+    const int lx = x - p.box.x0 - kFrame;
     const int sx = p.source.x0 + lx / kZoom;
     const bool onScreen = rowOnScreen && sx >= 0 && sx < kScreenWidth;
     const int colour = onScreen ? pixels[sx] & 15 : -1;

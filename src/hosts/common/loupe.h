@@ -23,8 +23,9 @@ namespace kolvex::loupe {
 constexpr int kSourceWidth = 80, kSourceHeight = 60;  // screen pixels shown
 constexpr int kZoom = 4;                              // screen pixels per pixel shown
 constexpr int kCaptionRows = 16;                      // one text row
-constexpr int kBoxWidth = kSourceWidth * kZoom + 2;
-constexpr int kBoxHeight = kSourceHeight * kZoom + kCaptionRows + 2;
+constexpr int kFrame = 1;                             // the frame's width
+constexpr int kBoxWidth = kSourceWidth * kZoom + 2 * kFrame;
+constexpr int kBoxHeight = kSourceHeight * kZoom + kCaptionRows + 2 * kFrame;
 // The pointer's pixel within the source.
 constexpr int kCentreX = kSourceWidth / 2, kCentreY = kSourceHeight / 2;
 

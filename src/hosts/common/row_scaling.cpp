@@ -51,7 +51,8 @@ std::vector<WindowRect> loupeGrid(const Overlay& overlay, ScreenLayout layout) {
   if (!overlay.loupe || !loupe::gridAt(s)) return lines;
   const PixelRect box = loupeRect(overlay);
   // The enlarged pixels' area, in window pixels: inside the one-pixel frame.
-  const int left = layout.x + (box.x0 + 1) * s, top = layout.y + (box.y0 + 1) * s;
+  const int left = layout.x + (box.x0 + loupe::kFrame) * s;
+  const int top = layout.y + (box.y0 + loupe::kFrame) * s;
   const int width = loupe::kSourceWidth * loupe::kZoom * s;
   const int height = loupe::kSourceHeight * loupe::kZoom * s;
   const int step = loupe::kZoom * s;
