@@ -53,6 +53,9 @@ class RecordingHost : public Host {
   Date today() override;
   HostRequest takeRequest() override;
   void showPictureStatus(const PictureStatus& status) override { inner_.showPictureStatus(status); }
+  void offerButtons(const std::vector<ButtonArea>& buttons) override {
+    inner_.offerButtons(buttons);
+  }
 
   // Writes a comment line ("# text").
   void comment(const std::string& text);
