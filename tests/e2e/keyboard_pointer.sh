@@ -86,6 +86,8 @@ for scale in 1 2; do
   # The pointer at (300, 250): the loupe stands top right, 322 x 258.
   arrow="300 250 311 269" loupe="318 0 640 258"
   keys F2
+  # The box's bottom side enlarged: (270, 250) shows at (359, 122).
+  look "the loupe shown" "359 122 $red"
   if [ "$scale" -ge 2 ]; then
     # The grid line between the first two enlarged pixels: the left column
     # of window pixels of screen pixel 323; beside it, the second enlarged
@@ -95,6 +97,7 @@ for scale in 1 2; do
   fi
   import -window "$window" "$work/with.png"
   keys F2
+  look "the loupe hidden" "359 122 $black"
   import -window "$window" "$work/without.png"
 
   keys Escape
