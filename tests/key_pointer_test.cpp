@@ -213,6 +213,19 @@ TEST(KeyPointer, TabGoesThroughTheButtonsInOrderAndRoundAgain) {
     visited.emplace_back(k.pointer.x(), k.pointer.y());
   }
   EXPECT_EQ(visited, (std::vector<std::pair<int, int>>{{15, 5}, {5, 5}, {5, 5}, {15, 5}}));
+  // Other buttons offered: Tab goes on from the one the pointer is in, not
+  // from the place the last jump had in the old order (the third, whose
+  // middle now lies in the first).
+  Keyboard changed(1, 1);
+  changed.keys.offerButtons(buttons);
+  changed.type(PointerKey::Next);
+  changed.type(PointerKey::Next);
+  changed.readAll();
+  ASSERT_EQ(changed.pointer.x(), 5);
+  changed.keys.offerButtons({{0, 0, 10, 10}, {10, 0, 20, 10}, {20, 0, 30, 10}});
+  changed.type(PointerKey::Next);
+  changed.read();
+  EXPECT_EQ(changed.pointer.x(), 15);
   // No buttons: Tab leaves the pointer where it is.
   Keyboard none(7, 7);
   none.type(PointerKey::Next);

@@ -16,6 +16,13 @@ int clampInto(int v, int low, int high) {
 
 }  // namespace
 
+void KeyPointer::offerButtons(const std::vector<ButtonArea>& buttons) {
+  if (buttons == buttons_) return;
+  buttons_ = buttons;
+  jumped_ = false;
+  lastX_ = lastY_ = -1;
+}
+
 void KeyPointer::flush() {
   std::erase_if(keys_, [](const Typed& t) { return t.key != PointerKey::Release; });
 }

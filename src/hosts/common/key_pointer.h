@@ -60,8 +60,9 @@ class KeyPointer {
   // and stays.
   void flush();
 
-  // The buttons Tab goes through, in order.
-  void offerButtons(const std::vector<ButtonArea>& buttons) { buttons_ = buttons; }
+  // The buttons Tab goes through, in order. New ones: the next Tab goes on
+  // from the one the pointer is in.
+  void offerButtons(const std::vector<ButtonArea>& buttons);
 
   // A read outside any key wait: the key at the head; a pointer key there
   // is done on `pointer` (within `range`) and gives "". `moved` is set when
