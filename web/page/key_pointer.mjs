@@ -10,6 +10,7 @@
 // the focus on again, so the keyboard is never kept in the screen.
 import { EventKind, PointerKeyKind } from "./numbers.mjs";
 import { push } from "./events.mjs";
+import { placeArrow } from "./screen_size.mjs";
 import { screen, state } from "./state.mjs";
 
 const ARROWS = {
@@ -29,6 +30,12 @@ export function keyboardDriving() {
   return driving;
 }
 
+function drive(on) {
+  if (on === driving) return;
+  driving = on;
+  placeArrow();
+}
+
 export function buttonReached(button, count, x, y) {
   reached = { button, count, x, y };
 }
@@ -41,10 +48,10 @@ function send(kind, shift = false) {
 // pointer's to send, and sent.
 export function pointerKeyDown(event) {
   if (event.key in ARROWS) {
-    driving = true;
+    drive(true);
     send(ARROWS[event.key], event.shiftKey);
   } else if (event.key === " ") {
-    driving = true;
+    drive(true);
     send(event.repeat ? PointerKeyKind.SpaceRepeat : PointerKeyKind.SpaceDown);
   } else if (event.key === "Tab") {
     if (!driving) return false;
@@ -52,7 +59,7 @@ export function pointerKeyDown(event) {
     const atReached = pointer.x === reached.x && pointer.y === reached.y;
     const last = event.shiftKey ? 0 : reached.count - 1;
     if (atReached && reached.button === last) {
-      driving = false;  // the focus goes on
+      drive(false);  // the focus goes on
       return false;
     }
     send(PointerKeyKind.Tab, event.shiftKey);
@@ -70,5 +77,5 @@ document.addEventListener("keyup", (event) => {
   send(PointerKeyKind.SpaceUp);
 });
 screen.addEventListener("blur", () => {
-  driving = false;
+  drive(false);
 });
