@@ -98,27 +98,46 @@ async function press(page, key, n = 1) {
   for (let i = 0; i < n; ++i) await page.keyboard.press(key, { delay: 5 });
 }
 
+// Moves the pointer by (dx, dy) screen pixels, eight at a time with Shift
+// and the rest one at a time.
+async function moveBy(page, dx, dy) {
+  for (const [d, key] of [[dx, dx < 0 ? "ArrowLeft" : "ArrowRight"],
+                          [dy, dy < 0 ? "ArrowUp" : "ArrowDown"]]) {
+    const n = Math.abs(d);
+    await press(page, `Shift+${key}`, Math.floor(n / 8));
+    await press(page, key, n % 8);
+  }
+}
+
+// RED, then Box, by Tab and Space (the screen focused, the pointer on the
+// canvas): the pointer stays on Box, (30, 120).
+async function redBoxTool(page) {
+  await press(page, "ArrowRight");  // the keyboard drives the pointer from now on
+  await press(page, "Tab", 12);     // Paint, then eleven on: RED
+  await press(page, " ");
+  await waitFor("the swatch red", async () => same(await pixel(page, 30, 350), RED));
+  await press(page, "Shift+Tab", 10);  // Box
+  await press(page, " ");
+}
+
+// A box dragged from the pointer (dx, dy) on with Space held.
+async function dragBy(page, dx, dy) {
+  await page.keyboard.down(" ");
+  // A moment, as a hand takes one: a drag starts where the program first
+  // looks after the press (a mouse moved at once moves the start too).
+  await page.waitForTimeout(150);
+  await moveBy(page, dx, dy);
+  await page.keyboard.up(" ");
+}
+
 for (const { ratio, grid } of [{ ratio: 1, grid: false }, { ratio: 2, grid: true }]) {
   test(`F2 and the button show the loupe over the screen at device ratio ${ratio}`,
        { timeout: 60000 }, async (t) => {
     const page = await openPage(t, { deviceScaleFactor: ratio });
-    // A red box first, for the loupe to show: the pointer starts at the
-    // screen's middle, so a box round it.
-    await press(page, "ArrowLeft");
-    await press(page, "Tab", 12);  // Paint, then eleven on: RED
-    await press(page, " ");
-    await press(page, "Shift+Tab", 10);  // Box
-    await press(page, " ");
-    // From Box's middle (30, 120) to (300, 220) and on to (340, 260).
-    await press(page, "Shift+ArrowRight", 33);
-    await press(page, "ArrowRight", 6);
-    await press(page, "Shift+ArrowDown", 12);
-    await press(page, "ArrowDown", 4);
-    await page.keyboard.down(" ");
-    await page.waitForTimeout(150);
-    await press(page, "Shift+ArrowRight", 5);
-    await press(page, "Shift+ArrowDown", 5);
-    await page.keyboard.up(" ");
+    // A red box first, for the loupe to show: from (300, 220) to (340, 260).
+    await redBoxTool(page);
+    await moveBy(page, 270, 100);
+    await dragBy(page, 40, 40);
     await waitFor("the box", async () => same(await pixel(page, 320, 220), RED));
 
     const screenBefore = await canvasPixels(page, "screen", 0, 0, 640, 480);
@@ -153,8 +172,7 @@ for (const { ratio, grid } of [{ ratio: 1, grid: false }, { ratio: 2, grid: true
     assert.deepEqual(await canvasPixels(page, "screen", 0, 0, 640, 480), screenBefore);
 
     // It follows the pointer: across the middle it goes to the other side.
-    await press(page, "Shift+ArrowLeft", 4);
-    await press(page, "Shift+ArrowUp", 4);
+    await moveBy(page, -32, -32);
     await waitFor("the loupe moved", async () =>
       (await dataset(page, "loupe")) === `308,228,318,222`);
 
@@ -178,26 +196,10 @@ test("a colour, a box and a saved file by the keyboard alone", { timeout: 60000 
   assert.notEqual(await page.evaluate(() => document.activeElement.id), "screen",
                   "Tab left the screen");
   await page.focus("#screen");
-  await press(page, "ArrowRight");
-  await press(page, "Tab", 12);  // Paint, then RED
-  await press(page, " ");
-  await waitFor("the swatch red", async () => same(await pixel(page, 30, 350), RED));
-  await press(page, "Shift+Tab", 10);  // Box
-  await press(page, " ");
-  // From (30, 120) to (200, 150), then a box to (300, 250) with Space held.
-  await press(page, "Shift+ArrowRight", 21);
-  await press(page, "ArrowRight", 2);
-  await press(page, "Shift+ArrowDown", 3);
-  await press(page, "ArrowDown", 6);
-  await page.keyboard.down(" ");
-  // A moment, as a hand takes one: a drag starts where the program first
-  // looks after the press (a mouse moved at once moves the start too).
-  await page.waitForTimeout(150);
-  await press(page, "Shift+ArrowRight", 12);
-  await press(page, "ArrowRight", 4);
-  await press(page, "Shift+ArrowDown", 12);
-  await press(page, "ArrowDown", 4);
-  await page.keyboard.up(" ");
+  await redBoxTool(page);
+  // From (30, 120) to (200, 150), then a box to (300, 250).
+  await moveBy(page, 170, 30);
+  await dragBy(page, 100, 100);
   // The keys may still be on their way: the box as it ends up.
   const sides = [[250, 150], [250, 250], [200, 200], [300, 200], [200, 150], [299, 250]];
   const beside = [[250, 200], [250, 140], [310, 200], [250, 260]];
