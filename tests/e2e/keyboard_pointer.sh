@@ -5,7 +5,9 @@
 # box on the canvas. Then F2 shows the loupe: the window differs from the
 # program's own screen (its --shot) only inside the loupe's box, with the
 # grid between its pixels at scale 2; F2 again hides it and the window is
-# the screen again, the pointer arrow aside. Esc ends the run with status 0.
+# the screen again, the pointer arrow aside. At scale 1 the picture is
+# saved as "A B" through FILE, SAVEAS by keys too (the blank typed with
+# Space). Esc ends the run with status 0.
 #
 #   tests/e2e/keyboard_pointer.sh path/to/kolvex
 set -u
@@ -56,8 +58,11 @@ blackout() {
 }
 differing() { compare -metric AE "$1" "$2" null: 2>&1; }
 
+# The program starts in $work, where SAVEAS writes.
+kolvex=$(cd "$(dirname "$kolvex")" && pwd)/$(basename "$kolvex")
+
 for scale in 1 2; do
-  "$kolvex" --scale "$scale" --date 01-02-2027 --shot "$work/screen.png" \
+  (cd "$work" && exec "$kolvex" --scale "$scale" --date 01-02-2027 --shot "$work/screen.png") \
     >"$work/stdout" 2>"$work/stderr" &
   app_pid=$!
   wait_for_window
@@ -82,6 +87,20 @@ for scale in 1 2; do
   look "the box from (200,150) to (300,250)" \
     "250 150 $red" "250 250 $red" "200 200 $red" "300 200 $red" "200 150 $red" "299 250 $red" \
     "250 200 $black" "250 140 $black" "310 200 $black" "30 350 $red"
+
+  if [ "$scale" = 1 ]; then
+    # From the canvas Tab goes to Paint, six more to FILE; SAVEAS is the
+    # second of the four slots FILE binds, after the 22 buttons: 17 on.
+    keys Tab "$(times 6 Tab)" space "$(times 17 Tab)" space
+    look "the SaveAs dialogue over the box" "250 150 $black"
+    keys 5 Return
+    sleep 0.5
+    keys A space B Return
+    look "the box back after saving" "250 150 $red"
+    [ -f "$work/A B.QZ1" ] || fail "no A B.QZ1 after SAVEAS by keys: $(ls "$work")"
+    # Back from SAVEAS's middle (285, 19) to (300, 250): 15 = 8 + 7, 231 = 28 x 8 + 7.
+    keys shift+Right "$(times 7 Right)" "$(times 28 shift+Down)" "$(times 7 Down)"
+  fi
 
   # The pointer at (300, 250): the loupe stands top right, 322 x 258.
   arrow="300 250 311 269" loupe="318 0 640 258"
