@@ -17,6 +17,9 @@ class Machine;
 
 // The longest line the input accepts; further characters are refused.
 constexpr std::size_t kMaxInputLine = 255;
+// The first code page 437 character a line takes: those below it (control
+// characters) do nothing there.
+constexpr unsigned char kFirstLineCharacter = 32;
 
 // Parses a typed line as one text item: leading and trailing blanks are
 // dropped; a line in double quotes gives what is inside them (commas

@@ -1,6 +1,7 @@
 // What the web host calls (Module.kolvexHost; src/hosts/web/web_host.cpp
 // and src/app/web_main.cpp): the screen drawn, the arrow and the text
-// cursor shown, the picture and its status handed over, events taken.
+// cursor shown, the picture and its status handed over, events taken, the
+// waits for a key told.
 import { CANVAS, SCREEN } from "./numbers.mjs";
 import { nextEvent, park } from "./events.mjs";
 import { updateTypeName } from "./opening.mjs";
@@ -10,6 +11,7 @@ import { showLoupe } from "./loupe.mjs";
 import { layout, placeArrow, placeCursor } from "./screen_size.mjs";
 import { arrow, context, cursor, screenBox, state } from "./state.mjs";
 import { testHooks } from "./test_hooks.mjs";
+import { waitingForKey } from "./typing.mjs";
 
 const image = context.createImageData(SCREEN.width, SCREEN.height);
 const arrowContext = arrow.getContext("2d");
@@ -65,6 +67,7 @@ export const host = {
     state.pictureKept = kept;
     pictureChanged();
   },
+  waitingForKey,
   started() {},
 };
 

@@ -7,7 +7,7 @@ import { screen, state } from "./state.mjs";
 
 // Keys that are not characters, by the names the program gives them (its
 // key table, text/keys.h, holds their codes).
-const KEY_NAMES = {
+export const KEY_NAMES = {
   Enter: "Enter",
   Backspace: "Backspace",
   Escape: "Esc",

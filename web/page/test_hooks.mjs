@@ -12,6 +12,8 @@
 //   loupe         "x,y,boxX,boxY" of the loupe shown (the pointer it is
 //                 for, its box's top-left), "" while it is hidden
 //   persisted     how many file writes and deletions reached IndexedDB
+//   keyWait       "true" or "false": whether the program waits for a key, as
+//                 the host last said
 //   picturesStored  how many writes of the run's unsaved picture (or of its
 //                 absence) reached IndexedDB
 //
@@ -56,6 +58,9 @@ export const testHooks = {
   },
   fileKept() {
     count("persisted");
+  },
+  waitingForKey(waiting) {
+    data.keyWait = String(waiting);
   },
   pictureStored() {
     count("picturesStored");

@@ -74,6 +74,11 @@ EM_JS(void, kolvex_web_show_loupe,
 EM_JS(void, kolvex_web_button_reached, (int button, int count, int x, int y),
       { Module.kolvexHost.buttonReached(button, count, x, y); });
 
+// Whether the program waits for a key (a line input or a "hit any key"):
+// the page then offers a way to type on a device without a keyboard.
+EM_JS(void, kolvex_web_wait_for_key, (int waiting),
+      { Module.kolvexHost.waitingForKey(waiting != 0); });
+
 // The picture's title and whether it is kept (saved or loaded as it stands).
 EM_JS(void, kolvex_web_picture_status, (const char* title, int kept),
       { Module.kolvexHost.pictureStatus(UTF8ToString(title), kept != 0); });
@@ -287,6 +292,10 @@ void WebHost::show() {
   showTextCursor();
   showLoupe();
   tellJump();
+  if (waitingForKey_ != waitShown_) {
+    waitShown_ = waitingForKey_;
+    kolvex_web_wait_for_key(waitShown_ ? 1 : 0);
+  }
   if (!latest_.drawable()) return;
   PresentedView view = wantedView();
   if (shownValid_ && view == shown_) return;

@@ -11,6 +11,10 @@
 // keeps the events that arrive meanwhile in order; a read takes them from
 // there.
 //
+// At each hand-back the page also hears whether the program waits for a key
+// (inside waitKey: a line input or a "hit any key"), for it to offer a way
+// to type on a device without a keyboard (web/page/typing.mjs).
+//
 // F2 (and the page's button) shows and hides the loupe, which the page
 // draws over the screen from the pixels handed to it here. The arrows,
 // Space and Tab come as pointer keys: the keyboard as the mouse
@@ -102,6 +106,9 @@ class WebHost final : public Host {
   bool editingBusy() const;
 
   bool waitingForKey_ = false;  // inside waitKey
+  // As the page last heard it: told at each hand-back to the browser, so a
+  // line input's run of waits, one for each key, is one wait to the page.
+  bool waitShown_ = false;
   PointerQueue pointer_;
   KeyPointer keys_;
   KeyPointer::Jump toldJump_;
