@@ -5,7 +5,8 @@
 # box on the canvas. Then F2 shows the loupe: the window differs from the
 # program's own screen (its --shot) only inside the loupe's box, with the
 # grid between its pixels at scale 2; F2 again hides it and the window is
-# the screen again, the pointer arrow aside. At scale 1 the picture is
+# the screen again, the pointer arrow aside; at scale 2 also through an
+# SDL renderer. At scale 1 the picture is
 # saved as "A B" through FILE, SAVEAS by keys too (the blank typed with
 # Space). Esc ends the run with status 0.
 #
@@ -61,9 +62,14 @@ differing() { compare -metric AE "$1" "$2" null: 2>&1; }
 # The program starts in $work, where SAVEAS writes.
 kolvex=$(cd "$(dirname "$kolvex")" && pwd)/$(basename "$kolvex")
 
-for scale in 1 2; do
-  (cd "$work" && exec "$kolvex" --scale "$scale" --date 01-02-2027 --shot "$work/screen.png") \
-    >"$work/stdout" 2>"$work/stderr" &
+# Scale 1 and 2 drawn into the window's own pixels, and scale 2 once more
+# through an SDL renderer (which draws the grid apart from the screen).
+for run in "1 surface" "2 surface" "2 software"; do
+  read -r scale presenter <<<"$run"
+  renderer=()
+  [ "$presenter" = software ] && renderer=(SDL_RENDER_DRIVER=software)
+  (cd "$work" && exec env "${renderer[@]}" "$kolvex" --scale "$scale" --date 01-02-2027 \
+    --shot "$work/screen.png") >"$work/stdout" 2>"$work/stderr" &
   app_pid=$!
   wait_for_window
   X=0 Y=0 WIDTH=0 HEIGHT=0
@@ -88,7 +94,7 @@ for scale in 1 2; do
     "250 150 $red" "250 250 $red" "200 200 $red" "300 200 $red" "200 150 $red" "299 250 $red" \
     "250 200 $black" "250 140 $black" "310 200 $black" "30 350 $red"
 
-  if [ "$scale" = 1 ]; then
+  if [ "$run" = "1 surface" ]; then
     # From the canvas Tab goes to Paint, six more to FILE; SAVEAS is the
     # second of the four slots FILE binds, after the 22 buttons: 17 on.
     keys Tab "$(times 6 Tab)" space "$(times 17 Tab)" space
