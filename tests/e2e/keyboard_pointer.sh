@@ -5,10 +5,11 @@
 # box on the canvas. Then F2 shows the loupe: the window differs from the
 # program's own screen (its --shot) only inside the loupe's box, with the
 # grid between its pixels at scale 2; F2 again hides it and the window is
-# the screen again, the pointer arrow aside; at scale 2 also through an
-# SDL renderer. At scale 1 the picture is
-# saved as "A B" through FILE, SAVEAS by keys too (the blank typed with
-# Space). Esc ends the run with status 0.
+# the screen again, the pointer arrow aside; at scale 2 also through an SDL
+# renderer. At scale 1 the picture is saved as "A B" through FILE, SAVEAS
+# by keys too (the blank typed with Space). Esc ends each run with status
+# 0. Last, a --record run chooses RED by keys, and its replay shows the
+# same screen.
 #
 #   tests/e2e/keyboard_pointer.sh path/to/kolvex
 set -u
@@ -142,4 +143,22 @@ for run in "1 surface" "2 surface" "2 software"; do
   n=$(differing "$work/without_arrow.png" "$work/wanted_arrow.png") ||
     fail "at scale $scale the window after F2 again differs from the screen in $n pixels"
 done
+
+# A recorded run: Tab and Space choose RED there too (the recording passes
+# the buttons on to the window), and the replay shows what the run showed.
+(cd "$work" && exec "$kolvex" --scale 1 --date 01-02-2027 --record "$work/R.txt" \
+  --shot "$work/recorded.png") >"$work/stdout" 2>"$work/stderr" &
+app_pid=$!
+wait_for_window
+xdotool windowfocus "$window" 2>/dev/null
+sleep 0.3
+keys Tab "$(times 11 Tab)" space
+keys Escape
+expect_exit_after_esc
+swatch=$(convert "$work/recorded.png" -format '%[pixel:p{30,350}]' info:)
+[ "$swatch" = "srgb(170,0,0)" ] || fail "the recorded run's swatch is $swatch, not RED"
+"$kolvex" --script "$work/R.txt" --shot "$work/replayed.png" 2>"$work/replay.err" ||
+  fail "the replay failed: $(cat "$work/replay.err")"
+n=$(differing "$work/recorded.png" "$work/replayed.png") ||
+  fail "the replay differs from the recorded run in $n pixels"
 echo "$name: passed"
