@@ -8,7 +8,8 @@
 // from hosts/common/loupe.h, the screen's size from
 // machine/host.h, the canvas rectangle from program/layout.h, the name of the
 // atomic writer's temporary files from os/atomic_file.h, the characters a
-// typed line takes from machine/line_input.h and text/cp437.h.
+// typed line takes from machine/line_input.h and text/cp437.h, the largest
+// side of an image from app/png_image.h.
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -16,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/png_image.h"
 #include "hosts/common/loupe.h"
 #include "hosts/web/page_events.h"
 #include "machine/host.h"
@@ -85,7 +87,8 @@ std::string pageNumbers() {
   std::ostringstream out;
   out << "// Made by devtools/page_numbers.cpp from src/hosts/web/page_events.h,\n"
          "// src/hosts/common/loupe.h, src/machine/host.h, src/program/layout.h,\n"
-         "// src/os/atomic_file.h, src/machine/line_input.h and src/text/cp437.cpp:\n"
+         "// src/os/atomic_file.h, src/machine/line_input.h, src/text/cp437.cpp and\n"
+         "// src/app/png_image.h:\n"
          "// change them there.\n\n"
          "// The kinds of event the page queues for the program's reads.\n"
          "export const EventKind = Object.freeze({\n"
@@ -133,7 +136,11 @@ std::string pageNumbers() {
          "// Every character a typed line takes (the program's character set is\n"
          "// code page 437); the others do nothing there.\n"
          "export const LINE_CHARACTERS = "
-      << quoted(lineCharacters()) << ";\n";
+      << quoted(lineCharacters())
+      << ";\n\n"
+         "// The largest width and height of an image the program opens.\n"
+         "export const MAX_IMAGE_SIDE = "
+      << kolvex::kMaxPngSide << ";\n";
   return out.str();
 }
 

@@ -278,18 +278,19 @@ TEST_F(Convert, APhotoBecomesTheNearestColours) {
     const auto over = [&](int level) { return (level * x + 127) / 255; };
     EXPECT_EQ(at(r, 56 + x, 33 + h - 1), expectedNearest(over(x), over(252), over(255 - x))) << x;
   }
-  // 16-bit grey: scaled to 8 bits, taken as stored.
+  // 16-bit grey: the high byte of each sample, as a browser decodes it
+  // (42 * 256 + 255 is 42, nearer black; rounded it would be 43, nearer 85).
   png_image grey{};
   grey.version = PNG_IMAGE_VERSION;
-  grey.width = 4;
+  grey.width = 5;
   grey.height = 1;
   grey.format = PNG_FORMAT_LINEAR_Y;
-  const std::vector<png_uint_16> levels = {0, 65535, 170 * 257, 85 * 257};
+  const std::vector<png_uint_16> levels = {0, 65535, 170 * 257, 85 * 257, 42 * 256 + 255};
   ASSERT_TRUE(
       png_image_write_to_file(&grey, (dir / "grey.png").c_str(), 0, levels.data(), 0, nullptr));
   ASSERT_EQ(convert(dir / "grey.png", dir / "G.QZ1").status, 0);
   const RunOutcome g = loaded(dir / "G.QZ1");
-  for (int x = 0; x < 4; ++x) EXPECT_EQ(at(g, 56 + x, 33), (std::array{0, 15, 7, 8})[x]) << x;
+  for (int x = 0; x < 5; ++x) EXPECT_EQ(at(g, 56 + x, 33), (std::array{0, 15, 7, 8, 0})[x]) << x;
 
   // Ties go to the lower colour number: (0,0,85) lies as far from black as from blue.
   EXPECT_EQ(nearestStandardColour(0, 0, 85), 0);

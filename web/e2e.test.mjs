@@ -277,7 +277,7 @@ test("draw, save, load, end and start again in the browser", { timeout: 120000 }
     assert.ok(await page.locator("#typeName").isHidden());
 
     await saveAs(page, "WEBTEST");
-    const link = page.locator("a.saved-file", { hasText: "WEBTEST.QZ1" });
+    const link = page.locator("li", { hasText: "WEBTEST.QZ1" }).locator("a.download-file");
     await waitFor("the canvas back after saving", async () =>
       same(await pixel(page, 225, 100), red));
     const savedDownload = page.waitForEvent("download");
@@ -453,7 +453,7 @@ describe("keyboard manners", () => {
     ["#screen", "Shift+Tab", { program: false, focusLeaves: true }],
     ["#screen", "Enter", { program: true }],
     ["#screen", " ", { program: true }],
-    ["a.saved-file", "Enter", { program: false, download: "KEPT.QZ1" }],
+    ["a.download-file", "Enter", { program: false, download: "KEPT.QZ1" }],
     ["a.saved-file", "Escape", { program: false }],
     ["#downloadPng", "Enter", { program: false, download: "kolvex.png" }],
     ["#downloadPng", " ", { program: false, download: "kolvex.png" }],
@@ -867,7 +867,7 @@ test("Download as PNG gives the pixels kolvex convert writes", { timeout: 60000 
   assert.ok(!same(red, BLACK));
   await saveAs(page, "CONVERT");
   const fileDownload = page.waitForEvent("download");
-  await page.locator("a.saved-file", { hasText: "CONVERT.QZ1" }).click();
+  await page.locator("li", { hasText: "CONVERT.QZ1" }).locator("a.download-file").click();
   const picturePath = path.join(scratch, "CONVERT.QZ1");
   await (await fileDownload).saveAs(picturePath);
   const pngDownload = page.waitForEvent("download");

@@ -21,7 +21,7 @@ target_link_options(kolvex PRIVATE
   -sMODULARIZE=1
   -sEXPORT_NAME=createKolvex
   -sENVIRONMENT=web
-  -sEXPORTED_FUNCTIONS=_kolvex_run
+  -sEXPORTED_FUNCTIONS=_kolvex_run,_kolvex_web_image,_malloc,_free
   -sEXPORTED_RUNTIME_METHODS=ccall,FS
   --no-entry)
 

@@ -1,5 +1,6 @@
 #include "app/png_image.h"
 
+#include "app/over_black.h"
 #include "os/atomic_file.h"
 #include "os/read_file.h"
 
@@ -121,7 +122,9 @@ bool readPngRgba(std::FILE* file, ReadContext* context) {
   const bool alpha =
       (colourType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
   png_set_expand(png);  // palette to RGB, grey to 8 bits, tRNS to alpha
-  png_set_scale_16(png);
+  // A 16-bit sample's high byte, as a browser decodes it: the page gives
+  // the same pixels for the same PNG.
+  png_set_strip_16(png);
   png_set_gray_to_rgb(png);
   if (!alpha) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
   png_set_interlace_handling(png);
@@ -173,15 +176,8 @@ bool readPng(const std::string& path, RgbImage& image, std::string* error) {
   std::fclose(file);
   if (!ok) return fail(std::string("damaged or unreadable PNG: ") + context.message);
 
-  image.width = static_cast<int>(context.width);
-  image.height = static_cast<int>(context.height);
-  const std::size_t count = static_cast<std::size_t>(image.width) * image.height;
-  image.rgb.resize(count * 3);
-  for (std::size_t i = 0; i < count; ++i) {
-    const unsigned a = context.data[i * 4 + 3];
-    for (std::size_t c = 0; c < 3; ++c)
-      image.rgb[i * 3 + c] = static_cast<std::uint8_t>((context.data[i * 4 + c] * a + 127) / 255);
-  }
+  image =
+      overBlack(context.data, static_cast<int>(context.width), static_cast<int>(context.height));
   std::free(context.data);
   std::free(context.rows);
   return true;

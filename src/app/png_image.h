@@ -26,9 +26,9 @@ bool writeRgbPng(const std::string& path, const RgbImage& image, std::string* er
 constexpr int kMaxPngSide = 8192;
 
 // Reads a PNG of any colour type and bit depth: palette and grey images are
-// expanded to RGB, 16-bit samples scaled to 8 bits (rounded), and alpha
-// (or a tRNS colour) composited over black: each level times alpha / 255,
-// rounded. The samples are taken as stored (no gamma or colour profile is
+// expanded to RGB, 16-bit samples cut to their high byte (as browsers
+// decode them), and alpha (or a tRNS colour) composited over black as
+// overBlack() does. The samples are taken as stored (no gamma or colour profile is
 // applied). Returns false (with `error` set) for a file that cannot be read,
 // is not a PNG, is damaged or cut short, or is wider or taller than
 // kMaxPngSide.

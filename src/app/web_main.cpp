@@ -1,14 +1,21 @@
 // The web page's entry: kolvex_run() runs the program once, from start-up to
 // its end, and returns its exit status. The page calls it asynchronously
 // (the run hands control back to the browser at its input reads).
+// kolvex_web_image() takes an image the browser decoded, for the run to open.
 #include <emscripten.h>
 
 #include <array>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "app/image_colours.h"
+#include "app/over_black.h"
+#include "app/png_image.h"
 
 #include "core/run_program.h"
 #include "core/session.h"
@@ -52,7 +59,40 @@ std::optional<kolvex::CanvasImage> readCanvasFile(const std::string& path) {
   return image;
 }
 
+// Images the page's browser decoded, made ready for the canvas and waiting
+// for the open request that names them (by the path the page gave).
+std::map<std::string, kolvex::CanvasImage>& decodedImages() {
+  static std::map<std::string, kolvex::CanvasImage> images;
+  return images;
+}
+
+// What the session opens: an image the page decoded, else the page's own
+// canvas file, else (nullopt) a picture file.
+std::optional<kolvex::CanvasImage> readPageImage(const std::string& path) {
+  auto& images = decodedImages();
+  if (auto found = images.extract(path)) return std::move(found.mapped());
+  return readCanvasFile(path);
+}
+
 }  // namespace
+
+// An image the page's browser decoded: `width` x `height` pixels of 8-bit
+// red, green, blue and alpha (not premultiplied), row by row. It is made
+// ready for the canvas at once, as `kolvex convert` makes a PNG's pixels
+// (over black, then fitted and mapped to the 16 colours), and opened when
+// the page asks to open `path`. Returns 0 for an image larger than a PNG
+// may be (kMaxPngSide a side) or too large for memory, else 1.
+extern "C" EMSCRIPTEN_KEEPALIVE int kolvex_web_image(const char* path, const unsigned char* rgba,
+                                                     int width, int height) {
+  if (width < 1 || height < 1 || width > kolvex::kMaxPngSide || height > kolvex::kMaxPngSide)
+    return 0;
+  try {
+    decodedImages()[path] = kolvex::imageForCanvas(kolvex::overBlack(rgba, width, height));
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  return 1;
+}
 
 EM_JS(void, kolvex_web_started, (const char* folder),
       { Module.kolvexHost.started(UTF8ToString(folder)); });
@@ -80,7 +120,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int kolvex_run() {
   // Undo, redo and opening a file for the page; the picture's status for
   // its title and for keeping an unsaved picture.
   auto session = std::make_unique<kolvex::Session>(*program);
-  session->setImageReader(readCanvasFile);
+  session->setImageReader(readPageImage);
   session->setPictureListener([](const kolvex::Session& s) {
     const kolvex::ScreenImage& picture = s.picture();
     std::array<unsigned char, 48> rgb{};

@@ -316,4 +316,14 @@ float inputNumber(Machine& machine, std::string_view prompt, std::optional<Input
   return ask(machine, prompt, area, [](const std::string& line) { return parseNumberItem(line); });
 }
 
+std::optional<float> inputNumberOrBlank(Machine& machine, std::string_view prompt,
+                                        std::optional<InputArea> area) {
+  return ask(machine, prompt, area, [](const std::string& line) {
+    using Answer = std::optional<std::optional<float>>;
+    if (trimBlanks(line).empty()) return Answer(std::optional<float>());
+    const std::optional<float> number = parseNumberItem(line);
+    return number ? Answer(number) : Answer();
+  });
+}
+
 }  // namespace kolvex

@@ -51,5 +51,9 @@ std::string inputText(Machine& machine, std::string_view prompt,
 // Asks until the answer is one number.
 float inputNumber(Machine& machine, std::string_view prompt,
                   std::optional<InputArea> area = std::nullopt);
+// The same, but a blank answer (nothing, or only blanks) is no number:
+// nullopt, where inputNumber gives 0.
+std::optional<float> inputNumberOrBlank(Machine& machine, std::string_view prompt,
+                                        std::optional<InputArea> area = std::nullopt);
 
 }  // namespace kolvex

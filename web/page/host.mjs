@@ -15,6 +15,8 @@ import { waitingForKey } from "./typing.mjs";
 
 const image = context.createImageData(SCREEN.width, SCREEN.height);
 const arrowContext = arrow.getContext("2d");
+// While a note is the title (host.note): its timer.
+let noteTimer = 0;
 
 export const host = {
   nextEvent,
@@ -52,7 +54,7 @@ export const host = {
   pictureStatus(newTitle, kept) {
     state.title = newTitle;
     state.pictureKept = kept;
-    document.title = newTitle;
+    if (!noteTimer) document.title = newTitle;
     testHooks.pictureKept(kept);
     pictureChanged();
   },
@@ -68,6 +70,16 @@ export const host = {
     pictureChanged();
   },
   waitingForKey,
+  // A word on a request that did nothing: the title for `ms`, then the
+  // picture's title again.
+  note(text, ms) {
+    clearTimeout(noteTimer);
+    document.title = text;
+    noteTimer = setTimeout(() => {
+      noteTimer = 0;
+      document.title = state.title;
+    }, ms);
+  },
   started() {},
 };
 

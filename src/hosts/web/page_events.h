@@ -23,7 +23,8 @@ namespace kolvex::page {
   X(Undo, 1)                    \
   X(Redo, 2)                    \
   X(Open, 3)                    \
-  X(Loupe, 4) /* show or hide the loupe (the page's button) */
+  X(Save, 4)                    \
+  X(Loupe, 5) /* show or hide the loupe (the page's button) */
 
 // X(name, number) for each key a PointerKey event names: the arrows, Tab
 // (Shift+Tab is Tab with Shift), Space down, repeated by the keyboard, up.

@@ -83,6 +83,9 @@ EM_JS(void, kolvex_web_wait_for_key, (int waiting),
 EM_JS(void, kolvex_web_picture_status, (const char* title, int kept),
       { Module.kolvexHost.pictureStatus(UTF8ToString(title), kept != 0); });
 
+EM_JS(void, kolvex_web_note, (const char* text, int ms),
+      { Module.kolvexHost.note(UTF8ToString(text), ms); });
+
 EM_JS(double, kolvex_web_time_of_day, (), {
   const d = new Date();
   return d.getHours() * 3600 + d.getMinutes() * 60 + d.getSeconds() + d.getMilliseconds() / 1000;
@@ -165,7 +168,8 @@ bool WebHost::pumpEvents() {
       case page::EventKind::Request: {
         const auto wanted = static_cast<page::RequestKind>(values[0]);
         HostRequest request;
-        const bool edit = wanted == page::RequestKind::Undo || wanted == page::RequestKind::Redo;
+        const bool edit = wanted == page::RequestKind::Undo || wanted == page::RequestKind::Redo ||
+                          wanted == page::RequestKind::Save;
         if (edit && editingBusy()) break;
         if (wanted == page::RequestKind::Undo) request.kind = HostRequest::Kind::Undo;
         if (wanted == page::RequestKind::Redo) request.kind = HostRequest::Kind::Redo;
@@ -173,6 +177,7 @@ bool WebHost::pumpEvents() {
           loupe_ = !loupe_;
           break;
         }
+        if (wanted == page::RequestKind::Save) request.kind = HostRequest::Kind::Save;
         if (wanted == page::RequestKind::Open && !typedText.empty()) {
           request.kind = HostRequest::Kind::Open;
           request.path = std::string(typedText);
@@ -375,6 +380,10 @@ HostRequest WebHost::takeRequest() {
 
 void WebHost::showPictureStatus(const PictureStatus& status) {
   kolvex_web_picture_status(windowTitle(status).c_str(), status.changed ? 0 : 1);
+}
+
+void WebHost::showNote(const std::string& text) {
+  kolvex_web_note(text.c_str(), kNoteMs);
 }
 
 double WebHost::timeOfDay() {

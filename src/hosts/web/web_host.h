@@ -21,11 +21,12 @@
 // (key_pointer.h), as in the desktop window; the page cannot move the
 // user's own pointer, so the arrow alone moves.
 //
-// Undo, redo and opening a file are the page's own gestures (Ctrl+Z, a
-// picked or dropped file): they come as host requests, never as keys. Undo
-// and redo made while a dialogue waits for typing or a key, or while a
-// button is held, do nothing (served later, they would take away what the
-// user was making).
+// Undo, redo, quick save and opening a file are the page's own gestures
+// (Ctrl+Z, Ctrl+S, a picked or dropped file): they come as host requests,
+// never as keys. Undo, redo and save made while a dialogue waits for typing
+// or a key, or while a button is held, do nothing (served later, they would
+// take away, or keep half of, what the user was making). A note is the
+// page's title for a moment.
 #pragma once
 
 #include <cstdint>
@@ -52,6 +53,7 @@ class WebHost final : public Host {
   Date today() override;
   HostRequest takeRequest() override;
   void showPictureStatus(const PictureStatus& status) override;
+  void showNote(const std::string& text) override;
   void offerButtons(const std::vector<ButtonArea>& buttons) override {
     keys_.offerButtons(buttons);
   }
