@@ -608,6 +608,12 @@ void printRatios(const std::map<std::string, double>& t, std::FILE* out) {
   row("Load FULL", "BM_LoadFull", "from_chars loop", "BM_FromCharsLoop", "<= 1.4x", 1.4);
   row("Load legacy (27,003 numbers)", "BM_LoadLegacy", "load FULL (60,000)", "BM_LoadFull", "<= 1x",
       1.0);
+  row("Pointer move, loupe shown, x2", "BM_PointerMoveLoupe", "loupe hidden", "BM_PointerMove",
+      "report", 0);
+  if (has("BM_PointerMoveLoupe"))
+    std::fprintf(out, "%-34s %9.1f us %-22s %12s %8s  < 1 ms%s\n", "Pointer move, loupe shown, x2",
+                 us("BM_PointerMoveLoupe"), "", "", "",
+                 t.at("BM_PointerMoveLoupe") < 0.001 ? " (met)" : " (missed)");
   if (has("BM_StartUp"))
     std::fprintf(out, "%-34s %9.2f ms %-22s %12s %8s  < 20 ms%s\n", "Start-up to first pass",
                  t.at("BM_StartUp") * 1e3, "", "", "",

@@ -16,7 +16,8 @@
 # xdotool (Debian packages xvfb, xdotool). IDLE_SECONDS (10), DRAG_SECONDS
 # (5) and CLICKS (60) change the lengths, SETTLE_SECONDS (2) the wait before
 # the idle figure, SCALE (1) the window's scale. IDLE_ONLY=1 stops after the
-# idle figure. Program arguments go after the tool's own `--scale SCALE
+# idle figure; IDLE_KEYS (none) are typed first (F2: the idle figure with
+# the loupe shown). Program arguments go after the tool's own `--scale SCALE
 # --date 01-02-2027` (a picture to open, say).
 #
 # Several runs in one, all on the same display, one after the other:
@@ -145,6 +146,8 @@ circle_share() {
 }
 idle_share() {
   local before after
+  # shellcheck disable=SC2086  # IDLE_KEYS is a list of keys
+  [ -n "${IDLE_KEYS:-}" ] && xdotool key $IDLE_KEYS
   sleep "$settle_seconds"
   before=$(cpu_ticks)
   sleep "$idle_seconds"

@@ -3,8 +3,9 @@
 //
 //   page_numbers OUT.mjs
 //
-// The event kinds, the requests and the first line of the page's picture
-// file come from hosts/web/page_events.h, the screen's size from
+// The event kinds, the requests, the pointer keys and the first line of the
+// page's picture file come from hosts/web/page_events.h, the loupe's sizes
+// from hosts/common/loupe.h, the screen's size from
 // machine/host.h, the canvas rectangle from program/layout.h, the name of the
 // atomic writer's temporary files from os/atomic_file.h, the characters a
 // typed line takes from machine/line_input.h and text/cp437.h, the largest
@@ -17,6 +18,7 @@
 #include <string_view>
 
 #include "app/image_formats.h"
+#include "hosts/common/loupe.h"
 #include "hosts/web/page_events.h"
 #include "machine/host.h"
 #include "machine/line_input.h"
@@ -30,6 +32,7 @@ namespace {
 
 constexpr const char* kEventKinds = KOLVEX_PAGE_EVENT_KINDS(KOLVEX_PAGE_MEMBER);
 constexpr const char* kRequestKinds = KOLVEX_PAGE_REQUESTS(KOLVEX_PAGE_MEMBER);
+constexpr const char* kPointerKeys = KOLVEX_PAGE_POINTER_KEYS(KOLVEX_PAGE_MEMBER);
 
 #undef KOLVEX_PAGE_MEMBER
 
@@ -83,8 +86,9 @@ std::string lineCharacters() {
 std::string pageNumbers() {
   std::ostringstream out;
   out << "// Made by devtools/page_numbers.cpp from src/hosts/web/page_events.h,\n"
-         "// src/machine/host.h, src/program/layout.h, src/os/atomic_file.h,\n"
-         "// src/machine/line_input.h, src/text/cp437.cpp and src/app/image_formats.h:\n"
+         "// src/hosts/common/loupe.h, src/machine/host.h, src/program/layout.h,\n"
+         "// src/os/atomic_file.h, src/machine/line_input.h, src/text/cp437.cpp and\n"
+         "// src/app/image_formats.h:\n"
          "// change them there.\n\n"
          "// The kinds of event the page queues for the program's reads.\n"
          "export const EventKind = Object.freeze({\n"
@@ -94,6 +98,22 @@ std::string pageNumbers() {
          "export const RequestKind = Object.freeze({\n"
       << kRequestKinds
       << "});\n\n"
+         "// The keys a PointerKey event names (its first value).\n"
+         "export const PointerKeyKind = Object.freeze({\n"
+      << kPointerKeys
+      << "});\n\n"
+         "// The loupe: its box's size in screen pixels, where its enlarged pixels\n"
+         "// start inside it, how many screen pixels each is, and how many device\n"
+         "// pixels wide each must be for a grid between them, and the grid's grey.\n"
+         "export const LOUPE = Object.freeze({ width: "
+      << kolvex::loupe::kBoxWidth << ", height: " << kolvex::loupe::kBoxHeight
+      << ", inset: " << kolvex::loupe::kFrame
+      << ", shownWidth: " << kolvex::loupe::kSourceWidth * kolvex::loupe::kZoom
+      << ", shownHeight: " << kolvex::loupe::kSourceHeight * kolvex::loupe::kZoom
+      << ", zoom: " << kolvex::loupe::kZoom
+      << ", gridFrom: " << kolvex::loupe::kGridFromWindowPixels
+      << ", gridLevel: " << static_cast<int>(kolvex::loupe::kGridLevel)
+      << " });\n\n"
          "// The screen's size in pixels.\n"
          "export const SCREEN = Object.freeze({ width: "
       << kolvex::kScreenWidth << ", height: " << kolvex::kScreenHeight

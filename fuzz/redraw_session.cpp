@@ -148,8 +148,12 @@ class Session {
         else
           s.clear();
         break;
-      case 11:
       case 12:
+        wanted_.loupe = !chance(3);
+        wanted_.loupeX = onScreen(kScreenWidth);
+        wanted_.loupeY = onScreen(kScreenHeight);
+        [[fallthrough]];
+      case 11:
         wanted_.arrow = !chance(4);
         wanted_.arrowX = onScreen(kScreenWidth);
         wanted_.arrowY = onScreen(kScreenHeight);

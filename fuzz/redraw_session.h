@@ -1,7 +1,7 @@
 // A window redrawn from the screen's damage (drawDamage, as the desktop host
 // redraws its window) against the same window drawn whole (drawWhole), over
 // a session of random steps: drawing calls on a screen, extra damage, moves
-// of the arrow and the text cursor, frames held back, and new windows of
+// of the arrow, the text cursor and the loupe, frames held back, and new windows of
 // any size, scale and offset. The fuzz target and the property test both
 // run it, from bytes and from a seeded generator.
 #pragma once

@@ -3,9 +3,10 @@
 // over 10 s (CDP SystemInfo.getProcessInfo), the main thread's task time
 // (CDP Performance.getMetrics TaskDuration) and the wake-ups the page's
 // scripts get (timer and animation-frame callbacks, counted by wrapping
-// them). Three pages side by side, each in its own renderer: a blank page,
-// the program idle at its main loop, and the program with a dialogue
-// waiting for a key (FILE, LOAD). Three rounds; the medians are printed.
+// them). Pages side by side, each in its own renderer: a blank page,
+// the program idle at its main loop, the program with a dialogue waiting
+// for a key (FILE, LOAD), and the program idle with the loupe shown. Three
+// rounds; the medians are printed.
 //
 //   make measure-web         (or: node measure_idle.mjs [DIST_DIR] [SECONDS])
 import { execFileSync } from "node:child_process";
@@ -72,6 +73,10 @@ async function open(kind) {
       await page.mouse.click(...at(225, 20));  // LOAD: its question waits for a key
       await page.mouse.move(box.x + box.width + 20, box.y);  // the pointer off the screen
     }
+    if (kind === "loupe") {
+      await page.locator("#loupeButton").click();  // the loupe shown, the program idle
+      await page.waitForFunction(() => (document.body.dataset.loupe || "") !== "");
+    }
   }
   const renderers = async () => {
     const { processInfo } = await system.send("SystemInfo.getProcessInfo");
@@ -88,7 +93,7 @@ async function taskSeconds(cdp) {
   return metrics.find((m) => m.name === "TaskDuration").value;
 }
 
-const results = { blank: [], idle: [], dialogue: [] };
+const results = { blank: [], idle: [], dialogue: [], loupe: [] };
 for (let round = 0; round < rounds; ++round) {
   const pages = [];
   for (const kind of Object.keys(results)) pages.push(await open(kind));

@@ -43,8 +43,8 @@ function(kolvex_web_file source name)
 endfunction()
 
 # The page's script: kolvex_page.js and one module for each of its parts.
-set(KOLVEX_WEB_PAGE_MODULES events folder host keys opening pictures pointer running
-    screen_size state test_hooks typing updates)
+set(KOLVEX_WEB_PAGE_MODULES events folder host key_pointer keys loupe opening pictures pointer
+    running screen_size state test_hooks typing updates)
 foreach(file index.html kolvex_page.js kolvex.webmanifest)
   kolvex_web_file(${CMAKE_SOURCE_DIR}/web/${file} ${file} OFFLINE)
 endforeach()

@@ -4,6 +4,7 @@
 #include "core/session.h"
 #include "machine/errors.h"
 #include "mouse/mouse_commands.h"
+#include "program/layout.h"
 #include "text/keys.h"
 
 namespace kolvex {
@@ -31,6 +32,23 @@ void hitButton(Program& program, const std::string& command, float x1, float y1,
   }
 }
 
+std::vector<ButtonArea> panelButtons(const AppState& app) {
+  std::vector<ButtonArea> areas;
+  auto add = [&](float x1, float y1, float x2, float y2) {
+    const ButtonArea a{static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2),
+                       static_cast<int>(y2)};
+    if (a.x2 - a.x1 >= 2 && a.y2 - a.y1 >= 2) areas.push_back(a);
+  };
+  for (const Button& b : buttonTable) {
+    const bool canvas = b.x1 == kCanvasOutline.x1 && b.y1 == kCanvasOutline.y1 &&
+                        b.x2 == kCanvasOutline.x2 && b.y2 == kCanvasOutline.y2;
+    if (!canvas) add(b.x1, b.y1, b.x2, b.y2);
+  }
+  for (const OptionSlot& slot : app.optionSlots)
+    if (!slot.command.empty()) add(slot.x1, slot.y1, slot.x2, slot.y2);
+  return areas;
+}
+
 void mainLoopPass(Program& program) {
   std::string key = program.machine.readKey();
   if (key.size() == 1 && key[0] == keys::kEsc) throw ProgramEnd{0};
@@ -47,10 +65,31 @@ void mainLoop(Program& program) {
   for (;;) mainLoopPass(program);
 }
 
+namespace {
+
+bool sameSlots(const std::array<OptionSlot, 4>& a, const std::array<OptionSlot, 4>& b) {
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i].command != b[i].command || a[i].x1 != b[i].x1 || a[i].y1 != b[i].y1 ||
+        a[i].x2 != b[i].x2 || a[i].y2 != b[i].y2)
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void mainLoop(Program& program, Session& session) {
+  // The host is told of the buttons whenever a pass left the option slots
+  // changed (the fixed buttons never change).
+  std::array<OptionSlot, 4> offered = program.app.optionSlots;
+  program.machine.offerButtons(panelButtons(program.app));
   for (;;) {
     mainLoopPass(program);
     session.afterPass();
+    if (!sameSlots(offered, program.app.optionSlots)) {
+      offered = program.app.optionSlots;
+      program.machine.offerButtons(panelButtons(program.app));
+    }
   }
 }
 

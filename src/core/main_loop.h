@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "program/program.h"
 
@@ -19,6 +20,11 @@ struct Button {
 
 // The 23 fixed buttons, in the order each pass tests them.
 extern const std::array<Button, 23> buttonTable;
+
+// The buttons of the panels and the menu bar as the host is offered them
+// (Host::offerButtons): the fixed ones but the canvas, then the bound option
+// slots, in the order a pass tests them, leaving out any with no inside.
+std::vector<ButtonArea> panelButtons(const AppState& app);
 
 // One pass: a key (Esc ends the run), a mouse "get", the 23 buttons, the 4 slots.
 void mainLoopPass(Program& program);

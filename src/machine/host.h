@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "machine/errors.h"
 #include "machine/screen_damage.h"
@@ -87,6 +88,13 @@ struct PictureStatus {
   friend bool operator==(const PictureStatus&, const PictureStatus&) = default;
 };
 
+// A button of the program's screen: a press with the pointer strictly
+// inside (x1 < x < x2, y1 < y < y2) is one on the button.
+struct ButtonArea {
+  int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  friend bool operator==(const ButtonArea&, const ButtonArea&) = default;
+};
+
 // The window's title for `status`: "Kolvex 2.0", "NAME — Kolvex 2.0",
 // "*NAME — Kolvex 2.0", "*NAME (FOLDER) — Kolvex 2.0" (UTF-8).
 std::string windowTitle(const PictureStatus& status);
@@ -151,6 +159,11 @@ class Host {
   // picture's status again (the latest one, if it changed meanwhile).
   // Default: not shown.
   virtual void showNote(const std::string& /*text*/) {}
+
+  // The buttons of the panels and the menu bar, in the order the main loop
+  // tests them; given between passes when they changed. A host may let the
+  // keyboard take the pointer from one to the next. Default: not used.
+  virtual void offerButtons(const std::vector<ButtonArea>&) {}
 };
 
 }  // namespace kolvex

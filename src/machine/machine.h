@@ -61,6 +61,7 @@ class Machine {
   }
   void showPictureStatus(const PictureStatus& status) { host_.showPictureStatus(status); }
   void showNote(const std::string& text) { host_.showNote(text); }
+  void offerButtons(const std::vector<ButtonArea>& buttons) { host_.offerButtons(buttons); }
 
   // The presentation as the host would be handed it now.
   Presentation presentation() const;

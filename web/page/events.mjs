@@ -1,6 +1,6 @@
 // The events the page queues for the program's reads, in order, and the
 // wake-up of a read parked waiting for one.
-import { EventKind } from "./numbers.mjs";
+import { EventKind, PointerKeyKind } from "./numbers.mjs";
 import { state } from "./state.mjs";
 import { testHooks } from "./test_hooks.mjs";
 
@@ -47,7 +47,9 @@ export function push(event) {
   } else {
     queue.push(event);
   }
-  if (event.kind === EventKind.Text || event.kind === EventKind.KeyName) testHooks.keyQueued();
+  const key = event.kind === EventKind.Text || event.kind === EventKind.KeyName ||
+              (event.kind === EventKind.PointerKey && event.a !== PointerKeyKind.SpaceUp);
+  if (key) testHooks.keyQueued();
   // Wake a parked read once this handler's events are all queued.
   if (wakeUp && !wakeScheduled) {
     wakeScheduled = true;

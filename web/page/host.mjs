@@ -6,6 +6,8 @@ import { CANVAS, SCREEN } from "./numbers.mjs";
 import { nextEvent, park } from "./events.mjs";
 import { updateTypeName } from "./opening.mjs";
 import { pictureChanged } from "./pictures.mjs";
+import { buttonReached } from "./key_pointer.mjs";
+import { showLoupe } from "./loupe.mjs";
 import { layout, placeArrow, placeCursor } from "./screen_size.mjs";
 import { arrow, context, cursor, screenBox, state } from "./state.mjs";
 import { testHooks } from "./test_hooks.mjs";
@@ -24,6 +26,8 @@ export const host = {
     context.putImageData(image, 0, 0);
     testHooks.screenDrawn();
   },
+  showLoupe,
+  buttonReached,
   showPointer(shown, x, y) {
     state.pointer = { shown, x, y };
     placeArrow();

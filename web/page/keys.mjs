@@ -3,6 +3,7 @@
 // Ctrl+S as its quick save (never the browser's "save page").
 import { EventKind, RequestKind } from "./numbers.mjs";
 import { push, request } from "./events.mjs";
+import { pointerKeyDown } from "./key_pointer.mjs";
 import { screen, state } from "./state.mjs";
 
 // Keys that are not characters, by the names the program gives them (its
@@ -51,9 +52,12 @@ document.addEventListener("keydown", (event) => {
   // elsewhere the page's controls work as in any page.
   if (event.target !== screen) return;
   const altGraph = event.getModifierState && event.getModifierState("AltGraph");
+  const modified = !altGraph && (event.ctrlKey || event.metaKey || event.altKey);
+  // The arrows, Space and Tab may drive the pointer (key_pointer.mjs).
+  if (!modified && pointerKeyDown(event)) return;
   // Tab moves the focus; other shortcuts stay the browser's.
   if (event.key === "Tab") return;
-  if (!altGraph && (event.ctrlKey || event.metaKey || event.altKey)) return;
+  if (modified) return;
   const keyName = KEY_NAMES[event.key];
   if (keyName) {
     push({ kind: EventKind.KeyName, text: keyName });

@@ -3,6 +3,7 @@
 import { clearEvents } from "./events.mjs";
 import { setUpFolder, showFiles } from "./folder.mjs";
 import { host } from "./host.mjs";
+import { resetLoupe } from "./loupe.mjs";
 import { forgetPending } from "./opening.mjs";
 import { newRun, offerRestore, pictureAtEnd } from "./pictures.mjs";
 import { placeArrow, placeCursor } from "./screen_size.mjs";
@@ -32,6 +33,7 @@ export async function start() {
   state.textCursor = { shown: false, x: 0, y: 0 };
   state.refusedKeys = 0;
   placeCursor();
+  resetLoupe();
   let status = 0;
   let failure = null;
   try {
@@ -60,6 +62,7 @@ export async function start() {
   state.textCursor.shown = false;
   placeArrow();
   placeCursor();
+  resetLoupe();
   statusLine.textContent = "";
   if (failure) exitStatus.textContent = `(stopped: ${failure.message || failure})`;
   else if (status !== 0) exitStatus.textContent = `(exit status ${status})`;

@@ -1,10 +1,16 @@
 // The screen's size on the page: whole-number scales where they fit, and
 // the arrow and the text cursor placed over the screen at that scale.
 import { SCREEN } from "./numbers.mjs";
+import { keyboardDriving } from "./key_pointer.mjs";
+import { placeLoupe } from "./loupe.mjs";
 import { arrow, cursor, screenBox, screen, state } from "./state.mjs";
 
 const stage = document.getElementById("stage");
 let cssScale = 1;  // CSS pixels per screen pixel
+
+export function currentScale() {
+  return cssScale;
+}
 
 // Whole-number device-pixel scales while the whole screen fits at least
 // 1:1; below that the largest scale that still shows all of it.
@@ -24,11 +30,13 @@ export function layout() {
   arrow.style.height = `${arrow.height * cssScale}px`;
   placeArrow();
   placeCursor();
+  placeLoupe();
 }
 
 export function placeArrow() {
   const { pointer } = state;
-  arrow.style.display = pointer.shown && (state.inside || state.buttons !== 0) ? "block" : "none";
+  const near = state.inside || state.buttons !== 0 || keyboardDriving();
+  arrow.style.display = pointer.shown && near ? "block" : "none";
   arrow.style.transform = `translate(${pointer.x * cssScale}px, ${pointer.y * cssScale}px)`;
 }
 

@@ -9,6 +9,8 @@
 //   refusedKeys   how many keys the line input refused in this run
 //   pictureKept   "true" or "false": whether the picture is kept in a file
 //   keysQueued    how many keys were queued for the program
+//   loupe         "x,y,boxX,boxY" of the loupe shown (the pointer it is
+//                 for, its box's top-left), "" while it is hidden
 //   persisted     how many file writes and deletions reached IndexedDB
 //   keyWait       "true" or "false": whether the program waits for a key, as
 //                 the host last said
@@ -47,6 +49,9 @@ export const testHooks = {
   },
   pictureKept(kept) {
     data.pictureKept = String(kept);
+  },
+  loupeShown(shown, x, y, boxX, boxY) {
+    data.loupe = shown ? `${x},${y},${boxX},${boxY}` : "";
   },
   keyQueued() {
     count("keysQueued");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "hosts/common/loupe.h"
 #include "hosts/common/pointer_arrow.h"
 
 namespace kolvex {
@@ -16,13 +17,36 @@ PixelRect cursorRect(const Overlay& o) {
           o.cursorY + kCursorTop + kCursorRows};
 }
 
+PixelRect loupeRect(const Overlay& o) {
+  return loupe::placeFor(o.loupeX, o.loupeY).box;
+}
+
+namespace {
+
+bool meet(const PixelRect& a, const PixelRect& b) {
+  return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+}  // namespace
+
 ScreenDamage withOverlayMoves(const ScreenDamage& changed, const Overlay& shown,
                               const Overlay& wanted) {
   ScreenDamage damage = changed;
-  if (shown == wanted) return damage;
-  for (const Overlay* o : {&shown, &wanted}) {
-    if (o->arrow) damage.add(arrowRect(*o));
-    if (o->cursor) damage.add(cursorRect(*o));
+  if (!(shown == wanted)) {
+    for (const Overlay* o : {&shown, &wanted}) {
+      if (o->arrow) damage.add(arrowRect(*o));
+      if (o->cursor) damage.add(cursorRect(*o));
+      if (o->loupe) damage.add(loupeRect(*o));
+    }
+  }
+  if (wanted.loupe && !damage.empty()) {
+    const loupe::Placement p = loupe::placeFor(wanted.loupeX, wanted.loupeY);
+    for (const PixelRect& r : damage.rects()) {
+      if (meet(r, p.source) || meet(r, p.box)) {
+        damage.add(p.box);
+        break;
+      }
+    }
   }
   return damage;
 }
@@ -39,6 +63,7 @@ OverlayColours overlayColours(const Rgb6* palette, PixelFormat format) {
   }
   colours.black = packPixel(format, 0, 0, 0, 255);
   colours.white = packPixel(format, 255, 255, 255, 255);
+  colours.grid = packPixel(format, loupe::kGridLevel, loupe::kGridLevel, loupe::kGridLevel, 255);
   return colours;
 }
 
@@ -52,6 +77,10 @@ void composeRow(const Presentation& presentation, const OverlayColours& colours,
       for (int x = std::max(x0, c.x0); x < std::min(x1, c.x1); ++x)
         out[x - x0] = colours.inverse[from[x] & 15];
     }
+  }
+  if (overlay.loupe) {
+    const loupe::Colours c{colours.screen, colours.inverse, colours.black, colours.white};
+    loupe::composeRow(presentation, c, overlay.loupeX, overlay.loupeY, y, x0, x1, out);
   }
   if (overlay.arrow) {
     const PixelRect a = arrowRect(overlay);

@@ -1,6 +1,6 @@
 // What a window host draws over the screen, never into it: the pointer
-// arrow and the line input's text cursor, composed with the screen's pixels
-// row by row as the window shows them.
+// arrow, the line input's text cursor and the loupe (loupe.h), composed
+// with the screen's pixels row by row as the window shows them.
 #pragma once
 
 #include <cstdint>
@@ -15,28 +15,35 @@ namespace kolvex {
 constexpr int kCursorTop = 14, kCursorRows = 2, kCursorWidth = 8;
 
 // What stands over the screen, in screen pixels: the arrow with its tip at
-// (arrowX, arrowY), the cursor in the cell whose top-left is (cursorX, cursorY).
+// (arrowX, arrowY), the cursor in the cell whose top-left is (cursorX,
+// cursorY), the loupe for a pointer at (loupeX, loupeY). The loupe stands
+// over the cursor, the arrow over both.
 struct Overlay {
   bool arrow = false;
   int arrowX = 0, arrowY = 0;
   bool cursor = false;
   int cursorX = 0, cursorY = 0;
+  bool loupe = false;
+  int loupeX = 0, loupeY = 0;
   friend bool operator==(const Overlay&, const Overlay&) = default;
 };
 
 PixelRect arrowRect(const Overlay& overlay);
 PixelRect cursorRect(const Overlay& overlay);
+PixelRect loupeRect(const Overlay& overlay);
 
 // What a window showing the screen under `shown` must redraw to show it
-// under `wanted`: the screen's own changes, and where the arrow and the
-// cursor were and are when the overlay moved.
+// under `wanted`: the screen's own changes, where the arrow, the cursor and
+// the loupe were and are when the overlay moved, and the whole loupe when
+// a change reaches the pixels it enlarges or its box (so that it is always
+// redrawn whole: a host drawing a grid over it draws it over all of it).
 ScreenDamage withOverlayMoves(const ScreenDamage& changed, const Overlay& shown,
                               const Overlay& wanted);
 
 // The 16 colours as 32-bit pixels of the window, their inverses (for the
-// text cursor), and the arrow's black and white.
+// text cursor), the arrow's black and white, and the loupe's grid.
 struct OverlayColours {
-  std::uint32_t screen[16], inverse[16], black, white;
+  std::uint32_t screen[16], inverse[16], black, white, grid;
 };
 
 // The colours of `palette` in `format`.

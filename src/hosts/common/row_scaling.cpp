@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "hosts/common/loupe.h"
+
 namespace kolvex {
 
 namespace {
@@ -23,7 +25,41 @@ void paintBlack(const WindowPixels& window, std::uint32_t black) {
   }
 }
 
+// Paints the parts of `lines` that lie in `clip` (window pixels).
+void fillClipped(const WindowPixels& window, const std::vector<WindowRect>& lines,
+                 const WindowRect& clip, std::uint32_t colour) {
+  for (const WindowRect& line : lines) {
+    const int x0 = std::max(line.x, clip.x),
+              x1 = std::min(line.x + line.width, clip.x + clip.width);
+    const int y0 = std::max(line.y, clip.y),
+              y1 = std::min(line.y + line.height, clip.y + clip.height);
+    if (x0 >= x1) continue;
+    for (int y = y0; y < y1; ++y)
+      std::fill_n(window.pixels + static_cast<std::size_t>(y) * window.pitch + x0, x1 - x0, colour);
+  }
+}
+
+WindowRect drawableRect(const WindowPixels& window) {
+  return {0, 0, window.drawable.width, window.drawable.height};
+}
+
 }  // namespace
+
+std::vector<WindowRect> loupeGrid(const Overlay& overlay, ScreenLayout layout) {
+  std::vector<WindowRect> lines;
+  const int s = layout.scale;
+  if (!overlay.loupe || !loupe::gridAt(s)) return lines;
+  const PixelRect box = loupeRect(overlay);
+  // The enlarged pixels' area, in window pixels: inside the one-pixel frame.
+  const int left = layout.x + (box.x0 + loupe::kFrame) * s;
+  const int top = layout.y + (box.y0 + loupe::kFrame) * s;
+  const int width = loupe::kSourceWidth * loupe::kZoom * s;
+  const int height = loupe::kSourceHeight * loupe::kZoom * s;
+  const int step = loupe::kZoom * s;
+  for (int i = 1; i < loupe::kSourceWidth; ++i) lines.push_back({left + i * step, top, 1, height});
+  for (int j = 1; j < loupe::kSourceHeight; ++j) lines.push_back({left, top + j * step, width, 1});
+  return lines;
+}
 
 void scaleRow(const std::uint32_t* row, int width, int scale, std::uint32_t* to) {
   switch (scale) {
@@ -72,6 +108,14 @@ WindowChanges drawDamage(const ShownScreen& screen, ScreenLayout layout,
     }
     out.rects[out.count++] = WindowRect{left, top, width, bottom - top};
   }
+  const std::vector<WindowRect> grid = loupeGrid(screen.overlay, layout);
+  if (!grid.empty()) {
+    if (out.whole) {
+      fillClipped(window, grid, drawableRect(window), screen.colours.grid);
+    } else {
+      for (const WindowRect& r : out.list()) fillClipped(window, grid, r, screen.colours.grid);
+    }
+  }
   return out;
 }
 
@@ -92,6 +136,7 @@ WindowChanges drawWhole(const ShownScreen& screen, ScreenLayout layout,
         window.pixels[static_cast<std::size_t>(wy) * window.pitch + wx] = row[x];
     }
   }
+  fillClipped(window, loupeGrid(screen.overlay, layout), drawableRect(window), screen.colours.grid);
   WindowChanges out;
   out.whole = true;
   return out;

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "hosts/common/overlay.h"
 #include "hosts/common/screen_layout.h"
@@ -52,18 +53,24 @@ struct ShownScreen {
   const Overlay& overlay;
 };
 
+// The loupe's grid with the screen at `layout`: one window pixel wide
+// lines between its enlarged pixels, where the scale is large enough for a
+// grid (loupe::gridAt), else none; not clipped to any window.
+std::vector<WindowRect> loupeGrid(const Overlay& overlay, ScreenLayout layout);
+
 // Writes `width` window pixels from `row`, each pixel `scale` times over
 // (the last one cut short where `width` ends mid-pixel).
 void scaleRow(const std::uint32_t* row, int width, int scale, std::uint32_t* to);
 
 // Redraws the screen pixels in `damage` into `window` with the screen at
 // `layout`, clipped to the drawable; with `whole`, first paints the whole
-// window black and then redraws every screen pixel.
+// window black and then redraws every screen pixel. The loupe's grid is
+// drawn where the rectangles written meet it.
 WindowChanges drawDamage(const ShownScreen& screen, ScreenLayout layout, const ScreenDamage& damage,
                          bool whole, const WindowPixels& window);
 
 // The plain twin: the whole window black, then each drawable pixel inside
-// the screen's place the screen pixel it falls on.
+// the screen's place the screen pixel it falls on, then the loupe's grid.
 WindowChanges drawWhole(const ShownScreen& screen, ScreenLayout layout, const WindowPixels& window);
 
 inline WindowChanges redrawWindow(const ShownScreen& screen, ScreenLayout layout,

@@ -22,10 +22,12 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 #include "hosts/common/end_signals.h"
 #include "hosts/common/host_support.h"
+#include "hosts/common/key_pointer.h"
 #include "hosts/common/overlay.h"
 #include "hosts/common/screen_layout.h"
 #include "hosts/desktop/desktop_window.h"
@@ -73,12 +75,15 @@ class DesktopHost final : public Host {
   void warpPointer(int x, int y) override;
   std::string readKey() override;
   std::string waitKey() override;
-  void flushKeys() override { keys_.clear(); }
+  void flushKeys() override { keys_.flush(); }
   double timeOfDay() override;
   Date today() override;
   HostRequest takeRequest() override;
   void showPictureStatus(const PictureStatus& status) override;
   void showNote(const std::string& text) override;
+  void offerButtons(const std::vector<ButtonArea>& buttons) override {
+    keys_.offerButtons(buttons);
+  }
 
  private:
   // The newest frame as it should look now.
@@ -89,6 +94,13 @@ class DesktopHost final : public Host {
   void handleEvent(const SDL_Event& event);
   void handleButton(const SDL_MouseButtonEvent& event, bool pressed);
   void handleKey(const SDL_KeyboardEvent& event);
+  // A key wait that is no line input ("Hit any key"): every key is the
+  // program's then.
+  bool waitingForAnyKey() const {
+    return waitingForKey_ && !latest_.presentation().textCursorShown;
+  }
+  // The desktop's pointer to where ours is, when it is over the window.
+  void moveWindowPointer();
   // Ctrl+Z, Ctrl+Y, Ctrl+Shift+Z, Ctrl+S: the request, or None for any other key.
   static HostRequest::Kind editKey(const SDL_Keysym& key);
   // A request the user made, unless a dialogue waits for typing or a key.
@@ -141,7 +153,9 @@ class DesktopHost final : public Host {
   Uint64 lastBusy_ = 0, longIdle_ = 0;  // the last read that was not idle; when idle is long
 
   PointerQueue pointer_;
-  KeyBuffer keys_;
+  KeyPointer keys_;
+  int spaceTexts_ = 0;  // Space presses whose text event is still to come
+  bool loupe_ = false;  // F2 shows the loupe
   RequestQueue requests_;
   bool waitingForKey_ = false;
   bool closed_ = false;
@@ -247,7 +261,16 @@ void DesktopHost::handleEvent(const SDL_Event& event) {
     case SDL_KEYDOWN:
       handleKey(event.key);
       break;
+    case SDL_KEYUP:
+      if (event.key.keysym.scancode == SDL_SCANCODE_SPACE)
+        keys_.pushPointerKey(PointerKey::Release, {});
+      break;
     case SDL_TEXTINPUT:
+      // A Space's blank is queued with its press.
+      if (spaceTexts_ > 0 && std::string_view(event.text.text) == " ") {
+        --spaceTexts_;
+        break;
+      }
       keys_.pushEach(desktop::textKeys(event.text.text));
       break;
     case SDL_DROPFILE:
@@ -283,8 +306,23 @@ void DesktopHost::handleKey(const SDL_KeyboardEvent& event) {
     request(HostRequest{kind, {}});
     return;  // never the program's
   }
+  if (event.keysym.scancode == SDL_SCANCODE_F2 &&
+      (event.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) == 0 && !waitingForAnyKey()) {
+    if (event.repeat == 0) loupe_ = !loupe_;
+    return;  // the program does nothing with F2 but end a "Hit any key"
+  }
+  bool fast = false;
+  const PointerKey pointerKey = desktop::pointerKeyFor(event.keysym, fast);
+  if (pointerKey == PointerKey::Press) {
+    keys_.pushPointerKey(event.repeat != 0 ? PointerKey::Repeat : PointerKey::Press, " ");
+    ++spaceTexts_;
+    return;
+  }
   std::string code = desktop::keyPressCode(event.keysym);
-  if (!code.empty()) keys_.push(std::move(code));
+  if (pointerKey != PointerKey::None)
+    keys_.pushPointerKey(pointerKey, std::move(code), fast);
+  else if (!code.empty())
+    keys_.push(std::move(code));
 }
 
 HostRequest::Kind DesktopHost::editKey(const SDL_Keysym& key) {
@@ -394,11 +432,21 @@ void DesktopHost::beginRead() {
 
 PointerSample DesktopHost::readPointer() {
   beginRead();
+  // While a button is held (a tool's drag) the arrows go on moving it.
+  if (pointer_.buttons() != 0) {
+    bool moved = false;
+    keys_.doPointerKeys(pointer_, latest_.presentation().pointerRange, moved);
+    if (moved) moveWindowPointer();
+  }
   return pointer_.read();
 }
 
 void DesktopHost::warpPointer(int x, int y) {
   pointer_.moveTo(x, y);
+  moveWindowPointer();
+}
+
+void DesktopHost::moveWindowPointer() {
   // Only move the desktop's pointer when it is over our window.
   if (SDL_GetMouseFocus() != window_.get()) return;
   const ScreenLayout layout = presenter_->layout();
@@ -412,7 +460,10 @@ void DesktopHost::warpPointer(int x, int y) {
 
 std::string DesktopHost::readKey() {
   beginRead();
-  return keys_.take();
+  bool moved = false;
+  std::string key = keys_.takeForRead(pointer_, latest_.presentation().pointerRange, moved);
+  if (moved) moveWindowPointer();
+  return key;
 }
 
 std::string DesktopHost::waitKey() {
@@ -421,11 +472,10 @@ std::string DesktopHost::waitKey() {
   for (;;) {
     pumpEvents();
     throwIfClosed();
-    if (!keys_.empty()) break;
+    if (std::string key = keys_.takeForWait(pointer_); !key.empty()) return key;
     renderIfDue();
     waitForEvent(false);
   }
-  return keys_.take();
 }
 
 Overlay DesktopHost::wantedOverlay(Uint64 now) const {
@@ -439,6 +489,12 @@ Overlay DesktopHost::wantedOverlay(Uint64 now) const {
   if (o.cursor) {
     o.cursorX = frame.textCursorX;
     o.cursorY = frame.textCursorY;
+  }
+  o.loupe = loupe_;
+  if (o.loupe) {
+    // Round the pointer as it is drawn (the driver's range holds it).
+    o.loupeX = view.pointerShown ? view.pointerX : pointer_.x();
+    o.loupeY = view.pointerShown ? view.pointerY : pointer_.y();
   }
   return o;
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "hosts/common/host_support.h"
+#include "hosts/common/loupe.h"
 #include "hosts/common/row_scaling.h"
 #include "hosts/desktop/presenter.h"
 #include "hosts/desktop/sdl_video.h"
@@ -81,6 +82,15 @@ bool RendererPresenter::present(const Presentation& presentation, const Overlay&
   const SDL_Rect where{layout.x, layout.y + shift, kScreenWidth * layout.scale,
                        kScreenHeight * layout.scale};
   SDL_RenderCopy(r, screenTexture_.get(), nullptr, &where);
+  // The texture holds the loupe at scale 1; its grid is finer than that.
+  const std::vector<WindowRect> grid = loupeGrid(overlay, layout);
+  if (!grid.empty()) {
+    std::vector<SDL_Rect> lines;
+    lines.reserve(grid.size());
+    for (const WindowRect& g : grid) lines.push_back({g.x, g.y + shift, g.width, g.height});
+    SDL_SetRenderDrawColor(r, loupe::kGridLevel, loupe::kGridLevel, loupe::kGridLevel, 255);
+    SDL_RenderFillRects(r, lines.data(), static_cast<int>(lines.size()));
+  }
   SDL_RenderPresent(r);
   return true;
 }

@@ -97,6 +97,25 @@ std::string keyPressCode(const SDL_Keysym& key) {
   return scan != 0 ? keys::extendedKey(scan) : std::string();
 }
 
+PointerKey pointerKeyFor(const SDL_Keysym& key, bool& fast) {
+  fast = (key.mod & KMOD_SHIFT) != 0;
+  if ((key.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) != 0) return PointerKey::None;
+  if (key.scancode == SDL_SCANCODE_SPACE) return PointerKey::Press;
+  if (key.scancode == SDL_SCANCODE_TAB) return fast ? PointerKey::Previous : PointerKey::Next;
+  switch (extendedScanCode(key.scancode, (key.mod & KMOD_NUM) != 0)) {
+    case keys::kLeft:
+      return PointerKey::Left;
+    case keys::kRight:
+      return PointerKey::Right;
+    case keys::kUp:
+      return PointerKey::Up;
+    case keys::kDown:
+      return PointerKey::Down;
+    default:
+      return PointerKey::None;
+  }
+}
+
 std::string textKeys(const char* utf8) {
   std::string keys;
   std::string_view text(utf8);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "hosts/common/loupe.h"
 #include "hosts/common/row_scaling.h"
 #include "hosts/desktop/presenter.h"
 
@@ -48,6 +49,8 @@ bool SurfacePresenter::present(const Presentation& presentation, const Overlay& 
   }
   colours.black = SDL_MapRGB(surface->format, 0, 0, 0);
   colours.white = SDL_MapRGB(surface->format, 255, 255, 255);
+  colours.grid =
+      SDL_MapRGB(surface->format, loupe::kGridLevel, loupe::kGridLevel, loupe::kGridLevel);
 
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
   const WindowPixels pixels{static_cast<std::uint32_t*>(surface->pixels),

@@ -54,6 +54,9 @@ class RecordingHost : public Host {
   HostRequest takeRequest() override;
   void showPictureStatus(const PictureStatus& status) override { inner_.showPictureStatus(status); }
   void showNote(const std::string& text) override { inner_.showNote(text); }
+  void offerButtons(const std::vector<ButtonArea>& buttons) override {
+    inner_.offerButtons(buttons);
+  }
 
   // Writes a comment line ("# text").
   void comment(const std::string& text);

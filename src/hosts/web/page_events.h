@@ -10,19 +10,33 @@
 namespace kolvex::page {
 
 // X(name, number) for each kind of event; after it, what the event carries.
-#define KOLVEX_PAGE_EVENT_KINDS(X)                                                 \
-  X(Move, 1)    /* values: x, y */                                                 \
-  X(Buttons, 2) /* values: x, y, the button bits after the change */               \
-  X(Text, 3)    /* text: one typed character, UTF-8 */                             \
-  X(KeyName, 4) /* text: the name of a key that is no character ("Enter", "Up") */ \
-  X(Request, 5) /* values: the request (below); text: the file's path for Open */
+#define KOLVEX_PAGE_EVENT_KINDS(X)                                                    \
+  X(Move, 1)       /* values: x, y */                                                 \
+  X(Buttons, 2)    /* values: x, y, the button bits after the change */               \
+  X(Text, 3)       /* text: one typed character, UTF-8 */                             \
+  X(KeyName, 4)    /* text: the name of a key that is no character ("Enter", "Up") */ \
+  X(Request, 5)    /* values: the request (below); text: the file's path for Open */  \
+  X(PointerKey, 6) /* values: the pointer key (below), 1 with Shift held */
 
 // X(name, number) for each request the user makes of the host.
 #define KOLVEX_PAGE_REQUESTS(X) \
   X(Undo, 1)                    \
   X(Redo, 2)                    \
   X(Open, 3)                    \
-  X(Save, 4)
+  X(Save, 4)                    \
+  X(Loupe, 5) /* show or hide the loupe (the page's button) */
+
+// X(name, number) for each key a PointerKey event names: the arrows, Tab
+// (Shift+Tab is Tab with Shift), Space down, repeated by the keyboard, up.
+#define KOLVEX_PAGE_POINTER_KEYS(X) \
+  X(Left, 1)                        \
+  X(Right, 2)                       \
+  X(Up, 3)                          \
+  X(Down, 4)                        \
+  X(Tab, 5)                         \
+  X(SpaceDown, 6)                   \
+  X(SpaceRepeat, 7)                 \
+  X(SpaceUp, 8)
 
 #define KOLVEX_PAGE_ENUMERATOR(name, number) name = number,
 enum class EventKind : int {
@@ -30,6 +44,7 @@ enum class EventKind : int {
   KOLVEX_PAGE_EVENT_KINDS(KOLVEX_PAGE_ENUMERATOR)
 };
 enum class RequestKind : int { None = 0, KOLVEX_PAGE_REQUESTS(KOLVEX_PAGE_ENUMERATOR) };
+enum class PointerKeyKind : int { None = 0, KOLVEX_PAGE_POINTER_KEYS(KOLVEX_PAGE_ENUMERATOR) };
 #undef KOLVEX_PAGE_ENUMERATOR
 
 // The page's own form of a picture's canvas, for a picture it kept in the

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "hosts/common/loupe.h"
+#include "hosts/common/overlay.h"
 #include "hosts/common/pointer_arrow.h"
 #include "hosts/web/page_events.h"
 #include "text/cp437.h"
@@ -57,6 +59,20 @@ EM_JS(void, kolvex_web_park, (int timeoutMs), {
 // were refused so far (the page shows each new refusal).
 EM_JS(void, kolvex_web_show_text_cursor, (int shown, int x, int y, unsigned refused),
       { Module.kolvexHost.showTextCursor(shown != 0, x, y, refused >>> 0); });
+
+// Shows the loupe's RGBA pixels (width x height) with its box's top-left at
+// screen pixel (boxX, boxY), for a pointer at (x, y); or hides it.
+EM_JS(void, kolvex_web_show_loupe,
+      (int shown, int x, int y, int boxX, int boxY, const void* rgba, int width, int height), {
+        Module.kolvexHost.showLoupe(
+            shown != 0, x, y, boxX, boxY,
+            shown != 0 ? HEAPU8.subarray(rgba, rgba + width * height * 4) : null);
+      });
+
+// Where the last Tab took the pointer: the button's place in the order,
+// how many there are, the point.
+EM_JS(void, kolvex_web_button_reached, (int button, int count, int x, int y),
+      { Module.kolvexHost.buttonReached(button, count, x, y); });
 
 // Whether the program waits for a key (a line input or a "hit any key"):
 // the page then offers a way to type on a device without a keyboard.
@@ -138,7 +154,16 @@ bool WebHost::pumpEvents() {
         break;
       }
       case page::EventKind::KeyName:
-        if (std::optional<std::string> key = keys::keyNamed(typedText)) keys_.push(std::move(*key));
+        if (std::optional<std::string> key = keys::keyNamed(typedText)) {
+          if (*key == keys::extendedKey(keys::kF1 + 1) && !waitingForAnyKey()) {
+            loupe_ = !loupe_;  // the program does nothing with F2 but end a "Hit any key"
+            break;
+          }
+          keys_.push(std::move(*key));
+        }
+        break;
+      case page::EventKind::PointerKey:
+        queuePointerKey(values[0], values[1] != 0);
         break;
       case page::EventKind::Request: {
         const auto wanted = static_cast<page::RequestKind>(values[0]);
@@ -148,6 +173,10 @@ bool WebHost::pumpEvents() {
         if (edit && editingBusy()) break;
         if (wanted == page::RequestKind::Undo) request.kind = HostRequest::Kind::Undo;
         if (wanted == page::RequestKind::Redo) request.kind = HostRequest::Kind::Redo;
+        if (wanted == page::RequestKind::Loupe) {
+          loupe_ = !loupe_;
+          break;
+        }
         if (wanted == page::RequestKind::Save) request.kind = HostRequest::Kind::Save;
         if (wanted == page::RequestKind::Open && !typedText.empty()) {
           request.kind = HostRequest::Kind::Open;
@@ -161,6 +190,38 @@ bool WebHost::pumpEvents() {
     }
   }
   return any;
+}
+
+void WebHost::queuePointerKey(int kind, bool shift) {
+  using Kind = page::PointerKeyKind;
+  switch (static_cast<Kind>(kind)) {
+    case Kind::Left:
+      return keys_.pushPointerKey(PointerKey::Left, keys::extendedKey(keys::kLeft), shift);
+    case Kind::Right:
+      return keys_.pushPointerKey(PointerKey::Right, keys::extendedKey(keys::kRight), shift);
+    case Kind::Up:
+      return keys_.pushPointerKey(PointerKey::Up, keys::extendedKey(keys::kUp), shift);
+    case Kind::Down:
+      return keys_.pushPointerKey(PointerKey::Down, keys::extendedKey(keys::kDown), shift);
+    case Kind::Tab:
+      return keys_.pushPointerKey(shift ? PointerKey::Previous : PointerKey::Next,
+                                  keys::plainKey(keys::kTab));
+    case Kind::SpaceDown:
+      return keys_.pushPointerKey(PointerKey::Press, " ");
+    case Kind::SpaceRepeat:
+      return keys_.pushPointerKey(PointerKey::Repeat, " ");
+    case Kind::SpaceUp:
+      return keys_.pushPointerKey(PointerKey::Release, {});
+    case Kind::None:
+      return;
+  }
+}
+
+void WebHost::tellJump() {
+  const KeyPointer::Jump jump = keys_.lastJump();
+  if (jump == toldJump_) return;
+  toldJump_ = jump;
+  kolvex_web_button_reached(jump.button, jump.count, jump.x, jump.y);
 }
 
 bool WebHost::editingBusy() const {
@@ -203,8 +264,39 @@ void WebHost::park(int timeoutMs) {
   if (pumpEvents()) lastActive_ = lastYield_;
 }
 
+void WebHost::showLoupe() {
+  const bool wanted = loupe_ && latest_.drawable();
+  const PresentedView view = wantedView();
+  const int x = view.pointerShown ? view.pointerX : pointer_.x();
+  const int y = view.pointerShown ? view.pointerY : pointer_.y();
+  const std::uint64_t generation = latest_.presentation().generation;
+  if (!wanted) {
+    if (loupeShown_) kolvex_web_show_loupe(0, 0, 0, 0, 0, nullptr, 0, 0);
+    loupeShown_ = false;
+    return;
+  }
+  if (loupeShown_ && x == loupeX_ && y == loupeY_ && generation == loupeGeneration_) return;
+  const Presentation& presentation = latest_.presentation();
+  const OverlayColours colours = overlayColours(presentation.palette, PixelFormat::kRgba);
+  const loupe::Colours c{colours.screen, colours.inverse, colours.black, colours.white};
+  const PixelRect box = loupe::placeFor(x, y).box;
+  const int width = box.x1 - box.x0, height = box.y1 - box.y0;
+  loupeRgba_.resize(static_cast<std::size_t>(width) * height);
+  for (int row = 0; row < height; ++row) {
+    loupe::composeRow(presentation, c, x, y, box.y0 + row, box.x0, box.x1,
+                      loupeRgba_.data() + static_cast<std::size_t>(row) * width);
+  }
+  kolvex_web_show_loupe(1, x, y, box.x0, box.y0, loupeRgba_.data(), width, height);
+  loupeShown_ = true;
+  loupeX_ = x;
+  loupeY_ = y;
+  loupeGeneration_ = generation;
+}
+
 void WebHost::show() {
   showTextCursor();
+  showLoupe();
+  tellJump();
   if (waitingForKey_ != waitShown_) {
     waitShown_ = waitingForKey_;
     kolvex_web_wait_for_key(waitShown_ ? 1 : 0);
@@ -247,6 +339,11 @@ void WebHost::showNow() {
 
 PointerSample WebHost::readPointer() {
   beginRead();
+  // While a button is held (a tool's drag) the arrows go on moving it.
+  if (pointer_.buttons() != 0) {
+    bool moved = false;
+    keys_.doPointerKeys(pointer_, latest_.presentation().pointerRange, moved);
+  }
   return pointer_.read();
 }
 
@@ -258,7 +355,8 @@ void WebHost::warpPointer(int x, int y) {
 
 std::string WebHost::readKey() {
   beginRead();
-  return keys_.take();
+  bool moved = false;
+  return keys_.takeForRead(pointer_, latest_.presentation().pointerRange, moved);
 }
 
 std::string WebHost::waitKey() {
@@ -266,10 +364,14 @@ std::string WebHost::waitKey() {
   ScopedFlag waitingForKey(waitingForKey_);
   pumpEvents();
   // Nothing but a key lets the program go on: park until the page has one.
-  while (keys_.empty()) park(-1);
+  std::string key = keys_.takeForWait(pointer_);
+  while (key.empty()) {
+    park(-1);
+    key = keys_.takeForWait(pointer_);
+  }
   latest_.takeChanged();
   lastActive_ = emscripten_get_now();
-  return keys_.take();
+  return key;
 }
 
 HostRequest WebHost::takeRequest() {

@@ -15,6 +15,12 @@
 // (inside waitKey: a line input or a "hit any key"), for it to offer a way
 // to type on a device without a keyboard (web/page/typing.mjs).
 //
+// F2 (and the page's button) shows and hides the loupe, which the page
+// draws over the screen from the pixels handed to it here. The arrows,
+// Space and Tab come as pointer keys: the keyboard as the mouse
+// (key_pointer.h), as in the desktop window; the page cannot move the
+// user's own pointer, so the arrow alone moves.
+//
 // Undo, redo, quick save and opening a file are the page's own gestures
 // (Ctrl+Z, Ctrl+S, a picked or dropped file): they come as host requests,
 // never as keys. Undo, redo and save made while a dialogue waits for typing
@@ -28,6 +34,7 @@
 #include <vector>
 
 #include "hosts/common/host_support.h"
+#include "hosts/common/key_pointer.h"
 #include "machine/host.h"
 
 namespace kolvex {
@@ -41,12 +48,15 @@ class WebHost final : public Host {
   void warpPointer(int x, int y) override;
   std::string readKey() override;
   std::string waitKey() override;
-  void flushKeys() override { keys_.clear(); }
+  void flushKeys() override { keys_.flush(); }
   double timeOfDay() override;
   Date today() override;
   HostRequest takeRequest() override;
   void showPictureStatus(const PictureStatus& status) override;
   void showNote(const std::string& text) override;
+  void offerButtons(const std::vector<ButtonArea>& buttons) override {
+    keys_.offerButtons(buttons);
+  }
 
   // Shows the newest presentation now, whatever the time (the last one of a run).
   void showNow();
@@ -68,6 +78,17 @@ class WebHost final : public Host {
   // Tells the page about the text cursor and refused keys of the newest
   // presentation, when they changed.
   void showTextCursor();
+  // Hands the page the loupe when it is to look different, or hides it.
+  void showLoupe();
+  // A key the page named as the pointer's (page::PointerKeyKind), queued.
+  void queuePointerKey(int kind, bool shift);
+  // Tells the page where the last Tab went, when that changed.
+  void tellJump();
+  // A key wait that is no line input ("Hit any key"): every key is the
+  // program's then.
+  bool waitingForAnyKey() const {
+    return waitingForKey_ && !latest_.presentation().textCursorShown;
+  }
 
   LatestPresentation latest_;  // the newest presentation the machine handed over
   PresentedView shown_;        // what the page shows
@@ -91,7 +112,15 @@ class WebHost final : public Host {
   // line input's run of waits, one for each key, is one wait to the page.
   bool waitShown_ = false;
   PointerQueue pointer_;
-  KeyBuffer keys_;
+  KeyPointer keys_;
+  KeyPointer::Jump toldJump_;
+
+  // The loupe: wanted, and as the page shows it.
+  bool loupe_ = false;
+  bool loupeShown_ = false;
+  int loupeX_ = 0, loupeY_ = 0;
+  std::uint64_t loupeGeneration_ = 0;
+  std::vector<std::uint32_t> loupeRgba_;
   RequestQueue requests_;
 };
 
