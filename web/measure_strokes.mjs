@@ -23,7 +23,7 @@ import { chromiumArgs, findOnPath, rendererSeconds, serve } from "./browser_supp
 const here = path.dirname(fileURLToPath(import.meta.url));
 const dist = path.resolve(process.argv[2] || path.join(here, "..", "build-web", "dist"));
 const seconds = Number(process.argv[3] || 10);
-const rounds = 3;
+const rounds = Number(process.env.ROUNDS || 3);
 const MOVE_MS = 1000 / 60;
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));

@@ -118,7 +118,8 @@ function drawArrow() {
 
 export function placeArrow() {
   const { pointer } = state;
-  arrow.style.display = pointer.shown && (state.inside || state.buttons !== 0) ? "block" : "none";
+  const display = pointer.shown && (state.inside || state.buttons !== 0) ? "block" : "none";
+  if (arrow.style.display !== display) arrow.style.display = display;
   arrow.style.transform = `translate(${pointer.x * cssScale}px, ${pointer.y * cssScale}px)`;
 }
 
