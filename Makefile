@@ -99,7 +99,8 @@ clean:
 #   make serve-web  build it and serve build-web/dist on http://127.0.0.1:$(WEB_PORT)/
 #   make test-web   build it and run the browser tests (Debian's chromium, playwright-core);
 #                   they compare with the desktop build's kolvex, built first
-#   make measure-web  the idle page's CPU and wake-ups against a blank page
+#   make measure-web  the idle page's CPU and wake-ups, and a stroke's latency and CPU,
+#                   against a blank page
 WEB_PORT ?= 8080
 WEB_PACKAGES := emscripten g++ cmake ninja-build xfonts-terminus pcf2bdf
 WEB_TEST_PACKAGES := chromium python3
@@ -135,3 +136,4 @@ test-web: web deps
 measure-web: web
 	$(call install_missing,$(WEB_TEST_PACKAGES))
 	cd web && node measure_idle.mjs $(CURDIR)/build-web/dist
+	cd web && node measure_strokes.mjs $(CURDIR)/build-web/dist
