@@ -93,22 +93,48 @@ TEST(TextTool, CellsOverwriteThePictureWhole) {
 }
 
 // The Set Thickness cell asks for the brush radius in the strip; a whole
-// number 1-25 after rounding is taken, anything else keeps the radius.
+// number 1-25 after rounding is taken. Any other number is not dropped
+// unseen: the strip says so and asks again, and a blank answer leaves the
+// radius as it was.
 TEST(TextToolThickness, AnswersSetTheRadiusOnlyWithinOneToTwentyFive) {
   struct Case {
     const char* answer;
     float radius;
-  } cases[] = {{"10", 10}, {"1", 1},  {"25", 25}, {"3.5", 4},  {"2.5", 2}, {"0.4", 5},
-               {"0", 5},   {"-4", 5}, {"26", 5},  {"25.5", 5}, {"", 5},    {"1e1", 10}};
+    bool asksAgain;
+  } cases[] = {{"10", 10, false}, {"1", 1, false},   {"25", 25, false}, {"3.5", 4, false},
+               {"2.5", 2, false}, {"0.4", 5, true},  {"0", 5, true},    {"-4", 5, true},
+               {"26", 5, true},   {"25.5", 5, true}, {"", 5, false},    {"1e1", 10, false},
+               {"   ", 5, false}, {"1e30", 5, true}, {"-1e30", 5, true}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("'") + c.answer + "'");
     std::string typed = *c.answer ? std::string("type ") + c.answer + "\n" : "";
-    RunOutcome r = run(pressButton("PAINT") + "move 300 20\ndown\n" + typed + "key Enter\nup\n");
-    EXPECT_EQ(r.app.brushRadius, c.radius) << "'" << c.answer << "'";
+    const std::string asked = pressButton("PAINT") + "move 300 20\ndown\n" + typed + "key Enter\n";
+    if (c.asksAgain) {
+      const RunOutcome again = run(asked);
+      EXPECT_EQ(textMismatches(again, 2, 15, "Outside 1-25.  Thickness 1-25 (now 5)? ", 7, 0), 0);
+      EXPECT_EQ(again.app.brushRadius, 5);
+    }
+    // A blank answer to the question asked again ends it.
+    RunOutcome r = run(asked + (c.asksAgain ? "key Enter\n" : "") + "up\n");
+    EXPECT_EQ(r.app.brushRadius, c.radius);
     // The Paint box is back, with its slots.
-    EXPECT_EQ(r.app.tool, 1) << c.answer;
-    EXPECT_EQ(r.app.optionSlots[2].command, "THICKNESS") << c.answer;
-    EXPECT_EQ(textMismatches(r, 2, 34, "Set Thickness", 15, 8), 0) << c.answer;
+    EXPECT_EQ(r.app.tool, 1);
+    EXPECT_EQ(r.app.optionSlots[2].command, "THICKNESS");
+    EXPECT_EQ(textMismatches(r, 2, 34, "Set Thickness", 15, 8), 0);
   }
+}
+
+// Asked again, the question still fits its one row, and a number taken then
+// counts as at the first time.
+TEST(TextToolThickness, AnAnswerAfterTheNoteIsTaken) {
+  const std::string asked = pressButton("PAINT") + "move 300 20\ndown\n";
+  const RunOutcome r =
+      run(asked + "type 99\nkey Enter\ntype 0\nkey Enter\ntype 7\nkey Enter\nup\n");
+  EXPECT_EQ(r.app.brushRadius, 7);
+  EXPECT_EQ(textMismatches(r, 2, 34, "Set Thickness", 15, 8), 0);
+  // Not a number: the line input's own "Redo from start", then the question.
+  const RunOutcome redo = run(asked + "type x\nkey Enter\n");
+  EXPECT_EQ(textMismatches(redo, 2, 15, "Redo from start Thickness 1-25 (now 5)? ", 7, 0), 0);
 }
 
 // The prompt borrows the strip and gives it back: the tool, the option
@@ -150,10 +176,14 @@ TEST(TextToolThickness, KeepsTheToolTheStripAndTheSlots) {
 
 TEST(TextToolThickness, PromptIsShownOnTheBlackStrip) {
   RunOutcome r = run(pressButton("PAINT") + "move 300 20\ndown\ntype 12\n");
-  EXPECT_EQ(textMismatches(r, 2, 15, "Thickness 1-25? 12", 7, 0), 0);
+  EXPECT_EQ(textMismatches(r, 2, 15, "Thickness 1-25 (now 5)? 12", 7, 0), 0);
   EXPECT_EQ(countColour(r, 101, 8, 111, 31, 0), 11 * 24);
-  EXPECT_EQ(countColour(r, 256, 8, 634, 31, 0), 379 * 24);
+  EXPECT_EQ(countColour(r, 320, 8, 634, 31, 0), 315 * 24);
   EXPECT_EQ(r.app.brushRadius, 5);
+  // The question tells the radius it would change.
+  const RunOutcome nine = run(pressButton("PAINT") + "move 300 20\ndown\ntype 9\nkey Enter\nup\n" +
+                              "move 300 20\ndown\n");
+  EXPECT_EQ(textMismatches(nine, 2, 15, "Thickness 1-25 (now 9)? ", 7, 0), 0);
 }
 
 // The next dab on the canvas has the new radius.

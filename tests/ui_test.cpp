@@ -376,8 +376,8 @@ TEST(UiOptionBox, FillAfterPaintFiresOffAndThicknessInOnePass) {
 
   RunOutcome waiting = run(setUp + "move 280 20\ndown\n");
   EXPECT_EQ(waiting.app.filler, 0);
-  EXPECT_EQ(textMismatches(waiting, 2, 15, "Thickness 1-25? ", 7, 0), 0);
-  EXPECT_EQ(countColour(waiting, 240, 8, 634, 31, 0), 395 * 24);  // a black strip
+  EXPECT_EQ(textMismatches(waiting, 2, 15, "Thickness 1-25 (now 5)? ", 7, 0), 0);
+  EXPECT_EQ(countColour(waiting, 312, 8, 634, 31, 0), 323 * 24);  // a black strip
 
   RunOutcome answered = run(setUp + "move 280 20\ndown\ntype 9\nkey Enter\nup\n");
   EXPECT_EQ(answered.app.filler, 0);

@@ -44,7 +44,7 @@ endfunction()
 
 # The page's script: kolvex_page.js and one module for each of its parts.
 set(KOLVEX_WEB_PAGE_MODULES events folder host keys opening pictures pointer running
-    screen_size state test_hooks)
+    screen_size state test_hooks typing)
 foreach(file index.html kolvex_page.js kolvex.webmanifest)
   kolvex_web_file(${CMAKE_SOURCE_DIR}/web/${file} ${file} OFFLINE)
 endforeach()
@@ -64,15 +64,18 @@ kolvex_web_file(${CMAKE_SOURCE_DIR}/web/node_modules/fflate/LICENSE fflate-LICEN
 # The numbers the page shares with the program (event kinds and requests,
 # the screen's size, the canvas, the first line of its own picture file),
 # written from the C++ headers that give them by a tool built for this
-# machine.
+# machine. (The compiler writes the dependency file of the last source only:
+# page_numbers.cpp's, the one with the headers; the code page's source is
+# named below.)
 set(KOLVEX_PAGE_NUMBERS_TOOL ${CMAKE_BINARY_DIR}/generated/page_numbers)
 add_custom_command(
   OUTPUT ${KOLVEX_PAGE_NUMBERS_TOOL}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
   COMMAND ${KOLVEX_HOST_CXX} -std=c++20 -O1 -I${CMAKE_SOURCE_DIR}/src -MD -MF
           ${KOLVEX_PAGE_NUMBERS_TOOL}.d -o ${KOLVEX_PAGE_NUMBERS_TOOL}
-          ${CMAKE_SOURCE_DIR}/devtools/page_numbers.cpp
-  DEPENDS ${CMAKE_SOURCE_DIR}/devtools/page_numbers.cpp
+          ${CMAKE_SOURCE_DIR}/src/text/cp437.cpp ${CMAKE_SOURCE_DIR}/devtools/page_numbers.cpp
+  DEPENDS ${CMAKE_SOURCE_DIR}/devtools/page_numbers.cpp ${CMAKE_SOURCE_DIR}/src/text/cp437.cpp
+          ${CMAKE_SOURCE_DIR}/src/text/cp437.h
   DEPFILE ${KOLVEX_PAGE_NUMBERS_TOOL}.d
   COMMENT "Building the page's numbers tool for this machine"
   VERBATIM)

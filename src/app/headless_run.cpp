@@ -89,6 +89,7 @@ RunOutcome runScript(std::istream& script, const HeadlessOptions& options,
   out.cursorColumn = machine.screen.cursorColumn();
   out.stateJson = stateJson(program);
   out.pictureStatus = session.status();
+  out.notes = host.notes();
   out.undoSteps = session.history().steps();
   out.undoBytes = session.history().bytes();
   if (session.begun() && !session.pictureKept())

@@ -27,6 +27,7 @@ struct RunOutcome {
   std::string stateJson;                // what --state writes
   std::vector<std::string> shotErrors;  // the script's shots that could not be written
   PictureStatus pictureStatus;          // the title's status at the end
+  std::vector<std::string> notes;       // what the title said for a moment (Host::showNote)
   std::size_t undoSteps = 0;            // the steps the history held at the end
   std::size_t undoBytes = 0;            // and the memory they took
   // The picture as the run left it, when it was not kept (changed since it

@@ -162,6 +162,19 @@ int runDesktop(const CommandLine& cl, std::ostream& err) {
   Machine machine(recorder ? static_cast<Host&>(*recorder) : *host);
   auto program = std::make_unique<Program>(machine);
   Session session(*program);
+  // A window started on a picture (from a file manager, say, in the home
+  // folder) takes the names typed at Save as and Load beside that picture,
+  // and so does one a picture is dropped on; the title shows a folder that
+  // is not the one the program started in. (Not the picture --recover
+  // opens: that lives in the unsaved folder.)
+  std::error_code ec;
+  const std::filesystem::path started = std::filesystem::current_path(ec);
+  if (!ec) session.setStartFolder(started.string());
+  session.setFolderFromOpened(true);
+  if (cl.open && !cl.recover) {
+    const std::filesystem::path picture = std::filesystem::absolute(*cl.open, ec);
+    if (!ec) machine.files.setBaseFolder(picture.lexically_normal().parent_path().string());
+  }
   const std::unique_ptr<LiveFile> live = liveFile();
   if (live) live->watch(session);
   // The display gone: the run ends as an end does, but from inside the

@@ -4,8 +4,11 @@
 #include <filesystem>
 
 #include "files/file_commands.h"
+#include "files/picture_file.h"
 #include "machine/errors.h"
+#include "os/folders.h"
 #include "program/layout.h"
+#include "text/cp437.h"
 
 namespace kolvex {
 
@@ -16,9 +19,27 @@ void copyScreen(const Screen& screen, ScreenImage& picture) {
   std::copy_n(screen.palette(), picture.palette.size(), picture.palette.begin());
 }
 
-std::string shownName(const std::string& name) {
-  const std::string file = std::filesystem::path(name).filename().string();
-  return file.empty() ? name : file;
+namespace fs = std::filesystem;
+
+// What a quick save says when it writes nothing.
+constexpr const char* kNoNameYet = "No name yet: FILE > SAVEAS";
+constexpr const char* kNoPictureFile = "Not a picture file: FILE > SAVEAS";
+
+// The file a name was given for, absolute and in its plain form: one file,
+// one path, however it was named. "" stays "" (no file).
+std::string filePath(const std::string& given) {
+  if (given.empty()) return given;
+  std::error_code ec;
+  fs::path path = fs::absolute(given, ec);
+  if (ec) path = given;
+  return path.lexically_normal().string();
+}
+
+// The file's name as the title shows it. A name that is no UTF-8 (a file
+// named in code page 437 by an earlier version) is shown as it was typed.
+std::string shownName(const std::string& path) {
+  const std::string file = fs::path(path).filename().string();
+  return utf8OrCp437(file.empty() ? path : file);
 }
 
 }  // namespace
@@ -36,9 +57,9 @@ void Session::begin() {
   boundaryGeneration_ = program_.screen.generation();
   stepOpen_ = false;
   filesSeen_ = program_.lastPictureFile.count;
-  name_.clear();
-  names_ = {{history_.position(), name_}};
-  files_ = {{name_, history_.position()}};
+  named_ = {};
+  names_ = {{history_.position(), named_}};
+  files_ = {{named_.path, history_.position()}};
   begun_ = true;
   statusDirty_ = true;
   publish();
@@ -62,17 +83,17 @@ void Session::closeStep() {
     // The steps that could have been redone are gone, and maybe the oldest.
     names_.erase(names_.upper_bound(from), names_.end());
     names_.erase(names_.begin(), names_.lower_bound(history_.oldestPosition()));
-    names_[history_.position()] = name_;
+    names_[history_.position()] = named_;
   }
   *stepStart_ = *boundary_;
 }
 
-void Session::nameFile(const std::string& name, FileHolds holds) {
+void Session::nameFile(const Named& named, FileHolds holds) {
   statusDirty_ = true;
-  name_ = name;
-  names_[history_.position()] = name;
-  if (holds == FileHolds::ThePicture) files_[name] = history_.position();
-  if (holds == FileHolds::SomethingElse) files_.erase(name);
+  named_ = named;
+  names_[history_.position()] = named;
+  if (holds == FileHolds::ThePicture) files_[named.path] = history_.position();
+  if (holds == FileHolds::SomethingElse) files_.erase(named.path);
 }
 
 void Session::noteFiles() {
@@ -82,13 +103,13 @@ void Session::noteFiles() {
   closeStep();
   // A load or save of part of the canvas (a frame) leaves the file holding
   // something other than the picture.
-  nameFile(shownName(note.name),
+  nameFile(Named{filePath(note.name), true},
            note.wholeCanvas ? FileHolds::ThePicture : FileHolds::SomethingElse);
 }
 
 void Session::showNamed() {
   const auto named = names_.find(history_.position());
-  name_ = named == names_.end() ? std::string() : named->second;
+  named_ = named == names_.end() ? Named{} : named->second;
 }
 
 void Session::afterPass() {
@@ -111,7 +132,12 @@ void Session::serve(const HostRequest& request) {
       redo();
       break;
     case HostRequest::Kind::Open:
-      open(request.path);
+      // A picture dropped on the window: typed names go beside it.
+      if (open(request.path) && folderFromOpened_)
+        program_.machine.files.setBaseFolder(fs::path(filePath(request.path)).parent_path());
+      break;
+    case HostRequest::Kind::Save:
+      quickSave();
       break;
     case HostRequest::Kind::None:
       break;
@@ -148,8 +174,9 @@ void Session::redo() {
   publish();
 }
 
-void Session::open(const std::string& path) {
+bool Session::open(const std::string& path) {
   const std::lock_guard lock(mutex_);
+  const std::uint64_t loads = program_.lastPictureFile.count;
   takeBoundary();
   closeStep();
   std::optional<CanvasImage> image;
@@ -166,13 +193,39 @@ void Session::open(const std::string& path) {
                image->colours[static_cast<std::size_t>(y) * image->width + x]);
     takeBoundary();
     closeStep();
-    nameFile(shownName(path), image->keptCopy ? FileHolds::AsItWas : FileHolds::ThePicture);
-  } else {
-    openPicture(program_, path);
-    takeBoundary();
-    closeStep();
-    noteFiles();
+    nameFile(Named{filePath(path), false},
+             image->keptCopy ? FileHolds::AsItWas : FileHolds::ThePicture);
+    publish();
+    return true;
   }
+  openPicture(program_, path);
+  takeBoundary();
+  closeStep();
+  noteFiles();
+  publish();
+  return program_.lastPictureFile.count != loads;
+}
+
+void Session::quickSave() {
+  const std::lock_guard lock(mutex_);
+  takeBoundary();
+  closeStep();
+  if (named_.path.empty() || !named_.pictureFile) {
+    program_.machine.showNote(named_.path.empty() ? kNoNameYet : kNoPictureFile);
+    publish();
+    return;
+  }
+  try {
+    saveFrames(program_, named_.path, "FULL");
+  } catch (const ProgramError& error) {
+    // The file is as it was (the atomic writer never replaced it); the
+    // picture stays unsaved, and the title says why for a moment.
+    program_.machine.showNote("Not saved: " + std::string(errorMessage(error.number)));
+    publish();
+    return;
+  }
+  program_.notePictureFile(named_.path, true);
+  noteFiles();
   publish();
 }
 
@@ -192,8 +245,14 @@ Session::Watch Session::watch(std::uint64_t seen, ScreenImage* copy) const {
 }
 
 PictureStatus Session::status() const {
-  const auto file = files_.find(name_);
-  return PictureStatus{name_, file == files_.end() || file->second != history_.position()};
+  const auto file = files_.find(named_.path);
+  PictureStatus status{
+      shownName(named_.path), file == files_.end() || file->second != history_.position(), {}};
+  if (startFolder_ && !named_.path.empty()) {
+    const std::string folder = fs::path(named_.path).parent_path().string();
+    if (folder != *startFolder_) status.folder = withHomeAsTilde(folder);
+  }
+  return status;
 }
 
 void Session::publish() {

@@ -1,8 +1,8 @@
 // What a run keeps around the program, between two passes of the main loop
 // when no command is running: the undo history, the picture's status for
 // the host's title, and the requests the host took for itself (undo, redo,
-// a file to open). The program's screens, files and handling of keys and
-// clicks are untouched by it.
+// a file to open, a quick save). The program's screens, files and handling
+// of keys and clicks are untouched by it.
 //
 // One step of the history is what one gesture did to the picture: a step
 // closes at the first pass boundary with no mouse button down (a stroke
@@ -60,16 +60,30 @@ class Session {
   // and saves, serves the host's requests, shows the status when it changed.
   void afterPass();
   // Opens `path` as `kolvex FILE` does (Load with the name typed, its message
-  // on failure), or as an image through the image reader: one step.
-  void open(const std::string& path);
+  // on failure), or as an image through the image reader: one step. True
+  // when it was opened.
+  bool open(const std::string& path);
   void undo();
   void redo();
+  // Writes the whole picture, as Save as with choice 5 does, to the picture
+  // file the title names; one the program never loaded or saved (no name
+  // yet, or an image opened) is not written, and the host shows a note.
+  void quickSave();
+  // The title shows the folder of the picture's file when it is not
+  // `folder` (absolute; the folder the program started in). Unset (at
+  // first): never.
+  void setStartFolder(std::string folder) { startFolder_ = std::move(folder); }
+  // Opening a file (a request, not the one at start-up) makes its folder
+  // the one where names typed at Save as and Load are taken
+  // (FileChannels::setBaseFolder). Off at first.
+  void setFolderFromOpened(bool on) { folderFromOpened_ = on; }
   // The run has ended (any way, before an error's message is shown): the
   // picture is the one the last pass boundary left.
   void end();
 
   // The name of the picture shown (the one it was last opened, loaded or
-  // saved under: undo and redo give back the name each picture had), and
+  // saved under: undo and redo give back the name each picture had), its
+  // folder when the title is to show it (setStartFolder), and
   // whether it differs from the file of that name (as the whole canvas was
   // last saved there or loaded from it; the unnamed picture as at start-up).
   PictureStatus status() const;
@@ -95,10 +109,17 @@ class Session {
  private:
   // What a file of the name now holds.
   enum class FileHolds { ThePicture, SomethingElse, AsItWas };
+  // The file a picture is named after: its absolute path ("" for none), and
+  // whether it is a picture file the program loaded or saved (a quick save
+  // may write it) rather than an image.
+  struct Named {
+    std::string path;
+    bool pictureFile = false;
+  };
   void takeBoundary();
   void closeStep();
   void noteFiles();
-  void nameFile(const std::string& name, FileHolds holds);
+  void nameFile(const Named& named, FileHolds holds);
   void showNamed();  // the name of the picture the history now stands at
   void serve(const HostRequest& request);
   void showPicture(const ScreenImage& picture);
@@ -112,11 +133,14 @@ class Session {
   std::uint64_t boundaryGeneration_ = 0;
   bool stepOpen_ = false;  // the boundary may differ from the step's start
   std::uint64_t filesSeen_ = 0;
-  std::string name_;  // the name of the picture shown
-  // The name each picture of the history (by position) is shown under.
-  std::map<std::uint64_t, std::string> names_;
-  // The picture (by position) each named file holds, as far as this run knows.
+  Named named_;  // the file the picture shown is named after
+  // The file each picture of the history (by position) is named after.
+  std::map<std::uint64_t, Named> names_;
+  // The picture (by position) each named file (by path) holds, as far as
+  // this run knows.
   std::map<std::string, std::uint64_t> files_;
+  std::optional<std::string> startFolder_;
+  bool folderFromOpened_ = false;
   std::optional<PictureStatus> shown_;
   bool statusDirty_ = false;  // the status may differ from what was shown
   bool begun_ = false;

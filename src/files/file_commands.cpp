@@ -126,13 +126,14 @@ void saveAsCommand(Program& program, DialogueBackup& backup) {
   const SaveChoice row = saveChoice(choice);
   restoreBox(program, backup);
 
+  const FileChannels& files = program.machine.files;
   for (std::size_t i = 0; i < row.frames.size(); ++i) {
     try {
-      saveFrames(program, base + row.extensions[i], row.frames[i]);
+      saveFrames(program, files.typedName(base + row.extensions[i]), row.frames[i]);
     } catch (const ProgramError& error) {
       // The canvas is already back: show the error over it, then put it
       // back again. Files written before this one stay.
-      if (i > 0) program.notePictureFile(base + row.extensions[0], false);
+      if (i > 0) program.notePictureFile(files.typedName(base + row.extensions[0]), false);
       auto before = std::make_unique<Screen::Snapshot>(s.snapshot());
       reportFailure(program, error);
       s.restore(*before);
@@ -141,7 +142,7 @@ void saveAsCommand(Program& program, DialogueBackup& backup) {
   }
   // Only choice 5 writes the whole canvas to one file that Load puts back;
   // the four files of choice 6 are each read as a frame alone.
-  program.notePictureFile(base + row.extensions[0], choice == 5);
+  program.notePictureFile(files.typedName(base + row.extensions[0]), choice == 5);
 }
 
 void loadNamedPicture(Program& program, const std::string& name, const Screen::Snapshot& before,
@@ -191,7 +192,7 @@ void loadCommand(Program& program, DialogueBackup& backup) {
     return;
   }
 
-  loadNamedPicture(program, name, *before, paletteBefore);
+  loadNamedPicture(program, program.machine.files.typedNameToRead(name), *before, paletteBefore);
 }
 
 void newCommand(Program& program) {

@@ -15,6 +15,7 @@
 #include "os/atomic_file.h"
 #include "os/output_target.h"
 #include "os/read_file.h"
+#include "text/cp437.h"
 
 namespace kolvex {
 
@@ -106,6 +107,30 @@ void FileChannels::clearMemoryInput() {
 
 bool FileChannels::isOpen(int channel) const {
   return channels_.count(channel) != 0;
+}
+
+namespace {
+
+// `name` in the base folder when it is relative (and a folder is given).
+std::string inFolder(const std::string& folder, std::string name) {
+  if (folder.empty() || name.empty() || name.front() == '/') return name;
+  return (fs::path(folder) / name).string();
+}
+
+}  // namespace
+
+std::string FileChannels::typedName(std::string_view typed) const {
+  return inFolder(baseFolder_, cp437NameToUtf8(typed));
+}
+
+std::string FileChannels::typedNameToRead(std::string_view typed) const {
+  std::string name = typedName(typed);
+  std::string raw = inFolder(baseFolder_, std::string(typed));
+  if (raw == name) return name;
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(name, ec)) && fs::exists(fs::symlink_status(raw, ec)))
+    return raw;
+  return name;
 }
 
 namespace {

@@ -64,6 +64,20 @@ class FileChannels {
 
   bool isOpen(int channel) const;
 
+  // The folder where a relative name typed into the program is taken, as the
+  // disk spells it; "" (at first): the process's working folder. Only typed
+  // names go there: open() takes every name as it is given.
+  void setBaseFolder(std::string folder) { baseFolder_ = std::move(folder); }
+  const std::string& baseFolder() const { return baseFolder_; }
+  // The file a name typed into the program (code page 437 characters)
+  // stands for: the name in UTF-8, as file managers and the rest of the
+  // system spell it, in the base folder when it is relative.
+  std::string typedName(std::string_view typed) const;
+  // The same for a file to be read, except that when no file has that name
+  // but one has the typed bytes as they stand (as files were once named),
+  // that one is read.
+  std::string typedNameToRead(std::string_view typed) const;
+
   // While set, opening `name` for input reads `bytes` instead of a file of
   // that name (the bytes must outlive the setting); every other name reads
   // the disk as usual. Lets the readers be driven from memory.
@@ -78,6 +92,7 @@ class FileChannels {
   // The open channel `channel` in `mode`; error 52 (from `where`) otherwise.
   Channel& channelFor(int channel, FileMode mode, const char* where);
 
+  std::string baseFolder_;
   std::string memoryName_;  // empty: no memory input
   std::string_view memoryBytes_;
   std::map<int, std::unique_ptr<Channel>> channels_;

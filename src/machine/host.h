@@ -69,23 +69,30 @@ struct PointerSample {
 // What the user asked of the host itself, by a gesture the program never
 // sees (Ctrl+Z, a dropped file, a script's `undo`). The main loop serves it
 // between two of its passes, when no command is running.
+// Save (Ctrl+S) writes the whole picture to the file the title names.
 struct HostRequest {
-  enum class Kind { None, Undo, Redo, Open };
+  enum class Kind { None, Undo, Redo, Open, Save };
   Kind kind = Kind::None;
   std::string path;  // Open: the file to open
 };
 
 // The picture as the title shows it: the name it was last loaded or saved
-// under ("" before any), and whether it changed since it was last kept.
+// under ("" before any), and whether it changed since it was last kept;
+// the folder of that file when the title is to show it (a window's, when it
+// is not the folder the program started in; "~" for the home folder).
 struct PictureStatus {
   std::string name;
   bool changed = false;
+  std::string folder = {};
   friend bool operator==(const PictureStatus&, const PictureStatus&) = default;
 };
 
 // The window's title for `status`: "Kolvex 2.0", "NAME — Kolvex 2.0",
-// "*NAME — Kolvex 2.0" (UTF-8).
+// "*NAME — Kolvex 2.0", "*NAME (FOLDER) — Kolvex 2.0" (UTF-8).
 std::string windowTitle(const PictureStatus& status);
+
+// How long a host shows a note (Host::showNote), in milliseconds.
+constexpr int kNoteMs = 2000;
 
 class Host {
  public:
@@ -138,6 +145,12 @@ class Host {
   // The picture's name and state changed: a host with a title shows
   // windowTitle(status). Default: no title.
   virtual void showPictureStatus(const PictureStatus&) {}
+
+  // A word on a request that did nothing ("No name yet: FILE > SAVEAS"): a
+  // host with a title shows `text` as its title for kNoteMs, then the
+  // picture's status again (the latest one, if it changed meanwhile).
+  // Default: not shown.
+  virtual void showNote(const std::string& /*text*/) {}
 };
 
 }  // namespace kolvex

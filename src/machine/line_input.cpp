@@ -146,7 +146,7 @@ class AreaCells {
 };
 
 // Reads one typed line into `cells` until Enter. Printable characters (code
-// page 437, 32 to 255) go in at the typing point; Left, Right, Home and End
+// page 437, kFirstLineCharacter to 255) go in at the typing point; Left, Right, Home and End
 // move it; Backspace takes back the character before it and Delete the one
 // at it; Esc takes back the whole line; other extended and control keys do
 // nothing. A character the line has no cell left for is refused
@@ -204,7 +204,7 @@ std::string editLine(Machine& machine, Cells& cells) {
       line.clear();
       caret = 0;
       cells.draw(line, 0, length);
-    } else if (c >= 32) {
+    } else if (c >= kFirstLineCharacter) {
       if (line.size() >= cells.capacity()) {
         machine.refuseKey();
         continue;
@@ -314,6 +314,16 @@ std::string inputText(Machine& machine, std::string_view prompt, std::optional<I
 
 float inputNumber(Machine& machine, std::string_view prompt, std::optional<InputArea> area) {
   return ask(machine, prompt, area, [](const std::string& line) { return parseNumberItem(line); });
+}
+
+std::optional<float> inputNumberOrBlank(Machine& machine, std::string_view prompt,
+                                        std::optional<InputArea> area) {
+  return ask(machine, prompt, area, [](const std::string& line) {
+    using Answer = std::optional<std::optional<float>>;
+    if (trimBlanks(line).empty()) return Answer(std::optional<float>());
+    const std::optional<float> number = parseNumberItem(line);
+    return number ? Answer(number) : Answer();
+  });
 }
 
 }  // namespace kolvex

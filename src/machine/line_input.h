@@ -17,6 +17,9 @@ class Machine;
 
 // The longest line the input accepts; further characters are refused.
 constexpr std::size_t kMaxInputLine = 255;
+// The first code page 437 character a line takes: those below it (control
+// characters) do nothing there.
+constexpr unsigned char kFirstLineCharacter = 32;
 
 // Parses a typed line as one text item: leading and trailing blanks are
 // dropped; a line in double quotes gives what is inside them (commas
@@ -48,5 +51,9 @@ std::string inputText(Machine& machine, std::string_view prompt,
 // Asks until the answer is one number.
 float inputNumber(Machine& machine, std::string_view prompt,
                   std::optional<InputArea> area = std::nullopt);
+// The same, but a blank answer (nothing, or only blanks) is no number:
+// nullopt, where inputNumber gives 0.
+std::optional<float> inputNumberOrBlank(Machine& machine, std::string_view prompt,
+                                        std::optional<InputArea> area = std::nullopt);
 
 }  // namespace kolvex

@@ -60,6 +60,7 @@ class Machine {
     return host_.takeRequest();
   }
   void showPictureStatus(const PictureStatus& status) { host_.showPictureStatus(status); }
+  void showNote(const std::string& text) { host_.showNote(text); }
 
   // The presentation as the host would be handed it now.
   Presentation presentation() const;

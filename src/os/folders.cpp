@@ -44,6 +44,19 @@ int privateFolder(const std::string& path, int levels, bool make) {
   return 0;
 }
 
+std::string withHomeAsTilde(const std::string& path) {
+  const char* home = std::getenv("HOME");
+  if (!home || *home != '/') return path;
+  std::string prefix = std::filesystem::path(home).lexically_normal().string();
+  while (prefix.size() > 1 && prefix.back() == '/') prefix.pop_back();
+  if (prefix == "/") return path;
+  if (path == prefix) return "~";
+  if (path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0 &&
+      path[prefix.size()] == '/')
+    return "~" + path.substr(prefix.size());
+  return path;
+}
+
 std::string userTempFolder(const std::string& name) {
   const char* tmp = std::getenv("TMPDIR");
   const std::string base = tmp && *tmp == '/' ? tmp : "/tmp";

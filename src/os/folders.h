@@ -25,6 +25,10 @@ bool enterFolder(const std::string& folder);
 // changed, only looked at. 0, or the errno.
 int privateFolder(const std::string& path, int levels, bool make);
 
+// `path` with the user's home folder ($HOME) at its start written "~", as
+// a title shows a folder: "/home/ann/Pictures" is "~/Pictures".
+std::string withHomeAsTilde(const std::string& path);
+
 // The user's own folder NAME-UID in the temporary folder: $TMPDIR, or /tmp
 // when TMPDIR is unset or not absolute. Only named, not made.
 std::string userTempFolder(const std::string& name);

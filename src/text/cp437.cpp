@@ -155,4 +155,23 @@ std::string cp437ToUtf8(unsigned char ch) {
   return out;
 }
 
+std::string cp437NameToUtf8(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80)
+      out += c;
+    else
+      appendUtf8(out, kCp437[byte]);
+  }
+  return out;
+}
+
+std::string utf8OrCp437(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();)
+    if (!decodeUtf8(text, pos)) return cp437NameToUtf8(text);
+  return std::string(text);
+}
+
 }  // namespace kolvex

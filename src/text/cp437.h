@@ -15,5 +15,12 @@ std::string utf8ToCp437(std::string_view text);
 std::optional<unsigned char> cp437OfCharacter(std::string_view text);
 // One code page 437 character as UTF-8.
 std::string cp437ToUtf8(unsigned char ch);
+// A name in code page 437 (a file name typed into the program) as UTF-8:
+// the bytes below 0x80 as they are (ASCII, and the control bytes a name
+// may not show as glyphs), each byte from 0x80 up as its character.
+std::string cp437NameToUtf8(std::string_view name);
+// `text` as it is when it is UTF-8; else, as a name that was written in
+// code page 437 (by an earlier version), cp437NameToUtf8 of it.
+std::string utf8OrCp437(std::string_view text);
 
 }  // namespace kolvex

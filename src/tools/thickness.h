@@ -5,8 +5,10 @@
 
 namespace kolvex {
 
-// "THICKNESS": asks for the brush radius in the menu strip; 1 to 25 is
-// taken, anything else leaves it as it was. Then the Paint box again.
+// "THICKNESS": asks for the brush radius in the menu strip, telling the
+// radius now; 1 to 25 is taken, another number is noted in the strip and
+// asked again, a blank answer leaves the radius as it was. Then the strip
+// as it was.
 void thicknessCommand(Program& program);
 
 }  // namespace kolvex

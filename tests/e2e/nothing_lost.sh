@@ -34,8 +34,9 @@ printf 'move 1 1\n' >"$work/empty.txt"
 
 yellow=255,255,85 red=170,0,0 black=0,0,0
 
+# Started in $work, where its pictures are: the title names no folder.
 start_app() {
-  "$kolvex" --scale 1 --date 01-02-2027 "$@" >"$work/stdout" 2>"$work/stderr" &
+  (cd "$work" && exec "$kolvex" --scale 1 --date 01-02-2027 "$@") >"$work/stdout" 2>"$work/stderr" &
   app_pid=$!
   wait_for_window
   X=0 Y=0 WIDTH=0 HEIGHT=0
@@ -185,7 +186,8 @@ done
 # --recover opens the newest, in the window and headless.
 start_app --recover
 expect "--recover" "250 150 $red" "250 200 $black"
-expect_title "$(basename "$newest") — Kolvex 2.0" "after --recover"
+# The title says where the recovered picture lives.
+expect_title "$(basename "$newest") ($unsaved) — Kolvex 2.0" "after --recover"
 xdotool key Escape
 expect_end "Esc after --recover"
 [ "$(ls "$unsaved" | wc -l)" = "$count" ] || fail "the recovered picture was kept again"

@@ -1,6 +1,7 @@
 // What the web host calls (Module.kolvexHost; src/hosts/web/web_host.cpp
 // and src/app/web_main.cpp): the screen drawn, the arrow and the text
-// cursor shown, the picture and its status handed over, events taken.
+// cursor shown, the picture and its status handed over, events taken, the
+// waits for a key told.
 import { CANVAS, SCREEN } from "./numbers.mjs";
 import { nextEvent, park } from "./events.mjs";
 import { updateTypeName } from "./opening.mjs";
@@ -8,7 +9,10 @@ import { pictureChanged } from "./pictures.mjs";
 import { placeArrow, placeCursor, redrawView, setArrow } from "./screen_size.mjs";
 import { context, cursor, screenBox, state } from "./state.mjs";
 import { testHooks } from "./test_hooks.mjs";
+import { waitingForKey } from "./typing.mjs";
 
+// While a note is the title (host.note): its timer.
+let noteTimer = 0;
 
 export const host = {
   nextEvent,
@@ -45,7 +49,7 @@ export const host = {
   pictureStatus(newTitle, kept) {
     state.title = newTitle;
     state.pictureKept = kept;
-    document.title = newTitle;
+    if (!noteTimer) document.title = newTitle;
     testHooks.pictureKept(kept);
     pictureChanged();
   },
@@ -59,6 +63,17 @@ export const host = {
     state.picture = { colours, width: CANVAS.width, height: CANVAS.height, rgb };
     state.pictureKept = kept;
     pictureChanged();
+  },
+  waitingForKey,
+  // A word on a request that did nothing: the title for `ms`, then the
+  // picture's title again.
+  note(text, ms) {
+    clearTimeout(noteTimer);
+    document.title = text;
+    noteTimer = setTimeout(() => {
+      noteTimer = 0;
+      document.title = state.title;
+    }, ms);
   },
   started() {},
 };

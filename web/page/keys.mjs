@@ -1,12 +1,13 @@
 // Keys: characters and named keys for the program while its screen has
-// focus; Ctrl+Z and Ctrl+Y (or Ctrl+Shift+Z) as the page's undo and redo.
+// focus; Ctrl+Z and Ctrl+Y (or Ctrl+Shift+Z) as the page's undo and redo,
+// Ctrl+S as its quick save (never the browser's "save page").
 import { EventKind, RequestKind } from "./numbers.mjs";
 import { push, request } from "./events.mjs";
 import { screen, state } from "./state.mjs";
 
 // Keys that are not characters, by the names the program gives them (its
 // key table, text/keys.h, holds their codes).
-const KEY_NAMES = {
+export const KEY_NAMES = {
   Enter: "Enter",
   Backspace: "Backspace",
   Escape: "Esc",
@@ -23,12 +24,13 @@ const KEY_NAMES = {
 };
 for (let n = 1; n <= 10; ++n) KEY_NAMES[`F${n}`] = `F${n}`;
 
-// Undo and redo are the page's: they never reach the program's keys.
+// Undo, redo and save are the page's: they never reach the program's keys.
 function undoRedo(event) {
   if (!(event.ctrlKey || event.metaKey) || event.altKey) return 0;
   const key = event.key.toLowerCase();
   if (key === "z") return event.shiftKey ? RequestKind.Redo : RequestKind.Undo;
   if (key === "y" && !event.shiftKey) return RequestKind.Redo;
+  if (key === "s" && !event.shiftKey) return RequestKind.Save;
   return 0;
 }
 

@@ -8,6 +8,7 @@ import { newRun, offerRestore, pictureAtEnd } from "./pictures.mjs";
 import { placeArrow, placeCursor } from "./screen_size.mjs";
 import { screen, state } from "./state.mjs";
 import { testHooks } from "./test_hooks.mjs";
+import { runEnded } from "./typing.mjs";
 
 const statusLine = document.getElementById("status");
 const endedLine = document.getElementById("ended");
@@ -51,6 +52,7 @@ export async function start() {
   state.running = false;
   pictureAtEnd();
   forgetPending();
+  runEnded();
   showFiles();
   state.pointer.shown = false;
   state.textCursor.shown = false;

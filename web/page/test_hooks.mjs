@@ -10,6 +10,8 @@
 //   pictureKept   "true" or "false": whether the picture is kept in a file
 //   keysQueued    how many keys were queued for the program
 //   persisted     how many file writes and deletions reached IndexedDB
+//   keyWait       "true" or "false": whether the program waits for a key, as
+//                 the host last said
 //   picturesStored  how many writes of the run's unsaved picture (or of its
 //                 absence) reached IndexedDB
 //
@@ -51,6 +53,9 @@ export const testHooks = {
   },
   fileKept() {
     count("persisted");
+  },
+  waitingForKey(waiting) {
+    data.keyWait = String(waiting);
   },
   pictureStored() {
     count("picturesStored");

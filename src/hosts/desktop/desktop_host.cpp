@@ -78,6 +78,7 @@ class DesktopHost final : public Host {
   Date today() override;
   HostRequest takeRequest() override;
   void showPictureStatus(const PictureStatus& status) override;
+  void showNote(const std::string& text) override;
 
  private:
   // The newest frame as it should look now.
@@ -88,7 +89,7 @@ class DesktopHost final : public Host {
   void handleEvent(const SDL_Event& event);
   void handleButton(const SDL_MouseButtonEvent& event, bool pressed);
   void handleKey(const SDL_KeyboardEvent& event);
-  // Ctrl+Z, Ctrl+Y, Ctrl+Shift+Z: the request, or None for any other key.
+  // Ctrl+Z, Ctrl+Y, Ctrl+Shift+Z, Ctrl+S: the request, or None for any other key.
   static HostRequest::Kind editKey(const SDL_Keysym& key);
   // A request the user made, unless a dialogue waits for typing or a key.
   void request(HostRequest request);
@@ -144,6 +145,9 @@ class DesktopHost final : public Host {
   RequestQueue requests_;
   bool waitingForKey_ = false;
   bool closed_ = false;
+  PictureStatus status_;  // what the title shows, but for a note
+  Uint64 noteEnd_ = 0;    // while a note is the title
+
   desktop::PresentTrace trace_;
   std::int64_t lookBeforeNs_ = 0, lookNs_ = 0;  // for the trace: the last two looks
 };
@@ -288,6 +292,7 @@ HostRequest::Kind DesktopHost::editKey(const SDL_Keysym& key) {
   if (!ctrl || (key.mod & (KMOD_ALT | KMOD_GUI)) != 0) return HostRequest::Kind::None;
   if (key.sym == SDLK_z) return shift ? HostRequest::Kind::Redo : HostRequest::Kind::Undo;
   if (key.sym == SDLK_y && !shift) return HostRequest::Kind::Redo;
+  if (key.sym == SDLK_s && !shift) return HostRequest::Kind::Save;
   return HostRequest::Kind::None;
 }
 
@@ -303,7 +308,13 @@ HostRequest DesktopHost::takeRequest() {
 }
 
 void DesktopHost::showPictureStatus(const PictureStatus& status) {
-  window_.setTitle(windowTitle(status));
+  status_ = status;
+  if (noteEnd_ == 0) window_.setTitle(windowTitle(status));
+}
+
+void DesktopHost::showNote(const std::string& text) {
+  window_.setTitle(text);
+  noteEnd_ = SDL_GetPerformanceCounter() + SDL_GetPerformanceFrequency() * kNoteMs / 1000;
 }
 
 int DesktopHost::screenX(int windowX) const {
@@ -340,6 +351,7 @@ bool DesktopHost::waitForEvent(bool clockRead) {
   };
   if (latest_.drawable() && renderWanted(now)) until(lastRender_ + renderInterval_);
   if (blinkEnd_ != 0) until(blinkEnd_);
+  if (noteEnd_ != 0) until(noteEnd_);
   SDL_Event event;
   const bool woken = (timeout < 0 ? SDL_WaitEvent(&event)
                                   : SDL_WaitEventTimeout(&event, std::max(1, timeout))) == 1;
@@ -437,8 +449,12 @@ bool DesktopHost::renderWanted(Uint64 now) const {
 }
 
 void DesktopHost::renderIfDue() {
-  if (!latest_.drawable()) return;
   Uint64 now = SDL_GetPerformanceCounter();
+  if (noteEnd_ != 0 && now >= noteEnd_) {
+    noteEnd_ = 0;
+    window_.setTitle(windowTitle(status_));
+  }
+  if (!latest_.drawable()) return;
   if (blinkEnd_ != 0 && now >= blinkEnd_) blinkEnd_ = 0;
   if (!renderWanted(now)) return;
   if (lastRender_ != 0 && now - lastRender_ < renderInterval_) return;

@@ -9,10 +9,11 @@
 // status 0 from the next read); so do SIGINT, SIGTERM, SIGHUP and SIGQUIT once
 // catchEndSignals() is in place.
 //
-// Ctrl+Z (undo), Ctrl+Y and Ctrl+Shift+Z (redo) and a file dropped on the
-// window (open) are the host's own: they never reach the program's keyboard
-// buffer, and become requests for the main loop (takeRequest). While a
-// dialogue waits for typing or a key they do nothing.
+// Ctrl+Z (undo), Ctrl+Y and Ctrl+Shift+Z (redo), Ctrl+S (save) and a file
+// dropped on the window (open) are the host's own: they never reach the
+// program's keyboard buffer, and become requests for the main loop
+// (takeRequest). While a dialogue waits for typing or a key they do
+// nothing. A note (showNote) is the title for two seconds.
 #pragma once
 
 #include <memory>

@@ -113,9 +113,11 @@ void HeadlessHost::processReached(bool beforeTaking) {
       case ScriptLine::Kind::Undo:
       case ScriptLine::Kind::Redo:
       case ScriptLine::Kind::Open:
+      case ScriptLine::Kind::Save:
         if (waiting_ || (presented_ && lastPresentation_.textCursorShown)) break;
         requests_.push(HostRequest{line.kind == ScriptLine::Kind::Undo   ? HostRequest::Kind::Undo
                                    : line.kind == ScriptLine::Kind::Redo ? HostRequest::Kind::Redo
+                                   : line.kind == ScriptLine::Kind::Save ? HostRequest::Kind::Save
                                                                          : HostRequest::Kind::Open,
                                    line.kind == ScriptLine::Kind::Open ? line.text : ""});
         break;

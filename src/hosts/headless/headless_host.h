@@ -16,13 +16,13 @@
 //   reaches before handing anything over (waitKey() reading on to a key) is
 //   written at once, with the presentation handed over just before that read. Shots
 //   still waiting when the run ends go out in finish().
-// - A shot also waits for the requests (`undo`, `redo`, `open`) before it to
+// - A shot also waits for the requests (`undo`, `redo`, `open`, `save`) before it to
 //   be taken, and a request is handed over only after the shots before it
 //   are written: takeRequest() writes them with the presentation handed
 //   over just before it (the main loop presents before each look).
 // - waitKey() with an empty buffer reads on past mouse lines (they change
 //   the current state without a read) to the next key.
-// - `undo`, `redo` and `open FILE` become requests of the host (takeRequest)
+// - `undo`, `redo`, `open FILE` and `save` (Ctrl+S) become requests of the host (takeRequest)
 //   when the reading reaches them, served by the main loop after the pass
 //   that read them; reached while a dialogue waits for typing or a key
 //   (the presentation shows the text cursor, or in waitKey()), they are dropped,
@@ -76,9 +76,12 @@ class HeadlessHost : public Host {
   Date today() override;
   HostRequest takeRequest() override;
   void showPictureStatus(const PictureStatus& status) override { status_ = status; }
+  void showNote(const std::string& text) override { notes_.push_back(text); }
 
   // The status the program last showed (what a window's title would say).
   const PictureStatus& pictureStatus() const { return status_; }
+  // The notes shown, oldest first (what a window's title said for a moment).
+  const std::vector<std::string>& notes() const { return notes_; }
 
   // Ends the run's output: writes the shots still waiting (a `shot` line
   // whose keys the program never took) with the last presentation. Call
@@ -119,6 +122,7 @@ class HeadlessHost : public Host {
   bool waiting_ = false;  // in waitKey()
   RequestQueue requests_;
   PictureStatus status_;
+  std::vector<std::string> notes_;
 };
 
 }  // namespace kolvex

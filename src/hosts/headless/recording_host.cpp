@@ -152,6 +152,10 @@ HostRequest RecordingHost::takeRequest() {
       writePolls();
       writeLine("redo");
       break;
+    case HostRequest::Kind::Save:
+      writePolls();
+      writeLine("save");
+      break;
     case HostRequest::Kind::Open:
       writePolls();
       // A script line ends at the line end; a name with one cannot be given.

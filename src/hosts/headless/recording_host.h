@@ -17,8 +17,8 @@
 // - a time of day different from the last one written: `clock S` (17
 //   significant digits, which read back to the same double);
 // - the date: a `date MM-DD-YYYY` line;
-// - every request the main loop takes (takeRequest): `undo`, `redo` or
-//   `open FILE`, right after the pointer reading of the pass it followed.
+// - every request the main loop takes (takeRequest): `undo`, `redo`,
+//   `open FILE` or `save`, right after the pointer reading of the pass it followed.
 // After flushKeys(), a key the program waits for is preceded by `poll 1`:
 // replay's wait passes over it, and the key is not put in the buffer before
 // the flush empties it.
@@ -53,6 +53,7 @@ class RecordingHost : public Host {
   Date today() override;
   HostRequest takeRequest() override;
   void showPictureStatus(const PictureStatus& status) override { inner_.showPictureStatus(status); }
+  void showNote(const std::string& text) override { inner_.showNote(text); }
 
   // Writes a comment line ("# text").
   void comment(const std::string& text);

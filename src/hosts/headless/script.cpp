@@ -150,9 +150,11 @@ ScriptLine parseLine(int number, std::string_view line) {
       throw ScriptError(number, "'shot' needs the path of the PNG file");
     out.kind = ScriptLine::Kind::Shot;
     out.text = std::string(rest);
-  } else if (command == "undo" || command == "redo") {
+  } else if (command == "undo" || command == "redo" || command == "save") {
     noMoreThan(1);
-    out.kind = command == "undo" ? ScriptLine::Kind::Undo : ScriptLine::Kind::Redo;
+    out.kind = command == "undo"   ? ScriptLine::Kind::Undo
+               : command == "redo" ? ScriptLine::Kind::Redo
+                                   : ScriptLine::Kind::Save;
   } else if (command == "open") {
     std::string_view rest = restAfterCommand(line, command.size());
     if (trimBlanks(rest).empty()) throw ScriptError(number, "'open' needs the path of the file");

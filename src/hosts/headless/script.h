@@ -14,7 +14,22 @@
 namespace kolvex {
 
 struct ScriptLine {
-  enum class Kind { Move, Down, Up, State, Poll, Key, Type, Clock, Shot, Date, Undo, Redo, Open };
+  enum class Kind {
+    Move,
+    Down,
+    Up,
+    State,
+    Poll,
+    Key,
+    Type,
+    Clock,
+    Shot,
+    Date,
+    Undo,
+    Redo,
+    Open,
+    Save
+  };
   Kind kind;
   int lineNumber = 0;
   int x = 0, y = 0;  // Move, State

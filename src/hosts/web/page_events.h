@@ -21,7 +21,8 @@ namespace kolvex::page {
 #define KOLVEX_PAGE_REQUESTS(X) \
   X(Undo, 1)                    \
   X(Redo, 2)                    \
-  X(Open, 3)
+  X(Open, 3)                    \
+  X(Save, 4)
 
 #define KOLVEX_PAGE_ENUMERATOR(name, number) name = number,
 enum class EventKind : int {

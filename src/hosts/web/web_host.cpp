@@ -62,9 +62,17 @@ EM_JS(void, kolvex_web_park, (int timeoutMs), {
 EM_JS(void, kolvex_web_show_text_cursor, (int shown, int x, int y, unsigned refused),
       { Module.kolvexHost.showTextCursor(shown != 0, x, y, refused >>> 0); });
 
+// Whether the program waits for a key (a line input or a "hit any key"):
+// the page then offers a way to type on a device without a keyboard.
+EM_JS(void, kolvex_web_wait_for_key, (int waiting),
+      { Module.kolvexHost.waitingForKey(waiting != 0); });
+
 // The picture's title and whether it is kept (saved or loaded as it stands).
 EM_JS(void, kolvex_web_picture_status, (const char* title, int kept),
       { Module.kolvexHost.pictureStatus(UTF8ToString(title), kept != 0); });
+
+EM_JS(void, kolvex_web_note, (const char* text, int ms),
+      { Module.kolvexHost.note(UTF8ToString(text), ms); });
 
 EM_JS(double, kolvex_web_time_of_day, (), {
   const d = new Date();
@@ -151,10 +159,12 @@ bool WebHost::pumpEvents() {
       case page::EventKind::Request: {
         const auto wanted = static_cast<page::RequestKind>(values[0]);
         HostRequest request;
-        const bool edit = wanted == page::RequestKind::Undo || wanted == page::RequestKind::Redo;
+        const bool edit = wanted == page::RequestKind::Undo || wanted == page::RequestKind::Redo ||
+                          wanted == page::RequestKind::Save;
         if (edit && editingBusy()) break;
         if (wanted == page::RequestKind::Undo) request.kind = HostRequest::Kind::Undo;
         if (wanted == page::RequestKind::Redo) request.kind = HostRequest::Kind::Redo;
+        if (wanted == page::RequestKind::Save) request.kind = HostRequest::Kind::Save;
         if (wanted == page::RequestKind::Open && !typedText.empty()) {
           request.kind = HostRequest::Kind::Open;
           request.path = std::string(typedText);
@@ -222,6 +232,10 @@ void WebHost::park(int timeoutMs) {
 
 void WebHost::show() {
   showTextCursor();
+  if (waitingForKey_ != waitShown_) {
+    waitShown_ = waitingForKey_;
+    kolvex_web_wait_for_key(waitShown_ ? 1 : 0);
+  }
   if (!latest_.drawable()) return;
   PresentedView view = wantedView();
   if (shownValid_ && view == shown_) return;
@@ -304,6 +318,10 @@ HostRequest WebHost::takeRequest() {
 
 void WebHost::showPictureStatus(const PictureStatus& status) {
   kolvex_web_picture_status(windowTitle(status).c_str(), status.changed ? 0 : 1);
+}
+
+void WebHost::showNote(const std::string& text) {
+  kolvex_web_note(text.c_str(), kNoteMs);
 }
 
 double WebHost::timeOfDay() {

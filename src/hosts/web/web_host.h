@@ -12,11 +12,16 @@
 // (web/page/events.mjs) keeps the events that arrive meanwhile in order; a read takes them from
 // there.
 //
-// Undo, redo and opening a file are the page's own gestures (Ctrl+Z, a
-// picked or dropped file): they come as host requests, never as keys. Undo
-// and redo made while a dialogue waits for typing or a key, or while a
-// button is held, do nothing (served later, they would take away what the
-// user was making).
+// At each hand-back the page also hears whether the program waits for a key
+// (inside waitKey: a line input or a "hit any key"), for it to offer a way
+// to type on a device without a keyboard (web/page/typing.mjs).
+//
+// Undo, redo, quick save and opening a file are the page's own gestures
+// (Ctrl+Z, Ctrl+S, a picked or dropped file): they come as host requests,
+// never as keys. Undo, redo and save made while a dialogue waits for typing
+// or a key, or while a button is held, do nothing (served later, they would
+// take away, or keep half of, what the user was making). A note is the
+// page's title for a moment.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +47,7 @@ class WebHost final : public Host {
   Date today() override;
   HostRequest takeRequest() override;
   void showPictureStatus(const PictureStatus& status) override;
+  void showNote(const std::string& text) override;
 
   // Shows the newest presentation now, whatever the time (the last one of a run).
   void showNow();
@@ -84,6 +90,9 @@ class WebHost final : public Host {
   bool editingBusy() const;
 
   bool waitingForKey_ = false;  // inside waitKey
+  // As the page last heard it: told at each hand-back to the browser, so a
+  // line input's run of waits, one for each key, is one wait to the page.
+  bool waitShown_ = false;
   PointerQueue pointer_;
   KeyBuffer keys_;
   RequestQueue requests_;
