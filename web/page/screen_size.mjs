@@ -37,8 +37,10 @@ function placeBar() {
   const beside = heightBeside >= BESIDE_KEEPS * (height - PADDING);
   document.body.classList.toggle("beside", beside);
   const room = width - PADDING - ((height - PADDING) * SCREEN.width) / SCREEN.height;
-  bar.style.width =
-    beside ? `${Math.floor(Math.min(BESIDE_MAX, Math.max(BESIDE_MIN, room)))}px` : "";
+  const barWidth = `${Math.floor(Math.min(BESIDE_MAX, Math.max(BESIDE_MIN, room)))}px`;
+  bar.style.width = beside ? barWidth : "";
+  // The keys bar for typing by touch goes over the page's bar too.
+  document.body.style.setProperty("--beside-width", beside ? barWidth : "auto");
 }
 
 // The scale for a stage of `width` x `height` CSS pixels at `ratio` device
