@@ -1,5 +1,5 @@
 // What a stroke costs and how soon it shows, in headless Chromium at
-// 1400 x 1000: the mouse held down with the Draw tool chosen and moved 60
+// 1400 x 1000 (or another viewport): the mouse held down with the Draw tool chosen and moved 60
 // times a second along a path of fresh canvas (rows of 4-pixel steps, down
 // at each end), each move dispatched on a fixed schedule.
 //
@@ -12,7 +12,7 @@
 // browser of its own (the latency's probe runs in a third round of its own,
 // so it costs the CPU figures nothing). Three rounds; the medians.
 //
-//   make measure-web     (or: node measure_strokes.mjs [DIST_DIR] [SECONDS])
+//   make measure-web     (or: node measure_strokes.mjs [DIST_DIR] [SECONDS] [WIDTHxHEIGHT])
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
@@ -23,7 +23,8 @@ import { chromiumArgs, findOnPath, rendererSeconds, serve } from "./browser_supp
 const here = path.dirname(fileURLToPath(import.meta.url));
 const dist = path.resolve(process.argv[2] || path.join(here, "..", "build-web", "dist"));
 const seconds = Number(process.argv[3] || 10);
-const rounds = Number(process.env.ROUNDS || 3);
+const rounds = 3;
+const [width, height] = (process.argv[4] || "1400x1000").split("x").map(Number);
 const MOVE_MS = 1000 / 60;
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -89,7 +90,7 @@ const probe = () => {
 async function open(kind) {
   const browser = await chromium.launch({ executablePath, args });
   const system = await browser.newBrowserCDPSession();
-  const context = await browser.newContext({ viewport: { width: 1400, height: 1000 } });
+  const context = await browser.newContext({ viewport: { width, height } });
   if (kind === "probe") await context.addInitScript(probe);
   const page = await context.newPage();
   let at = (x, y) => [x, y];
@@ -155,7 +156,7 @@ for (let round = 0; round < rounds; ++round) {
 }
 
 console.log(`Strokes: ${rounds} rounds of ${seconds} s, mouse moves at 60/s, headless Chromium ` +
-            "at 1400 x 1000");
+            `at ${width} x ${height}`);
 for (let r = 0; r < rounds; ++r) {
   const l = latency[r];
   console.log(`round ${r + 1}: CPU draw ${cpu.draw[r].toFixed(2)} %, blank ${cpu.blank[r].toFixed(2)} %` +
