@@ -103,7 +103,8 @@ clean:
 #                   (web/serve_dist.mjs: each file compressed as the browser accepts)
 #   make test-web   build it and run the browser tests (Debian's chromium, playwright-core);
 #                   they compare with the desktop build's kolvex, built first
-#   make measure-web  the idle page's CPU and wake-ups against a blank page
+#   make measure-web  the idle page's CPU and wake-ups, and a stroke's latency and CPU,
+#                   against a blank page
 #   make lighthouse   Lighthouse's mobile scores of the page (Lighthouse from npm into
 #                     build-lighthouse/; not part of the tests)
 WEB_PORT ?= 8080
@@ -141,6 +142,7 @@ test-web: web deps
 measure-web: web
 	$(call install_missing,$(WEB_TEST_PACKAGES))
 	cd web && node measure_idle.mjs $(CURDIR)/build-web/dist
+	cd web && node measure_strokes.mjs $(CURDIR)/build-web/dist
 
 lighthouse: web
 	$(call install_missing,chromium)

@@ -144,5 +144,41 @@ TEST(HostSupport, ConvertFrameGoesThroughThePaletteInBothFormats) {
   EXPECT_EQ(rgba.back(), 0xFF55FFFFu);
 }
 
+// A rectangle converted alone gives what the whole conversion gives there
+// and leaves every other pixel alone; one reaching off the screen is cut.
+TEST(HostSupport, ConvertScreenWritesOnlyTheRectangleAsked) {
+  std::vector<std::uint8_t> pixels(kScreenWidth * kScreenHeight);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 7 % 16);
+  std::array<Rgb6, 16> palette{};
+  for (int i = 0; i < 16; ++i) palette[i] = {static_cast<std::uint8_t>(i * 4), 1, 2};
+  Presentation presentation;
+  presentation.pixels = pixels.data();
+  presentation.palette = palette.data();
+  std::vector<std::uint32_t> whole(kScreenWidth * kScreenHeight);
+  convertScreen(presentation, PixelFormat::kRgba, whole.data());
+
+  const PixelRect rects[] = {
+      {0, 0, 1, 1},                                                        // the first pixel
+      {kScreenWidth - 1, kScreenHeight - 1, kScreenWidth, kScreenHeight},  // the last
+      {100, 50, 333, 51},                                                  // part of a row
+      {600, 400, kScreenWidth + 20, kScreenHeight + 9},                    // off the corner
+      {-5, -5, 3, 2},                                                      // before the start
+      {10, 10, 10, 20},                                                    // empty
+  };
+  for (const PixelRect& rect : rects) {
+    std::vector<std::uint32_t> out(whole.size(), 0xDEADBEEF);
+    convertScreen(presentation, PixelFormat::kRgba, out.data(), kScreenWidth, rect);
+    for (int y = 0; y < kScreenHeight; ++y) {
+      for (int x = 0; x < kScreenWidth; ++x) {
+        const std::size_t i = static_cast<std::size_t>(y) * kScreenWidth + x;
+        const bool in = x >= rect.x0 && x < rect.x1 && y >= rect.y0 && y < rect.y1;
+        ASSERT_EQ(out[i], in ? whole[i] : 0xDEADBEEFu)
+            << "rect " << rect.x0 << "," << rect.y0 << "-" << rect.x1 << "," << rect.y1 << " at "
+            << x << "," << y;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kolvex

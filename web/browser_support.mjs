@@ -1,8 +1,8 @@
-// What the browser test and the idle measurement share: the served folder
+// What the browser tests and the page's measurements share: the served folder
 // on a free port of this machine, and Debian's chromium found on PATH with
 // the flags a closed network and a root user need.
-import { spawn } from "node:child_process";
-import { accessSync, constants } from "node:fs";
+import { execFileSync, spawn } from "node:child_process";
+import { accessSync, constants, readFileSync } from "node:fs";
 import { createServer } from "node:net";
 import path from "node:path";
 
@@ -59,4 +59,23 @@ export function chromiumArgs() {
                 "--disable-background-networking", "--disable-component-update", "--disable-sync"];
   if (process.getuid?.() === 0) args.push("--no-sandbox");
   return args;
+}
+
+// CPU time (user + system, seconds) of a process as /proc/PID/stat counts it.
+const clockTicks = Number(execFileSync("getconf", ["CLK_TCK"]).toString()) || 100;
+export function cpuSeconds(pid) {
+  try {
+    const fields = readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ");
+    return (Number(fields[11]) + Number(fields[12])) / clockTicks;  // utime, stime
+  } catch {
+    return 0;  // gone
+  }
+}
+
+// The CPU seconds of a browser's renderer processes together, through its
+// browser CDP session (`browser.newBrowserCDPSession()`).
+export async function rendererSeconds(system) {
+  const { processInfo } = await system.send("SystemInfo.getProcessInfo");
+  return processInfo.filter((p) => p.type === "renderer")
+    .reduce((sum, p) => sum + cpuSeconds(p.id), 0);
 }

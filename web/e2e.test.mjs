@@ -240,7 +240,7 @@ function differing(a, b) {
 }
 
 // The whole screen (and its focus ring) lies inside the viewport, clear of
-// the bar above it.
+// the bar above it or beside it.
 async function expectScreenWhole(page, what) {
   const box = await page.locator("#screen").boundingBox();
   const bar = await page.locator("#bar").boundingBox();
@@ -248,7 +248,8 @@ async function expectScreenWhole(page, what) {
   assert.ok(box.x >= 0 && box.y >= 0 && box.x + box.width <= viewport.width + 0.5 &&
             box.y + box.height <= viewport.height + 0.5,
             `${what}: the screen ${JSON.stringify(box)} inside ${JSON.stringify(viewport)}`);
-  assert.ok(box.y >= bar.y + bar.height - 0.5, `${what}: the screen below the bar`);
+  assert.ok(box.y >= bar.y + bar.height - 0.5 || box.x >= bar.x + bar.width - 0.5,
+            `${what}: the screen below the bar or beside it`);
   assert.ok(Math.abs(box.width / box.height - 4 / 3) < 0.01, `${what}: 4:3`);
 }
 

@@ -9,14 +9,12 @@
 // rounds; the medians are printed.
 //
 //   make measure-web         (or: node measure_idle.mjs [DIST_DIR] [SECONDS])
-import { execFileSync } from "node:child_process";
-import { readFileSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
 import { chromium } from "playwright-core";
 
-import { chromiumArgs, findOnPath, serve } from "./browser_support.mjs";
+import { chromiumArgs, findOnPath, rendererSeconds, serve } from "./browser_support.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const dist = path.resolve(process.argv[2] || path.join(here, "..", "build-web", "dist"));
@@ -29,17 +27,6 @@ const executablePath = findOnPath("chromium");
 if (!executablePath) throw new Error("chromium on PATH (apt-get install chromium)");
 const { server, url } = await serve(dist);
 const args = chromiumArgs();
-
-// CPU time (user + system, seconds) of a process as /proc/PID/stat counts it.
-const ticks = Number(execFileSync("getconf", ["CLK_TCK"]).toString()) || 100;
-function cpuSeconds(pid) {
-  try {
-    const fields = readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ");
-    return (Number(fields[11]) + Number(fields[12])) / ticks;  // utime, stime
-  } catch {
-    return 0;  // gone
-  }
-}
 
 const countWakeups = () => {
   window.wakeups = 0;
@@ -78,11 +65,7 @@ async function open(kind) {
       await page.waitForFunction(() => (document.body.dataset.loupe || "") !== "");
     }
   }
-  const renderers = async () => {
-    const { processInfo } = await system.send("SystemInfo.getProcessInfo");
-    return processInfo.filter((p) => p.type === "renderer")
-      .reduce((sum, p) => sum + cpuSeconds(p.id), 0);
-  };
+  const renderers = () => rendererSeconds(system);
   const cdp = await context.newCDPSession(page);
   await cdp.send("Performance.enable");
   return { kind, browser, page, cdp, renderers };

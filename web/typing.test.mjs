@@ -159,8 +159,9 @@ async function expectBarInPlace(page, what) {
   const screen = await page.locator("#screen").boundingBox();
   const header = await page.locator("#bar").boundingBox();
   const viewport = page.viewportSize();
-  assert.ok(bar.y >= 0 && bar.y + bar.height <= screen.y, `${what}: the bar ${JSON.stringify(bar)} ` +
-            `above the screen ${JSON.stringify(screen)}`);
+  assert.ok(bar.y >= 0 && (bar.y + bar.height <= screen.y || bar.x + bar.width <= screen.x),
+            `${what}: the bar ${JSON.stringify(bar)} above the screen or beside it ` +
+            JSON.stringify(screen));
   if (screen.y - (header.y + header.height) > bar.height + 8) {
     assert.ok(bar.y >= header.y + header.height, `${what}: the page's bar left uncovered`);
   }

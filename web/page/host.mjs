@@ -8,22 +8,26 @@ import { updateTypeName } from "./opening.mjs";
 import { pictureChanged } from "./pictures.mjs";
 import { buttonReached } from "./key_pointer.mjs";
 import { showLoupe } from "./loupe.mjs";
-import { layout, placeArrow, placeCursor } from "./screen_size.mjs";
-import { arrow, context, cursor, screenBox, state } from "./state.mjs";
+import { placeArrow, placeCursor, redrawView, setArrow } from "./screen_size.mjs";
+import { context, cursor, screenBox, state } from "./state.mjs";
 import { testHooks } from "./test_hooks.mjs";
 import { waitingForKey } from "./typing.mjs";
 
-const image = context.createImageData(SCREEN.width, SCREEN.height);
-const arrowContext = arrow.getContext("2d");
 // While a note is the title (host.note): its timer.
 let noteTimer = 0;
 
 export const host = {
   nextEvent,
   park,
-  drawScreen(rgba) {
-    image.data.set(rgba);
-    context.putImageData(image, 0, 0);
+  // The rectangles (x, y, width, height in `rects`) of the screen's RGBA
+  // pixels that changed, read straight from the program's memory.
+  drawScreen(rgba, rects) {
+    const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
+    const image = new ImageData(pixels, SCREEN.width, SCREEN.height);
+    for (let i = 0; i < rects.length; i += 4) {
+      context.putImageData(image, 0, 0, rects[i], rects[i + 1], rects[i + 2], rects[i + 3]);
+    }
+    redrawView(rects);
     testHooks.screenDrawn();
   },
   showLoupe,
@@ -33,12 +37,7 @@ export const host = {
     placeArrow();
   },
   setArrow(rgba, width, height) {
-    arrow.width = width;
-    arrow.height = height;
-    const pixels = arrowContext.createImageData(width, height);
-    pixels.data.set(rgba);
-    arrowContext.putImageData(pixels, 0, 0);
-    layout();
+    setArrow(new ImageData(new Uint8ClampedArray(rgba), width, height));
   },
   showTextCursor(shown, x, y, refused) {
     state.textCursor = { shown, x, y };

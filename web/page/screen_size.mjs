@@ -1,42 +1,135 @@
-// The screen's size on the page: whole-number scales where they fit, and
-// the arrow and the text cursor placed over the screen at that scale.
+// The screen's size on the page: the largest that fits, at a whole number
+// of device pixels per screen pixel where that leaves little unused, else
+// drawn sharp at a fractional scale; the page's bar beside the screen on a
+// wide viewport; and the arrow and the text cursor placed over the screen
+// at its scale.
 import { SCREEN } from "./numbers.mjs";
 import { keyboardDriving } from "./key_pointer.mjs";
 import { placeLoupe } from "./loupe.mjs";
 import { arrow, cursor, screenBox, screen, state } from "./state.mjs";
 
 const stage = document.getElementById("stage");
+const bar = document.getElementById("bar");
+// The screen at a fractional scale: its pixels enlarged by a whole number
+// (`prescale`) into this canvas, which the browser then shrinks smoothly to
+// the screen's size. Each screen pixel keeps a sharp square with at most a
+// device pixel of blend at its edges, where scaling 640 x 480 straight to a
+// fractional size would blur every pixel into its neighbours.
+const view = document.getElementById("view");
+const viewContext = view.getContext("2d", { alpha: false });
+let arrowPixels = null;  // the arrow's own pixels (ImageData)
+
 let cssScale = 1;  // CSS pixels per screen pixel
+let prescale = 0;  // 0: the screen canvas is shown itself, at a whole scale
 
 export function currentScale() {
   return cssScale;
 }
 
-// Whole-number device-pixel scales while the whole screen fits at least
-// 1:1; below that the largest scale that still shows all of it.
-export function layout() {
-  const ratio = window.devicePixelRatio || 1;
-  const width = stage.clientWidth - 8;   // less the padding around the focus ring
-  const height = stage.clientHeight - 8;
-  if (width <= 0 || height <= 0) return;
+// A whole scale is taken while it leaves at most this part of the limiting
+// side unused.
+const WHOLE_SCALE_SLACK = 0.1;
+const PADDING = 8;  // CSS pixels round the screen, room for its focus ring
+// The bar goes beside the screen while the screen beside it still gets at
+// least this part of the height it would have with no bar at all.
+const BESIDE_KEEPS = 0.9;
+const BESIDE_MIN = 176;  // CSS pixels: the bar beside the screen, narrowest
+const BESIDE_MAX = 360;  // and widest
+
+function placeBar() {
+  const width = document.documentElement.clientWidth;
+  const height = document.documentElement.clientHeight;
+  const heightBeside = ((width - BESIDE_MIN - PADDING) * SCREEN.height) / SCREEN.width;
+  const beside = heightBeside >= BESIDE_KEEPS * (height - PADDING);
+  document.body.classList.toggle("beside", beside);
+  const room = width - PADDING - ((height - PADDING) * SCREEN.width) / SCREEN.height;
+  const barWidth = `${Math.floor(Math.min(BESIDE_MAX, Math.max(BESIDE_MIN, room)))}px`;
+  bar.style.width = beside ? barWidth : "";
+  // The keys bar for typing by touch goes over the page's bar too.
+  document.body.style.setProperty("--beside-width", beside ? barWidth : "auto");
+}
+
+// The scale for a stage of `width` x `height` CSS pixels at `ratio` device
+// pixels per CSS pixel: { cssScale, prescale } (prescale 0: a whole scale).
+export function chooseScale(width, height, ratio) {
   const fit = Math.min(width / SCREEN.width, height / SCREEN.height);
-  const whole = Math.floor(fit * ratio);
-  const sharp = fit >= 1 && whole >= 1;
-  cssScale = sharp ? whole / ratio : fit;
-  screenBox.classList.toggle("sharp", sharp);
-  screen.style.width = `${SCREEN.width * cssScale}px`;
-  screen.style.height = `${SCREEN.height * cssScale}px`;
-  arrow.style.width = `${arrow.width * cssScale}px`;
-  arrow.style.height = `${arrow.height * cssScale}px`;
+  const device = fit * ratio;
+  const whole = Math.floor(device);
+  if (whole >= 1 && whole >= (1 - WHOLE_SCALE_SLACK) * device) {
+    return { cssScale: whole / ratio, prescale: 0 };
+  }
+  return { cssScale: fit, prescale: Math.max(1, Math.ceil(device)) };
+}
+
+export function layout() {
+  placeBar();
+  const ratio = window.devicePixelRatio || 1;
+  const width = stage.clientWidth - PADDING;
+  const height = stage.clientHeight - PADDING;
+  if (width <= 0 || height <= 0) return;
+  const chosen = chooseScale(width, height, ratio);
+  cssScale = chosen.cssScale;
+  screenBox.classList.toggle("sharp", chosen.prescale === 0);
+  screenBox.classList.toggle("scaled", chosen.prescale !== 0);
+  if (chosen.prescale !== prescale) {
+    prescale = chosen.prescale;
+    if (prescale !== 0) {
+      view.width = SCREEN.width * prescale;
+      view.height = SCREEN.height * prescale;
+      redrawView(null);
+    }
+    drawArrow();
+  }
+  for (const canvas of [screen, view]) {
+    canvas.style.width = `${SCREEN.width * cssScale}px`;
+    canvas.style.height = `${SCREEN.height * cssScale}px`;
+  }
+  if (arrowPixels) {
+    arrow.style.width = `${arrowPixels.width * cssScale}px`;
+    arrow.style.height = `${arrowPixels.height * cssScale}px`;
+  }
   placeArrow();
   placeCursor();
   placeLoupe();
 }
 
+// Enlarges the rectangles of the screen (x, y, width, height in `rects`;
+// null: all of it) into the view.
+export function redrawView(rects) {
+  if (prescale === 0) return;
+  viewContext.imageSmoothingEnabled = false;
+  if (!rects) rects = [0, 0, SCREEN.width, SCREEN.height];
+  for (let i = 0; i < rects.length; i += 4) {
+    const [x, y, w, h] = [rects[i], rects[i + 1], rects[i + 2], rects[i + 3]];
+    viewContext.drawImage(screen, x, y, w, h, x * prescale, y * prescale, w * prescale,
+                          h * prescale);
+  }
+}
+
+// The arrow's pixels, enlarged like the screen's where it is drawn sharp.
+export function setArrow(pixels) {
+  arrowPixels = pixels;
+  drawArrow();
+  layout();
+}
+
+function drawArrow() {
+  if (!arrowPixels) return;
+  const k = Math.max(1, prescale);
+  const source = new OffscreenCanvas(arrowPixels.width, arrowPixels.height);
+  source.getContext("2d").putImageData(arrowPixels, 0, 0);
+  arrow.width = arrowPixels.width * k;
+  arrow.height = arrowPixels.height * k;
+  const context = arrow.getContext("2d");
+  context.imageSmoothingEnabled = false;
+  context.drawImage(source, 0, 0, arrow.width, arrow.height);
+}
+
 export function placeArrow() {
   const { pointer } = state;
   const near = state.inside || state.buttons !== 0 || keyboardDriving();
-  arrow.style.display = pointer.shown && near ? "block" : "none";
+  const display = pointer.shown && near ? "block" : "none";
+  if (arrow.style.display !== display) arrow.style.display = display;
   arrow.style.transform = `translate(${pointer.x * cssScale}px, ${pointer.y * cssScale}px)`;
 }
 
@@ -80,6 +173,7 @@ export function screenPoint(event) {
 // without changing the stage's size.
 export function watchSize() {
   new ResizeObserver(layout).observe(stage);
+  window.addEventListener("resize", layout);
   const watchRatio = () => {
     const query = window.matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
     query.addEventListener("change", () => {

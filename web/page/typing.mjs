@@ -81,7 +81,8 @@ export function runEnded() {
 // keeps its size), and a browser pans the page to bring a field it covers
 // into view. So the bar (and its field) stays high up: just above the
 // screen where the stage leaves room there (a phone held upright), else at
-// the top of what is visible, over the page's own bar.
+// the top of what is visible, over the page's own bar (beside the screen
+// when that bar is: page/screen_size.mjs).
 function placeBar() {
   if (bar.hidden) return;
   const view = window.visualViewport;

@@ -62,16 +62,18 @@ PointerQueue::KeyWait::~KeyWait() {
 }
 
 void convertScreen(const Presentation& presentation, PixelFormat format, std::uint32_t* out,
-                   std::size_t rowPixels) {
+                   std::size_t rowPixels, PixelRect only) {
   std::uint32_t colours[16];
   for (int i = 0; i < 16; ++i) {
     const Rgb6& c = presentation.palette[i];
     colours[i] = packPixel(format, dacTo8(c.r & 63), dacTo8(c.g & 63), dacTo8(c.b & 63), 255);
   }
-  for (int y = 0; y < kScreenHeight; ++y) {
+  const int x0 = std::max(only.x0, 0), x1 = std::min(only.x1, kScreenWidth);
+  const int y0 = std::max(only.y0, 0), y1 = std::min(only.y1, kScreenHeight);
+  for (int y = y0; y < y1; ++y) {
     const std::uint8_t* from = presentation.pixels + y * kScreenWidth;
     std::uint32_t* to = out + y * rowPixels;
-    for (int x = 0; x < kScreenWidth; ++x) to[x] = colours[from[x] & 15];
+    for (int x = x0; x < x1; ++x) to[x] = colours[from[x] & 15];
   }
 }
 

@@ -156,8 +156,9 @@ constexpr std::uint32_t packPixel(PixelFormat format, std::uint8_t r, std::uint8
 
 // Writes the presentation's 640 x 480 screen, through its palette, as opaque
 // pixels in `format`: row y starts at out + y * rowPixels. The presentation must
-// be drawable.
+// be drawable. With `only`, just the pixels of that rectangle are written.
 void convertScreen(const Presentation& presentation, PixelFormat format, std::uint32_t* out,
-                   std::size_t rowPixels = kScreenWidth);
+                   std::size_t rowPixels = kScreenWidth,
+                   PixelRect only = {0, 0, kScreenWidth, kScreenHeight});
 
 }  // namespace kolvex

@@ -36,9 +36,13 @@ EM_JS(int, kolvex_web_next_event, (int* values, char* text, int textSize), {
   return e.kind;
 });
 
-// Puts the screen's RGBA pixels at `rgba` (`size` bytes) onto the canvas.
-EM_JS(void, kolvex_web_draw_screen, (const void* rgba, int size),
-      { Module.kolvexHost.drawScreen(HEAPU8.subarray(rgba, rgba + size)); });
+// Puts the rectangles of the screen's RGBA pixels at `rgba` (`size` bytes,
+// 640 x 480) onto the canvas: `count` of them at `rects`, each x, y, width,
+// height.
+EM_JS(void, kolvex_web_draw_screen, (const void* rgba, int size, const int* rects, int count), {
+  Module.kolvexHost.drawScreen(HEAPU8.subarray(rgba, rgba + size),
+                               HEAP32.subarray(rects >> 2, (rects >> 2) + count * 4));
+});
 
 // Shows the arrow with its tip at screen pixel (x, y), or hides it.
 EM_JS(void, kolvex_web_show_pointer, (int shown, int x, int y),
@@ -107,8 +111,13 @@ namespace {
 constexpr double kRefreshMs = 1000.0 / 60.0;
 // After this long with nothing new, a read parks until the next event.
 constexpr double kQuietMs = 100.0;
-// How long a parked read waits at most while a button is held.
+// How long a parked read waits at most while a button is held, and soon
+// after something happened (a loop that acts on every read, held still).
 constexpr int kHeldWaitMs = 25;
+// Reads in a row that find nothing new before one waits: the other read of
+// a main-loop pass must not wait while the pass still has to act on what
+// the first one took.
+constexpr int kEmptyReadsBeforeWait = 2;
 
 }  // namespace
 
@@ -126,7 +135,14 @@ WebHost::WebHost() : rgba_(static_cast<std::size_t>(kScreenWidth) * kScreenHeigh
 }
 
 void WebHost::present(const Presentation& presentation) {
+  const std::uint64_t before = latest_.presentation().generation;
   latest_.present(presentation, pointer_.x(), pointer_.y());
+  if (presentation.generation != before) {
+    if (presentation.damage.empty())
+      pending_.addAll();  // a presentation that does not say what changed
+    else
+      pending_.add(presentation.damage);
+  }
 }
 
 bool WebHost::pumpEvents() {
@@ -232,18 +248,23 @@ void WebHost::beginRead() {
   const bool arrived = pumpEvents();
   const bool presentationChanged = latest_.takeChanged();
   const double now = emscripten_get_now();
-  if (arrived || presentationChanged || pointer_.hasChanges() || !keys_.empty()) {
+  if (arrived || presentationChanged || pointer_.hasChanges() || !keys_.empty() ||
+      !requests_.empty()) {
     // Busy: the browser gets its turn once a display refresh.
     lastActive_ = now;
+    emptyReads_ = 0;
     if (now - lastYield_ >= kRefreshMs) yieldToBrowser();
-  } else if (now - lastActive_ < kQuietMs) {
-    // Just idle: give the browser its turn now rather than spin.
-    yieldToBrowser();
+  } else if (++emptyReads_ < kEmptyReadsBeforeWait) {
+    // The rest of the pass acts on what the read before took.
+    if (now - lastYield_ >= kRefreshMs) yieldToBrowser();
   } else {
-    // Quiet for a while: nothing for the program to do until the browser
-    // delivers something (or, with a button held, until the next pass of a
-    // tool that acts while held).
-    park(pointer_.buttons() != 0 ? kHeldWaitMs : -1);
+    // Nothing new for the program: what it drew goes on the canvas now, in
+    // time for the browser's next frame, and the read waits for the next
+    // event, which wakes it at once. Soon after something happened, or
+    // with a button held (a tool may act on every read), not for long.
+    emptyReads_ = kEmptyReadsBeforeWait;
+    const bool soon = now - lastActive_ < kQuietMs || pointer_.buttons() != 0;
+    park(soon ? kHeldWaitMs : -1);
   }
 }
 
@@ -254,14 +275,20 @@ void WebHost::yieldToBrowser() {
   // What came meanwhile keeps the reads from parking for a while: the rest
   // of the pass (its other read, then the main loop serving a request)
   // must run before the program may wait for the next event.
-  if (pumpEvents()) lastActive_ = lastYield_;
+  if (pumpEvents()) {
+    lastActive_ = lastYield_;
+    emptyReads_ = 0;
+  }
 }
 
 void WebHost::park(int timeoutMs) {
   show();
   kolvex_web_park(timeoutMs);
   lastYield_ = emscripten_get_now();
-  if (pumpEvents()) lastActive_ = lastYield_;
+  if (pumpEvents()) {
+    lastActive_ = lastYield_;
+    emptyReads_ = 0;
+  }
 }
 
 void WebHost::showLoupe() {
@@ -306,8 +333,21 @@ void WebHost::show() {
   if (shownValid_ && view == shown_) return;
   const Presentation& presentation = latest_.presentation();
   if (!convertedValid_ || convertedGeneration_ != presentation.generation) {
-    convertScreen(presentation, PixelFormat::kRgba, rgba_.data());
-    kolvex_web_draw_screen(rgba_.data(), static_cast<int>(rgba_.size() * sizeof(std::uint32_t)));
+    // Only what changed since the canvas was last drawn goes over.
+    if (!convertedValid_) pending_.addAll();
+    std::array<int, ScreenDamage::kMaxRects * 4> rects{};
+    int count = 0;
+    for (const PixelRect& rect : pending_.rects()) {
+      convertScreen(presentation, PixelFormat::kRgba, rgba_.data(), kScreenWidth, rect);
+      rects[count * 4 + 0] = rect.x0;
+      rects[count * 4 + 1] = rect.y0;
+      rects[count * 4 + 2] = rect.x1 - rect.x0;
+      rects[count * 4 + 3] = rect.y1 - rect.y0;
+      ++count;
+    }
+    pending_.clear();
+    kolvex_web_draw_screen(rgba_.data(), static_cast<int>(rgba_.size() * sizeof(std::uint32_t)),
+                           rects.data(), count);
     convertedGeneration_ = presentation.generation;
     convertedValid_ = true;
   }

@@ -3,12 +3,13 @@
 //
 // The program keeps polling as it always does; this host hands control back
 // to the browser at the input reads (through ASYNCIFY): about once per
-// display refresh while the program is busy, at once when nothing happened
-// since the previous read, and after a short quiet spell a read parks until
-// the page has an event for it (while a button is held, for a few
-// milliseconds at most, since a held tool may act on every read). So an
-// idle page wakes only for input. The page's JavaScript (web/page/events.mjs)
-// keeps the events that arrive meanwhile in order; a read takes them from
+// display refresh while the program is busy, and once two reads in a row
+// found nothing new, a read parks until the page has an event for it, which
+// wakes it at once (soon after something happened or while a button is
+// held, for a few milliseconds at most, since a held tool may act on every
+// read). What the program drew goes on the canvas as the read parks, so the
+// browser's next frame shows it. So an idle page wakes only for input. The page's JavaScript
+// (web/page/events.mjs) keeps the events that arrive meanwhile in order; a read takes them from
 // there.
 //
 // At each hand-back the page also hears whether the program waits for a key
@@ -98,6 +99,8 @@ class WebHost final : public Host {
   std::vector<std::uint32_t> rgba_;  // the screen as the canvas takes it
   double lastYield_ = 0;             // ms, emscripten_get_now()
   double lastActive_ = 0;            // ms: when a read last found something new
+  int emptyReads_ = 0;               // reads in a row that found nothing new
+  ScreenDamage pending_;             // changed since the canvas was last drawn
 
   // The text cursor as the page shows it.
   bool cursorShown_ = false;
