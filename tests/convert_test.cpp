@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -38,7 +39,9 @@ test::CommandRun convert(const fs::path& in, const fs::path& out,
   return test::runKolvex(args);
 }
 
-// The standard colours as an outside reference: the 16-colour mode's levels.
+// The colours the screen shows after start-up as an outside reference: the
+// 16-colour mode's levels, and colour 8 the menu bar's slate (registers 20,
+// 25, 35 of 63).
 constexpr std::array<std::array<int, 3>, 16> kStandard = {{{0, 0, 0},
                                                            {0, 0, 170},
                                                            {0, 170, 0},
@@ -47,7 +50,7 @@ constexpr std::array<std::array<int, 3>, 16> kStandard = {{{0, 0, 0},
                                                            {170, 0, 170},
                                                            {170, 85, 0},
                                                            {170, 170, 170},
-                                                           {85, 85, 85},
+                                                           {81, 101, 142},
                                                            {85, 85, 255},
                                                            {85, 255, 85},
                                                            {85, 255, 255},
@@ -56,11 +59,31 @@ constexpr std::array<std::array<int, 3>, 16> kStandard = {{{0, 0, 0},
                                                            {255, 255, 85},
                                                            {255, 255, 255}}};
 
+// OKLab of an 8-bit sRGB colour, straight from the formulas.
+std::array<double, 3> oklab(int r, int g, int b) {
+  const auto light = [](int level) {
+    const double v = level / 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  const double R = light(r), G = light(g), B = light(b);
+  const double l = std::cbrt(0.4122214708 * R + 0.5363325363 * G + 0.0514459929 * B);
+  const double m = std::cbrt(0.2119034982 * R + 0.6806995451 * G + 0.1073969566 * B);
+  const double s = std::cbrt(0.0883024619 * R + 0.2817188376 * G + 0.6299787005 * B);
+  return {0.2104542553 * l + 0.7936177850 * m - 0.0040720468 * s,
+          1.9779984951 * l - 2.4285922050 * m + 0.4505937099 * s,
+          0.0259040371 * l + 0.7827717662 * m - 0.8086757660 * s};
+}
+
+// The colour an undithered conversion gives: the nearest in OKLab.
 int expectedNearest(int r, int g, int b) {
-  int best = 0, bestDistance = 1 << 30;
+  const std::array<double, 3> p = oklab(r, g, b);
+  int best = 0;
+  double bestDistance = 1e9;
   for (int i = 0; i < 16; ++i) {
     const auto& c = kStandard[static_cast<std::size_t>(i)];
-    const int d = (r - c[0]) * (r - c[0]) + (g - c[1]) * (g - c[1]) + (b - c[2]) * (b - c[2]);
+    const std::array<double, 3> q = oklab(c[0], c[1], c[2]);
+    const double d = (p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
+                     (p[2] - q[2]) * (p[2] - q[2]);
     if (d < bestDistance) best = i, bestDistance = d;
   }
   return best;
@@ -266,7 +289,7 @@ TEST_F(Convert, APhotoBecomesTheNearestColours) {
       rgba.push_back(static_cast<std::uint8_t>(y == h - 1 ? x : 255));
     }
   writeTruePng(dir / "photo.png", w, h, 4, rgba);
-  ASSERT_EQ(convert(dir / "photo.png", dir / "P.QZ1").status, 0);
+  ASSERT_EQ(convert(dir / "photo.png", dir / "P.QZ1", {"--dither", "none"}).status, 0);
   const RunOutcome r = loaded(dir / "P.QZ1");
   int wrong = 0;
   for (int y = 0; y < h - 1; ++y)
@@ -287,14 +310,20 @@ TEST_F(Convert, APhotoBecomesTheNearestColours) {
   const std::vector<png_uint_16> levels = {0, 65535, 170 * 257, 85 * 257};
   ASSERT_TRUE(
       png_image_write_to_file(&grey, (dir / "grey.png").c_str(), 0, levels.data(), 0, nullptr));
-  ASSERT_EQ(convert(dir / "grey.png", dir / "G.QZ1").status, 0);
+  ASSERT_EQ(convert(dir / "grey.png", dir / "G.QZ1", {"--dither=none"}).status, 0);
   const RunOutcome g = loaded(dir / "G.QZ1");
-  for (int x = 0; x < 4; ++x) EXPECT_EQ(at(g, 56 + x, 33), (std::array{0, 15, 7, 8})[x]) << x;
+  for (int x = 0; x < 4; ++x)
+    EXPECT_EQ(at(g, 56 + x, 33), expectedNearest(levels[x] / 257, levels[x] / 257, levels[x] / 257))
+        << x;
 
-  // Ties go to the lower colour number: (0,0,85) lies as far from black as from blue.
-  EXPECT_EQ(nearestStandardColour(0, 0, 85), 0);
-  EXPECT_EQ(nearestStandardColour(0, 0, 86), 1);
-  EXPECT_EQ(nearestStandardColour(212, 212, 212), 7);  // 42.5 from 170 and 255: grey, not white
+  // Perceptually, not by the levels: 212 looks nearer white than grey 170,
+  // though its levels lie halfway.
+  EXPECT_EQ(nearestShownColour(212, 212, 212), 15);
+  EXPECT_EQ(nearestShownLevels(212, 212, 212), 7);
+  // By the levels a tie goes to the lower colour number: (0,0,85) lies as
+  // far from black as from blue.
+  EXPECT_EQ(nearestShownLevels(0, 0, 85), 0);
+  EXPECT_EQ(nearestShownLevels(0, 0, 86), 1);
 }
 
 TEST_F(Convert, LargerImagesAreRefusedUnlessFitScalesThemDown) {
@@ -308,10 +337,10 @@ TEST_F(Convert, LargerImagesAreRefusedUnlessFitScalesThemDown) {
 
   const test::CommandRun refused = convert(dir / "big.png", dir / "BIG.QZ1");
   EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(
-      refused.err,
-      "kolvex: convert: " + (dir / "big.png").string() +
-          " is 800 x 600 pixels; the canvas takes at most 579 x 397 (--fit scales it down)\n");
+  EXPECT_EQ(refused.err,
+            "kolvex: convert: " + (dir / "big.png").string() +
+                " is 800 x 600 pixels; the canvas takes at most 579 x 397 (--fit scales it down, "
+                "--cover fills it)\n");
   EXPECT_FALSE(fs::exists(dir / "BIG.QZ1"));
 
   ASSERT_EQ(convert(dir / "big.png", dir / "BIG.QZ1", {"--fit"}).status, 0);
@@ -321,14 +350,15 @@ TEST_F(Convert, LargerImagesAreRefusedUnlessFitScalesThemDown) {
   EXPECT_EQ(test::countColour(r, 56 + 529, 33, 634, 429, 0), (579 - 529) * 397);
   EXPECT_EQ(at(r, 56 + 10, 200), 4);
   EXPECT_EQ(at(r, 56 + 500, 200), 15);
-  // The box filter: each new pixel the rounded mean of the old ones it covers.
+  // The area filter in linear light: each new pixel the mean light of the
+  // old ones it covers (a quarter of white's light is level 137, not 64).
   const RgbImage stripes =
       fitImage(RgbImage{4, 2, {0, 0, 0, 255, 255, 255, 10, 20, 30, 10, 20, 31,
                                0, 0, 0, 0,   0,   0,   10, 20, 30, 10, 20, 30}},
                2, 2);
   EXPECT_EQ(stripes.width, 2);
   EXPECT_EQ(stripes.height, 1);
-  EXPECT_EQ(stripes.rgb, (std::vector<std::uint8_t>{64, 64, 64, 10, 20, 30}));
+  EXPECT_EQ(stripes.rgb, (std::vector<std::uint8_t>{137, 137, 137, 10, 20, 30}));
 
   // --frame: the image must fit the frame; it is written as one frame.
   std::vector<std::uint8_t> white(290 * 199 * 3, 255);
@@ -381,7 +411,8 @@ TEST_F(Convert, BadInputGivesAMessageAStatusAndNoOutput) {
        {"--thumbnail", "64"},
        1,
        "as a picture file: Input past end of file"},
-      {"text.txt", "out.png", {"--fit"}, 2, "--frame and --fit are for a PNG"},
+      {"text.txt", "out.png", {"--fit"}, 2, "--frame, --fit, --cover and --dither are for a PNG"},
+      {"text.txt", "out.png", {"--dither", "ordered"}, 2, "--cover and --dither are for a PNG"},
       // The output is the input itself (also under another name): refused,
       // the input kept.
       {"good.png", "good.png", {}, 2, "is the input itself"},
