@@ -432,5 +432,132 @@ TEST_F(Convert, BadInputGivesAMessageAStatusAndNoOutput) {
   EXPECT_NE(usage.err.find("convert needs an input and an output file"), std::string::npos);
 }
 
+// A picture in every shown colour, slate included, goes to PNG and back to
+// the same bytes: no colour is dithered or moved. The four-frame file the
+// program saved itself comes back byte for byte too.
+TEST_F(Convert, PictureToPngToPictureIsByteIdentical) {
+  // 16 bands of the 16 colours over the canvas, then the program's drawing.
+  std::vector<std::uint8_t> rgb;
+  for (int y = 0; y < 397; ++y)
+    for (int x = 0; x < 579; ++x)
+      for (int c : kStandard[static_cast<std::size_t>((x / 7 + y / 5) % 16)])
+        rgb.push_back(static_cast<std::uint8_t>(c));
+  writeTruePng(dir / "bands.png", 579, 397, 3, rgb);
+  const std::vector<std::string> date = {"--date", "03-04-2027"};
+  ASSERT_EQ(convert(dir / "bands.png", dir / "A.QZ1", date).status, 0);
+  ASSERT_EQ(convert(dir / "A.QZ1", dir / "a.png", date).status, 0);
+  ASSERT_EQ(convert(dir / "a.png", dir / "B.QZ1", date).status, 0);
+  EXPECT_EQ(test::readFile(dir / "A.QZ1"), test::readFile(dir / "B.QZ1"));
+  RgbImage back;
+  ASSERT_TRUE(readPng((dir / "a.png").string(), back));
+  EXPECT_EQ(back.rgb, rgb);
+
+  const RunOutcome drawn = test::run(kDrawing + saveAll((dir / "PIC").string()));
+  ASSERT_EQ(convert(dir / "PIC.QZ1", dir / "pic.png", date).status, 0);
+  ASSERT_EQ(convert(dir / "pic.png", dir / "BACK.QZ1", date).status, 0);
+  EXPECT_EQ(test::readFile(dir / "PIC.QZ1"), test::readFile(dir / "BACK.QZ1"));
+  // Every way of dithering leaves such a picture as it is.
+  for (const char* way : {"none", "floyd-steinberg", "ordered"}) {
+    ASSERT_EQ(
+        convert(dir / "pic.png", dir / "WAY.QZ1", {"--dither", way, "--date=03-04-2027"}).status, 0)
+        << way;
+    EXPECT_EQ(test::readFile(dir / "WAY.QZ1"), test::readFile(dir / "PIC.QZ1")) << way;
+  }
+}
+
+// A photo-like image is dithered by default (many colours mixed where the
+// undithered conversion gives bands), and --cover fills the canvas.
+TEST_F(Convert, PhotosAreDitheredAndCoverFillsTheCanvas) {
+  // A smooth gradient, 600 x 300: wider than the canvas, lower.
+  std::vector<std::uint8_t> rgb;
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 600; ++x)
+      rgb.insert(rgb.end(), {static_cast<std::uint8_t>(x * 255 / 599),
+                             static_cast<std::uint8_t>(y * 255 / 299), 96});
+  writeTruePng(dir / "grad.png", 600, 300, 3, rgb);
+  // Changes of colour along row 100 of the picture: a dithered row changes
+  // colour often, a banded one a few times.
+  const auto changes = [&](const RunOutcome& r, int width) {
+    int n = 0;
+    for (int x = 1; x < width; ++x) n += at(r, 56 + x, 133) != at(r, 55 + x, 133);
+    return n;
+  };
+  ASSERT_EQ(convert(dir / "grad.png", dir / "D.QZ1", {"--fit"}).status, 0);
+  ASSERT_EQ(convert(dir / "grad.png", dir / "N.QZ1", {"--fit", "--dither", "none"}).status, 0);
+  const RunOutcome dithered = loaded(dir / "D.QZ1"), banded = loaded(dir / "N.QZ1");
+  EXPECT_GT(changes(dithered, 579), 100);
+  EXPECT_LT(changes(banded, 579), 20);
+  // --fit: 579 x 290, black below; --cover: the whole canvas.
+  EXPECT_EQ(test::countColour(dithered, 56, 33 + 290, 634, 429, 0), 579 * (397 - 290));
+  ASSERT_EQ(convert(dir / "grad.png", dir / "C.QZ1", {"--cover", "--dither=none"}).status, 0);
+  const RunOutcome covered = loaded(dir / "C.QZ1");
+  EXPECT_LT(test::countColour(covered, 56, 33 + 290, 634, 429, 0), 579 * (397 - 290) / 4);
+  // --cover with --frame fills that frame only.
+  ASSERT_EQ(convert(dir / "grad.png", dir / "F.QZ1", {"--cover", "--frame", "2"}).status, 0);
+  const std::string frame = test::readFile(dir / "F.QZ1");
+  EXPECT_EQ(frame.substr(0, 9), "\"NEW\",1\r\n");
+}
+
+// --palette OUT writes the shown colours in the format OUT's extension
+// names; with a legacy picture file, its colour 12.
+TEST_F(Convert, PaletteFilesHoldTheShownColours) {
+  ASSERT_EQ(test::runKolvex({"convert", "--palette", (dir / "k.gpl").string()}).status, 0);
+  const std::string gpl = test::readFile(dir / "k.gpl");
+  EXPECT_TRUE(gpl.starts_with("GIMP Palette\nName: Kolvex\n")) << gpl;
+  EXPECT_NE(gpl.find("\n 81 101 142\tcolour 8\n"), std::string::npos) << gpl;
+  EXPECT_NE(gpl.find("\n255  85  85\tcolour 12\n"), std::string::npos) << gpl;
+  EXPECT_EQ(std::count(gpl.begin(), gpl.end(), '\n'), 4 + 16);
+
+  ASSERT_EQ(test::runKolvex({"convert", "--palette", (dir / "k.PAL").string()}).status, 0);
+  std::string pal = "JASC-PAL\r\n0100\r\n16\r\n";
+  for (const auto& c : kStandard)
+    pal += std::to_string(c[0]) + " " + std::to_string(c[1]) + " " + std::to_string(c[2]) + "\r\n";
+  EXPECT_EQ(test::readFile(dir / "k.PAL"), pal);
+
+  ASSERT_EQ(test::runKolvex({"convert", "--palette", (dir / "k.png").string()}).status, 0);
+  RgbImage strip;
+  ASSERT_TRUE(readPng((dir / "k.png").string(), strip));
+  ASSERT_EQ(strip.width, 16);
+  ASSERT_EQ(strip.height, 1);
+  for (std::size_t i = 0; i < 16; ++i)
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(strip.rgb[i * 3 + k], kStandard[i][k]) << i;
+
+  // A legacy picture file that sets colour 12 to 10, 20, 30; a picture
+  // file of kind 2 leaves the colours as they are.
+  std::string legacy;
+  for (int b = 0; b < 3; ++b)
+    for (int i = 0; i < 9000; ++i) legacy += std::to_string(i == 0 ? 1 | 1 << 16 : 0) + "\r\n";
+  legacy += "10,20,30\r\n";
+  std::ofstream(dir / "OLD.PIC", std::ios::binary) << legacy;
+  ASSERT_EQ(test::runKolvex(
+                {"convert", "--palette", (dir / "old.pal").string(), (dir / "OLD.PIC").string()})
+                .status,
+            0);
+  const std::string old = test::readFile(dir / "old.pal");
+  const std::string twelve = std::to_string(dacTo8(10)) + " " + std::to_string(dacTo8(20)) + " " +
+                             std::to_string(dacTo8(30)) + "\r\n";
+  EXPECT_EQ(old, pal.substr(0, pal.find("255 85 85\r\n")) + twelve +
+                     pal.substr(pal.find("255 85 85\r\n") + 11));
+  const RunOutcome drawn = test::run(kDrawing + saveAll((dir / "PIC").string()));
+  ASSERT_EQ(test::runKolvex(
+                {"convert", "--palette", (dir / "pic.pal").string(), (dir / "PIC.QZ1").string()})
+                .status,
+            0);
+  EXPECT_EQ(test::readFile(dir / "pic.pal"), pal);
+
+  // Failures: no file left, a message, status 1.
+  const std::vector<std::string> before = names();
+  const test::CommandRun missing = test::runKolvex(
+      {"convert", "--palette", (dir / "m.gpl").string(), (dir / "MISSING.QZ1").string()});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("cannot read"), std::string::npos) << missing.err;
+  const test::CommandRun unwritable =
+      test::runKolvex({"convert", "--palette", (dir / "no/such.gpl").string()});
+  EXPECT_EQ(unwritable.status, 1);
+  EXPECT_NE(unwritable.err.find("cannot write"), std::string::npos) << unwritable.err;
+  EXPECT_EQ(test::runKolvex({"convert", "--palette", (dir / "x.txt").string()}).status, 2);
+  EXPECT_EQ(names(), before);
+}
+
 }  // namespace
 }  // namespace kolvex
