@@ -608,6 +608,12 @@ void printRatios(const std::map<std::string, double>& t, std::FILE* out) {
   row("Load FULL", "BM_LoadFull", "from_chars loop", "BM_FromCharsLoop", "<= 1.4x", 1.4);
   row("Load legacy (27,003 numbers)", "BM_LoadLegacy", "load FULL (60,000)", "BM_LoadFull", "<= 1x",
       1.0);
+  row("Map a photo, Floyd-Steinberg", "BM_MapPhotoFloydSteinberg", "plain nearest loop",
+      "BM_NearestColourLoop", "<= 1x", 1.0);
+  row("Map a photo, undithered", "BM_MapPhotoNone", "plain nearest loop", "BM_NearestColourLoop",
+      "<= 1x", 1.0);
+  row("Map a screenshot, undithered", "BM_MapScreenshotNone", "plain nearest loop",
+      "BM_NearestColourLoopScreenshot", "<= 0.5x", 0.5);
   if (has("BM_StartUp"))
     std::fprintf(out, "%-34s %9.2f ms %-22s %12s %8s  < 20 ms%s\n", "Start-up to first pass",
                  t.at("BM_StartUp") * 1e3, "", "", "",

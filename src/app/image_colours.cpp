@@ -79,8 +79,9 @@ using NearestColour = int (*)(std::uint8_t, std::uint8_t, std::uint8_t);
 
 // A nearest-colour routine with its answers kept: a table of 2^16 entries,
 // each the 24-bit colour asked and its answer, bits of the colour choosing
-// the entry. A photo's pixels repeat their colours far more often than they
-// meet a new one.
+// the entry. Screenshots, drawings and logos repeat a few colours over and
+// over; a photo's colours repeat less (one of 579 x 397 pixels has about
+// 150,000), and then the cache saves a third or so of the searches.
 class CachedNearest {
  public:
   explicit CachedNearest(NearestColour nearest) : nearest_(nearest) {}
@@ -159,7 +160,7 @@ std::vector<std::uint8_t> diffuse(const RgbImage& image, Nearest& nearest) {
       std::uint8_t level[3];
       for (std::size_t k = 0; k < 3; ++k) {
         v[k] = std::clamp(image.rgb[i * 3 + k] + here[e + k], 0.0f, 255.0f);
-        level[k] = static_cast<std::uint8_t>(std::lround(v[k]));
+        level[k] = static_cast<std::uint8_t>(v[k] + 0.5f);  // rounded: v is not negative
       }
       const int colour = nearest(level[0], level[1], level[2]);
       out[i] = static_cast<std::uint8_t>(colour);
@@ -203,13 +204,15 @@ std::vector<std::uint8_t> ordered(const RgbImage& image, Nearest& nearest) {
 // The mapping, with `Nearest` made from each nearest-colour routine: a pixel
 // matched on its own by the perceptual distance, a dithered one by its
 // levels (the space its error is carried in).
+// (The match by levels costs less than a look in the cache would, so it is
+// asked every time.)
 template <typename Nearest>
 std::vector<std::uint8_t> mapWith(const RgbImage& image, Dither dither) {
   if (dither == Dither::None || onlyShownColours(image)) {
     Nearest nearest(nearestShownColour);
     return nearestEach(image, nearest);
   }
-  Nearest nearest(nearestShownLevels);
+  PlainNearest nearest(nearestShownLevels);
   return dither == Dither::Ordered ? ordered(image, nearest) : diffuse(image, nearest);
 }
 
