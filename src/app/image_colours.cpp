@@ -140,36 +140,39 @@ std::vector<std::uint8_t> nearestEach(const RgbImage& image, Nearest& nearest) {
 // other way from the one before. A pixel's levels plus the error brought to
 // it are clamped to 0-255, rounded and matched to the nearest colour by
 // their levels, and what that colour misses by goes on: 7/16 to the next
-// pixel in the row, 3, 5 and 1/16 to the three below.
+// pixel in the row, 3, 5 and 1/16 to the three below. The error is kept in
+// whole 1/256ths of a level, and the 7/16 takes what the others leave, so
+// none is lost and every machine (the page's too) gives the same dots.
 template <typename Nearest>
 std::vector<std::uint8_t> diffuse(const RgbImage& image, Nearest& nearest) {
   const int w = image.width, h = image.height;
   const Colours& shown = shownColours();
   std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * h);
   // The errors brought to this row and to the next, a pixel of margin each side.
-  std::vector<float> here(static_cast<std::size_t>(w + 2) * 3), below(here.size());
+  std::vector<int> here(static_cast<std::size_t>(w + 2) * 3), below(here.size());
   for (int y = 0; y < h; ++y) {
-    std::fill(below.begin(), below.end(), 0.0f);
+    std::fill(below.begin(), below.end(), 0);
     const bool rightward = y % 2 == 0;
     for (int n = 0; n < w; ++n) {
       const int x = rightward ? n : w - 1 - n;
       const std::size_t i = static_cast<std::size_t>(y) * w + x;
       const std::size_t e = static_cast<std::size_t>(x + 1) * 3;
       const std::size_t ahead = rightward ? e + 3 : e - 3, behind = rightward ? e - 3 : e + 3;
-      float v[3];
+      int v[3];
       std::uint8_t level[3];
       for (std::size_t k = 0; k < 3; ++k) {
-        v[k] = std::clamp(image.rgb[i * 3 + k] + here[e + k], 0.0f, 255.0f);
-        level[k] = static_cast<std::uint8_t>(v[k] + 0.5f);  // rounded: v is not negative
+        v[k] = std::clamp(image.rgb[i * 3 + k] * 256 + here[e + k], 0, 255 * 256);
+        level[k] = static_cast<std::uint8_t>((v[k] + 128) >> 8);
       }
       const int colour = nearest(level[0], level[1], level[2]);
       out[i] = static_cast<std::uint8_t>(colour);
       for (std::size_t k = 0; k < 3; ++k) {
-        const float error = v[k] - shown[static_cast<std::size_t>(colour)][k];
-        here[ahead + k] += error * (7.0f / 16);
-        below[behind + k] += error * (3.0f / 16);
-        below[e + k] += error * (5.0f / 16);
-        below[ahead + k] += error * (1.0f / 16);
+        const int error = v[k] - shown[static_cast<std::size_t>(colour)][k] * 256;
+        const int one = error / 16, three = error * 3 / 16, five = error * 5 / 16;
+        here[ahead + k] += error - one - three - five;
+        below[behind + k] += three;
+        below[e + k] += five;
+        below[ahead + k] += one;
       }
     }
     std::swap(here, below);
