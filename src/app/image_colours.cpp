@@ -1,6 +1,7 @@
 #include "app/image_colours.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <utility>
 
@@ -54,15 +55,37 @@ struct Lab {
   double l, a, b;
 };
 
+// OKLab: light to cone responses (all weights positive, so each grows with
+// each of red, green and blue), their cube roots, then to L, a and b.
+constexpr double kToCones[3][3] = {{0.4122214708, 0.5363325363, 0.0514459929},
+                                   {0.2119034982, 0.6806995451, 0.1073969566},
+                                   {0.0883024619, 0.2817188376, 0.6299787005}};
+constexpr double kToLab[3][3] = {{0.2104542553, 0.7936177850, -0.0040720468},
+                                 {1.9779984951, -2.4285922050, 0.4505937099},
+                                 {0.0259040371, 0.7827717662, -0.8086757660}};
+
+// The cube roots of the cone responses of an 8-bit sRGB colour.
+std::array<double, 3> coneRoots(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+  const double light[3] = {toLinear(red), toLinear(green), toLinear(blue)};
+  std::array<double, 3> out{};
+  for (std::size_t i = 0; i < 3; ++i)
+    out[i] = std::cbrt(kToCones[i][0] * light[0] + kToCones[i][1] * light[1] +
+                       kToCones[i][2] * light[2]);
+  return out;
+}
+
 // OKLab from an 8-bit sRGB colour.
 Lab toOklab(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-  const double r = toLinear(red), g = toLinear(green), b = toLinear(blue);
-  const double l = std::cbrt(0.4122214708 * r + 0.5363325363 * g + 0.0514459929 * b);
-  const double m = std::cbrt(0.2119034982 * r + 0.6806995451 * g + 0.1073969566 * b);
-  const double s = std::cbrt(0.0883024619 * r + 0.2817188376 * g + 0.6299787005 * b);
-  return {0.2104542553 * l + 0.7936177850 * m - 0.0040720468 * s,
-          1.9779984951 * l - 2.4285922050 * m + 0.4505937099 * s,
-          0.0259040371 * l + 0.7827717662 * m - 0.8086757660 * s};
+  const std::array<double, 3> c = coneRoots(red, green, blue);
+  const auto row = [&](std::size_t j) {
+    return kToLab[j][0] * c[0] + kToLab[j][1] * c[1] + kToLab[j][2] * c[2];
+  };
+  return {row(0), row(1), row(2)};
+}
+
+double labDistance(const Lab& p, const Lab& c) {
+  const double dl = p.l - c.l, da = p.a - c.a, db = p.b - c.b;
+  return dl * dl + da * da + db * db;
 }
 
 const std::array<Lab, 16>& shownLab() {
@@ -75,42 +98,106 @@ const std::array<Lab, 16>& shownLab() {
   return lab;
 }
 
-using NearestColour = int (*)(std::uint8_t, std::uint8_t, std::uint8_t);
+// The perceptual match asked every time.
+struct PlainPerceptual {
+  int operator()(std::uint8_t r, std::uint8_t g, std::uint8_t b) const {
+    return nearestShownColour(r, g, b);
+  }
+};
 
-// A nearest-colour routine with its answers kept: a table of 2^16 entries,
-// each the 24-bit colour asked and its answer, bits of the colour choosing
-// the entry. Screenshots, drawings and logos repeat a few colours over and
-// over; a photo's colours repeat less (one of 579 x 397 pixels has about
-// 150,000), and then the cache saves a third or so of the searches.
-class CachedNearest {
+// The perceptual match, fast, with the same answers. The colours are cut
+// into cells of 8 x 8 x 8 levels; a cell's OKLab values lie in a box (light
+// grows with each level, the cone responses with the light, their roots
+// with them, and L, a and b are sums of the roots with known signs), and a
+// shown colour can be nearest to a point of the cell only if its least
+// distance to the box is within the least of the colours' greatest
+// distances. Most cells have one such colour: their pixels need no OKLab
+// at all. In the others the answers are kept in a table of 2^16 entries
+// (each the 24-bit colour asked and its answer, bits of the colour choosing
+// the entry), for the screenshots and drawings that repeat a few colours,
+// and a new colour is searched among the cell's few.
+class FastPerceptual {
  public:
-  explicit CachedNearest(NearestColour nearest) : nearest_(nearest) {}
   int operator()(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    std::uint16_t& cell = cells_[static_cast<std::size_t>(r >> 3 << 10 | g >> 3 << 5 | b >> 3)];
+    if (cell == 0) cell = candidates(r >> 3, g >> 3, b >> 3);
+    if ((cell & (cell - 1)) == 0) return std::countr_zero(cell);
     const std::uint32_t key =
         static_cast<std::uint32_t>(r) << 16 | static_cast<std::uint32_t>(g) << 8 | b;
     std::uint32_t& entry = entries_[(key ^ key >> 11) & (kEntries - 1)];
     if (entry != kEmpty && entry >> 8 == key) return static_cast<int>(entry & 0xFF);
-    const int colour = nearest_(r, g, b);
+    const int colour = nearestAmong(toOklab(r, g, b), cell);
     entry = key << 8 | static_cast<std::uint32_t>(colour);
     return colour;
   }
 
  private:
+  // The colours that can be nearest somewhere in the cell (cr, cg, cb), a
+  // bit each. Never 0: the colour of the least greatest distance is one.
+  static std::uint16_t candidates(int cr, int cg, int cb) {
+    const std::array<double, 3> low =
+        coneRoots(static_cast<std::uint8_t>(cr * 8), static_cast<std::uint8_t>(cg * 8),
+                  static_cast<std::uint8_t>(cb * 8));
+    const std::array<double, 3> high =
+        coneRoots(static_cast<std::uint8_t>(cr * 8 + 7), static_cast<std::uint8_t>(cg * 8 + 7),
+                  static_cast<std::uint8_t>(cb * 8 + 7));
+    double boxLow[3] = {0, 0, 0}, boxHigh[3] = {0, 0, 0};
+    for (std::size_t j = 0; j < 3; ++j)
+      for (std::size_t i = 0; i < 3; ++i) {
+        const double w = kToLab[j][i];
+        boxLow[j] += w * (w > 0 ? low[i] : high[i]);
+        boxHigh[j] += w * (w > 0 ? high[i] : low[i]);
+      }
+    std::array<double, 16> least{}, greatest{};
+    double bound = 1e9;
+    for (std::size_t c = 0; c < 16; ++c) {
+      const Lab& lab = shownLab()[c];
+      const double v[3] = {lab.l, lab.a, lab.b};
+      for (std::size_t j = 0; j < 3; ++j) {
+        const double outside = std::max({boxLow[j] - v[j], v[j] - boxHigh[j], 0.0});
+        const double far = std::max(v[j] - boxLow[j], boxHigh[j] - v[j]);
+        least[c] += outside * outside;
+        greatest[c] += far * far;
+      }
+      bound = std::min(bound, greatest[c]);
+    }
+    // A margin for the rounding of the sums, far below any distance that
+    // tells two colours apart.
+    bound += 1e-9;
+    std::uint16_t mask = 0;
+    for (std::size_t c = 0; c < 16; ++c)
+      if (least[c] <= bound) mask = static_cast<std::uint16_t>(mask | 1u << c);
+    return mask;
+  }
+
+  // nearestShownColour's search over the colours of `mask` only.
+  static int nearestAmong(const Lab& p, std::uint16_t mask) {
+    int best = -1;
+    double bestDistance = 0;
+    for (int i = 0; i < 16; ++i) {
+      if ((mask >> i & 1) == 0) continue;
+      const double d = labDistance(p, shownLab()[static_cast<std::size_t>(i)]);
+      if (best < 0 || d < bestDistance) {
+        best = i;
+        bestDistance = d;
+      }
+    }
+    return best;
+  }
+
   static constexpr std::size_t kEntries = 1 << 16;
   // No colour's entry: its answer byte would be 255, and answers are 0-15.
   static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
-  NearestColour nearest_;
+  std::vector<std::uint16_t> cells_ = std::vector<std::uint16_t>(32 * 32 * 32, 0);
   std::vector<std::uint32_t> entries_ = std::vector<std::uint32_t>(kEntries, kEmpty);
 };
 
-// The same routine asked every time.
-class PlainNearest {
- public:
-  explicit PlainNearest(NearestColour nearest) : nearest_(nearest) {}
-  int operator()(std::uint8_t r, std::uint8_t g, std::uint8_t b) const { return nearest_(r, g, b); }
-
- private:
-  NearestColour nearest_;
+// The match by levels, asked every time: it costs less than a look in a
+// table would.
+struct ByLevels {
+  int operator()(std::uint8_t r, std::uint8_t g, std::uint8_t b) const {
+    return nearestShownLevels(r, g, b);
+  }
 };
 
 // True when every pixel is one of the shown colours.
@@ -204,18 +291,16 @@ std::vector<std::uint8_t> ordered(const RgbImage& image, Nearest& nearest) {
   return out;
 }
 
-// The mapping, with `Nearest` made from each nearest-colour routine: a pixel
-// matched on its own by the perceptual distance, a dithered one by its
-// levels (the space its error is carried in).
-// (The match by levels costs less than a look in the cache would, so it is
-// asked every time.)
-template <typename Nearest>
+// The mapping, with `Perceptual` the perceptual match (fast or plain): a
+// pixel matched on its own by the perceptual distance, a dithered one by
+// its levels (the space its error is carried in).
+template <typename Perceptual>
 std::vector<std::uint8_t> mapWith(const RgbImage& image, Dither dither) {
   if (dither == Dither::None || onlyShownColours(image)) {
-    Nearest nearest(nearestShownColour);
+    Perceptual nearest;
     return nearestEach(image, nearest);
   }
-  PlainNearest nearest(nearestShownLevels);
+  ByLevels nearest;
   return dither == Dither::Ordered ? ordered(image, nearest) : diffuse(image, nearest);
 }
 
@@ -308,9 +393,7 @@ int nearestShownColour(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   int best = 0;
   double bestDistance = 0;
   for (int i = 0; i < 16; ++i) {
-    const Lab& c = lab[static_cast<std::size_t>(i)];
-    const double dl = p.l - c.l, da = p.a - c.a, db = p.b - c.b;
-    const double d = dl * dl + da * da + db * db;
+    const double d = labDistance(p, lab[static_cast<std::size_t>(i)]);
     if (i == 0 || d < bestDistance) {
       best = i;
       bestDistance = d;
@@ -374,12 +457,12 @@ std::vector<std::uint8_t> mapToColours(const RgbImage& image, Dither dither) {
 #ifdef KOLVEX_PLAIN_ROUTINES
   return mapToColoursPlain(image, dither);
 #else
-  return mapWith<CachedNearest>(image, dither);
+  return mapWith<FastPerceptual>(image, dither);
 #endif
 }
 
 std::vector<std::uint8_t> mapToColoursPlain(const RgbImage& image, Dither dither) {
-  return mapWith<PlainNearest>(image, dither);
+  return mapWith<PlainPerceptual>(image, dither);
 }
 
 CanvasImage imageForCanvas(const RgbImage& image, const ImageOptions& options) {
