@@ -559,5 +559,33 @@ TEST_F(Convert, PaletteFilesHoldTheShownColours) {
   EXPECT_EQ(names(), before);
 }
 
+// `kolvex FILE` reads a PNG as convert does by default: dithered, fitted.
+TEST_F(Convert, OpeningAPngGivesWhatConvertGives) {
+  std::vector<std::uint8_t> rgb;
+  for (int y = 0; y < 450; ++y)
+    for (int x = 0; x < 700; ++x)
+      rgb.insert(rgb.end(), {static_cast<std::uint8_t>(x * 255 / 699),
+                             static_cast<std::uint8_t>(y * 255 / 449),
+                             static_cast<std::uint8_t>((x + y) % 256)});
+  writeTruePng(dir / "photo.png", 700, 450, 3, rgb);
+  ASSERT_EQ(convert(dir / "photo.png", dir / "P.QZ1", {"--fit"}).status, 0);
+  ASSERT_EQ(convert(dir / "P.QZ1", dir / "converted.png").status, 0);
+  std::ofstream(dir / "empty.txt");
+  const test::CommandRun opened =
+      test::runKolvex({"--script", (dir / "empty.txt").string(), "--shot",
+                       (dir / "shot.png").string(), (dir / "photo.png").string()});
+  ASSERT_EQ(opened.status, 0) << opened.err;
+  RgbImage converted, shot;
+  ASSERT_TRUE(readPng((dir / "converted.png").string(), converted));
+  ASSERT_TRUE(readPng((dir / "shot.png").string(), shot));
+  int differ = 0;
+  for (int y = 0; y < 397; ++y)
+    for (int x = 0; x < 579; ++x)
+      for (std::size_t k = 0; k < 3; ++k)
+        differ += converted.rgb[(static_cast<std::size_t>(y) * 579 + x) * 3 + k] !=
+                  shot.rgb[(static_cast<std::size_t>(y + 33) * 640 + 56 + x) * 3 + k];
+  EXPECT_EQ(differ, 0);
+}
+
 }  // namespace
 }  // namespace kolvex
