@@ -614,6 +614,12 @@ void printRatios(const std::map<std::string, double>& t, std::FILE* out) {
     std::fprintf(out, "%-34s %9.1f us %-22s %12s %8s  < 1 ms%s\n", "Pointer move, loupe shown, x2",
                  us("BM_PointerMoveLoupe"), "", "", "",
                  t.at("BM_PointerMoveLoupe") < 0.001 ? " (met)" : " (missed)");
+  row("Map a photo, Floyd-Steinberg", "BM_MapPhotoFloydSteinberg", "plain nearest loop",
+      "BM_NearestColourLoop", "<= 1x", 1.0);
+  row("Map a photo, undithered", "BM_MapPhotoNone", "plain nearest loop", "BM_NearestColourLoop",
+      "<= 1x", 1.0);
+  row("Map a screenshot, undithered", "BM_MapScreenshotNone", "plain nearest loop",
+      "BM_NearestColourLoopScreenshot", "<= 0.5x", 0.5);
   if (has("BM_StartUp"))
     std::fprintf(out, "%-34s %9.2f ms %-22s %12s %8s  < 20 ms%s\n", "Start-up to first pass",
                  t.at("BM_StartUp") * 1e3, "", "", "",

@@ -19,7 +19,8 @@
 # slow), read_item line_input script png image (every image format);
 # screen_fill screen_draw (the
 # screen's fast drawing routines against their plain twins),
-# read_item_twins write_numbers_twins (the file facility's) and
+# read_item_twins write_numbers_twins (the file facility's),
+# image_colour_twins (the mapping to the 16 colours against its plain twin) and
 # window_redraw (the window's redraw from the screen's damage against a
 # whole one). The readers' build is build-fuzz/ (clang, KOLVEX_FUZZ=ON, no
 # coverage for the drawing code: fuzz/coverage_ignore.txt); the drawing
@@ -37,7 +38,7 @@ runs=${FUZZ_RUNS:-}
 jobs=${FUZZ_JOBS:-1}
 merge=${FUZZ_MERGE:-0}
 all_targets=(picture_file legacy_picture picture_command legacy_command read_item line_input script png image
-  screen_fill screen_draw read_item_twins write_numbers_twins window_redraw)
+  screen_fill screen_draw read_item_twins write_numbers_twins image_colour_twins window_redraw)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all_targets[@]}")
 

@@ -846,6 +846,34 @@ bool writeNumberTwins(std::span<const std::uint8_t> input) {
   return read == written;
 }
 
+bool imageColourTwins(std::span<const std::uint8_t> input) {
+  if (input.size() < 3) return true;
+  // Byte 0: the width (1 to 64); byte 1: the dithering and the sizing; the
+  // rest: the pixels, row by row, the last row filled from the start.
+  const int width = 1 + input[0] % 64;
+  const std::span<const std::uint8_t> samples = input.subspan(2);
+  const int pixels = static_cast<int>(std::max<std::size_t>(1, samples.size() / 3));
+  RgbImage image{width, std::min(64, (pixels + width - 1) / width), {}};
+  image.rgb.resize(static_cast<std::size_t>(image.width) * image.height * 3);
+  for (std::size_t i = 0; i < image.rgb.size(); ++i) image.rgb[i] = samples[i % samples.size()];
+  const Dither dither = static_cast<Dither>(input[1] % 3);
+  // Sized first now and then, to a box the input chooses.
+  if (const int sizing = input[1] / 3 % 3; sizing != 0) {
+    const int boxWidth = 1 + input[0] / 64 * 13 + input[1] % 7, boxHeight = 1 + input[1] / 9 % 23;
+    const RgbImage sized =
+        sizing == 1 ? fitImage(image, boxWidth, boxHeight) : coverImage(image, boxWidth, boxHeight);
+    if (sized.rgb.size() != static_cast<std::size_t>(sized.width) * sized.height * 3) return false;
+    if (sizing == 2 && (sized.width != boxWidth || sized.height != boxHeight)) return false;
+    if (sizing == 1 && (sized.width > boxWidth || sized.height > boxHeight) &&
+        (sized.width != image.width || sized.height != image.height))
+      return false;
+    image = sized;
+  }
+  const std::vector<std::uint8_t> fast = mapToColours(image, dither);
+  if (fast != mapToColoursPlain(image, dither)) return false;
+  return std::all_of(fast.begin(), fast.end(), [](std::uint8_t c) { return c < 16; });
+}
+
 std::span<const Target> targets() {
   static const Target all[] = {
       {"picture_file", pictureFile},
@@ -862,6 +890,7 @@ std::span<const Target> targets() {
       // The fast routines against their plain twins.
       {"read_item_twins", readItemTwins},
       {"write_numbers_twins", writeNumberTwins},
+      {"image_colour_twins", imageColourTwins},
       // The window's redraw from the screen's damage against a whole one.
       {"window_redraw", windowRedraw},
   };

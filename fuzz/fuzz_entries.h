@@ -68,6 +68,11 @@ bool screenDraw(std::span<const std::uint8_t> input);
 // in several calls both ways (decodeNumberWrites). Any difference is a crash.
 bool readItemTwins(std::span<const std::uint8_t> input);
 bool writeNumberTwins(std::span<const std::uint8_t> input);
+// The mapping to the 16 colours (its cache of answers) against its plain
+// twin, after a fit or a cover to a box the input chooses now and then: the
+// first byte gives the width, the second the dithering and the sizing, the
+// rest are the pixels.
+bool imageColourTwins(std::span<const std::uint8_t> input);
 
 // One read of an item or of several integers: 'T' readText, 'I'
 // readInteger, 'N' readIntegers of `count`, 'S' readSingle.
@@ -100,7 +105,8 @@ struct Target {
 // Every target, by name: "picture_file", "legacy_picture",
 // "picture_command", "legacy_command", "read_item", "line_input", "script",
 // "png", "screen_fill", "screen_draw", "read_item_twins",
-// "write_numbers_twins", and "window_redraw" (redraw_session.h).
+// "write_numbers_twins", "image_colour_twins" and "window_redraw"
+// (redraw_session.h).
 std::span<const Target> targets();
 const Target* findTarget(std::string_view name);
 

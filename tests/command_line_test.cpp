@@ -56,6 +56,30 @@ TEST(CommandLineParse, GoodCommandLines) {
   EXPECT_TRUE(cl.convert->fit);
   EXPECT_EQ(cl.convert->frame.value_or(0), 3);
   EXPECT_FALSE(cl.convert->screen);
+  EXPECT_FALSE(cl.convert->cover);
+  EXPECT_FALSE(cl.convert->dither);
+  EXPECT_FALSE(cl.convert->palette);
+  cl = parseCommandLine({"convert", "--cover", "photo.png", "--dither=ordered", "out.QZ1"});
+  ASSERT_TRUE(cl.convert);
+  EXPECT_TRUE(cl.convert->cover);
+  EXPECT_TRUE(cl.convert->dither == Dither::Ordered);
+  for (const auto& [word, dither] :
+       {std::pair{"none", Dither::None}, std::pair{"floyd-steinberg", Dither::FloydSteinberg}}) {
+    cl = parseCommandLine({"convert", "a.png", "b.QZ1", "--dither", word});
+    EXPECT_TRUE(cl.convert && cl.convert->dither == dither) << word;
+  }
+  // --palette OUT, with a picture file or none; the extension (any case) chooses.
+  cl = parseCommandLine({"convert", "--palette", "colours.GPL"});
+  ASSERT_TRUE(cl.convert);
+  EXPECT_TRUE(cl.convert->palette == PaletteFormat::Gimp);
+  EXPECT_EQ(cl.convert->out, "colours.GPL");
+  EXPECT_EQ(cl.convert->in, "");
+  cl = parseCommandLine({"convert", "OLD.PIC", "--palette=x.y/c.pal", "--date", "01-02-2027"});
+  ASSERT_TRUE(cl.convert);
+  EXPECT_TRUE(cl.convert->palette == PaletteFormat::Jasc);
+  EXPECT_EQ(cl.convert->in, "OLD.PIC");
+  cl = parseCommandLine({"convert", "--palette", "strip.png"});
+  EXPECT_TRUE(cl.convert && cl.convert->palette == PaletteFormat::Png);
   cl = parseCommandLine({"convert", "p.QZ1", "p.png", "--screen", "--date", "01-02-2027"});
   ASSERT_TRUE(cl.convert);
   EXPECT_TRUE(cl.convert->screen);
@@ -98,6 +122,16 @@ TEST(CommandLineParse, BadCommandLines) {
       {{"convert", "a", "b", "--thumbnail"}, "--thumbnail needs a value"},
       {{"convert", "a", "b", "--script", "s"}, "convert: unknown option '--script'"},
       {{"convert", "a", "b", "--fit=yes"}, "takes no value"},
+      {{"convert", "a", "b", "--dither", "fs"}, "--dither needs none, floyd-steinberg or ordered"},
+      {{"convert", "a", "b", "--dither"}, "--dither needs a value"},
+      {{"convert", "a", "b", "--fit", "--cover"}, "give one of them"},
+      {{"convert", "a", "b", "--screen", "--dither=none"}, "--cover and --dither for a PNG"},
+      {{"convert", "--palette", "p.txt"}, "--palette writes a .gpl, .pal or .png file"},
+      {{"convert", "--palette", "gpl"}, "--palette writes a .gpl, .pal or .png file"},
+      {{"convert", "--palette", "a.gpl/x"}, "--palette writes a .gpl, .pal or .png file"},
+      {{"convert", "--palette="}, "--palette needs a file name"},
+      {{"convert", "--palette", "p.gpl", "a", "b"}, "one picture file at most"},
+      {{"convert", "--palette", "p.gpl", "a", "--fit"}, "takes no other option"},
       {{"--script"}, "--script needs a value"},
       {{"--script="}, "--script needs a file name"},
       {{"--shot"}, "--shot needs a value"},

@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -38,7 +39,9 @@ test::CommandRun convert(const fs::path& in, const fs::path& out,
   return test::runKolvex(args);
 }
 
-// The standard colours as an outside reference: the 16-colour mode's levels.
+// The colours the screen shows after start-up as an outside reference: the
+// 16-colour mode's levels, and colour 8 the menu bar's slate (registers 20,
+// 25, 35 of 63).
 constexpr std::array<std::array<int, 3>, 16> kStandard = {{{0, 0, 0},
                                                            {0, 0, 170},
                                                            {0, 170, 0},
@@ -47,7 +50,7 @@ constexpr std::array<std::array<int, 3>, 16> kStandard = {{{0, 0, 0},
                                                            {170, 0, 170},
                                                            {170, 85, 0},
                                                            {170, 170, 170},
-                                                           {85, 85, 85},
+                                                           {81, 101, 142},
                                                            {85, 85, 255},
                                                            {85, 255, 85},
                                                            {85, 255, 255},
@@ -56,11 +59,31 @@ constexpr std::array<std::array<int, 3>, 16> kStandard = {{{0, 0, 0},
                                                            {255, 255, 85},
                                                            {255, 255, 255}}};
 
+// OKLab of an 8-bit sRGB colour, straight from the formulas.
+std::array<double, 3> oklab(int r, int g, int b) {
+  const auto light = [](int level) {
+    const double v = level / 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  const double R = light(r), G = light(g), B = light(b);
+  const double l = std::cbrt(0.4122214708 * R + 0.5363325363 * G + 0.0514459929 * B);
+  const double m = std::cbrt(0.2119034982 * R + 0.6806995451 * G + 0.1073969566 * B);
+  const double s = std::cbrt(0.0883024619 * R + 0.2817188376 * G + 0.6299787005 * B);
+  return {0.2104542553 * l + 0.7936177850 * m - 0.0040720468 * s,
+          1.9779984951 * l - 2.4285922050 * m + 0.4505937099 * s,
+          0.0259040371 * l + 0.7827717662 * m - 0.8086757660 * s};
+}
+
+// The colour an undithered conversion gives: the nearest in OKLab.
 int expectedNearest(int r, int g, int b) {
-  int best = 0, bestDistance = 1 << 30;
+  const std::array<double, 3> p = oklab(r, g, b);
+  int best = 0;
+  double bestDistance = 1e9;
   for (int i = 0; i < 16; ++i) {
     const auto& c = kStandard[static_cast<std::size_t>(i)];
-    const int d = (r - c[0]) * (r - c[0]) + (g - c[1]) * (g - c[1]) + (b - c[2]) * (b - c[2]);
+    const std::array<double, 3> q = oklab(c[0], c[1], c[2]);
+    const double d = (p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
+                     (p[2] - q[2]) * (p[2] - q[2]);
     if (d < bestDistance) best = i, bestDistance = d;
   }
   return best;
@@ -266,7 +289,7 @@ TEST_F(Convert, APhotoBecomesTheNearestColours) {
       rgba.push_back(static_cast<std::uint8_t>(y == h - 1 ? x : 255));
     }
   writeTruePng(dir / "photo.png", w, h, 4, rgba);
-  ASSERT_EQ(convert(dir / "photo.png", dir / "P.QZ1").status, 0);
+  ASSERT_EQ(convert(dir / "photo.png", dir / "P.QZ1", {"--dither", "none"}).status, 0);
   const RunOutcome r = loaded(dir / "P.QZ1");
   int wrong = 0;
   for (int y = 0; y < h - 1; ++y)
@@ -278,24 +301,37 @@ TEST_F(Convert, APhotoBecomesTheNearestColours) {
     const auto over = [&](int level) { return (level * x + 127) / 255; };
     EXPECT_EQ(at(r, 56 + x, 33 + h - 1), expectedNearest(over(x), over(252), over(255 - x))) << x;
   }
-  // 16-bit grey: the high byte of each sample, as a browser decodes it
-  // (42 * 256 + 255 is 42, nearer black; rounded it would be 43, nearer 85).
+  // 16-bit grey: the high byte of each sample, as a browser decodes it.
   png_image grey{};
   grey.version = PNG_IMAGE_VERSION;
   grey.width = 5;
   grey.height = 1;
   grey.format = PNG_FORMAT_LINEAR_Y;
-  const std::vector<png_uint_16> levels = {0, 65535, 170 * 257, 85 * 257, 42 * 256 + 255};
+  // The first grey level whose nearest colour is not that of the level
+  // below: a sample just under it keeps the lower colour only when cut.
+  int step = 1;
+  while (step < 255 &&
+         expectedNearest(step, step, step) == expectedNearest(step - 1, step - 1, step - 1))
+    ++step;
+  const std::vector<png_uint_16> levels = {0, 65535, 170 * 257, 85 * 257,
+                                           static_cast<png_uint_16>((step - 1) * 256 + 255)};
   ASSERT_TRUE(
       png_image_write_to_file(&grey, (dir / "grey.png").c_str(), 0, levels.data(), 0, nullptr));
-  ASSERT_EQ(convert(dir / "grey.png", dir / "G.QZ1").status, 0);
+  ASSERT_EQ(convert(dir / "grey.png", dir / "G.QZ1", {"--dither=none"}).status, 0);
   const RunOutcome g = loaded(dir / "G.QZ1");
-  for (int x = 0; x < 5; ++x) EXPECT_EQ(at(g, 56 + x, 33), (std::array{0, 15, 7, 8, 0})[x]) << x;
+  for (int x = 0; x < 5; ++x) {
+    const int high = levels[static_cast<std::size_t>(x)] >> 8;
+    EXPECT_EQ(at(g, 56 + x, 33), expectedNearest(high, high, high)) << x;
+  }
 
-  // Ties go to the lower colour number: (0,0,85) lies as far from black as from blue.
-  EXPECT_EQ(nearestStandardColour(0, 0, 85), 0);
-  EXPECT_EQ(nearestStandardColour(0, 0, 86), 1);
-  EXPECT_EQ(nearestStandardColour(212, 212, 212), 7);  // 42.5 from 170 and 255: grey, not white
+  // Perceptually, not by the levels: 212 looks nearer white than grey 170,
+  // though its levels lie halfway.
+  EXPECT_EQ(nearestShownColour(212, 212, 212), 15);
+  EXPECT_EQ(nearestShownLevels(212, 212, 212), 7);
+  // By the levels a tie goes to the lower colour number: (0,0,85) lies as
+  // far from black as from blue.
+  EXPECT_EQ(nearestShownLevels(0, 0, 85), 0);
+  EXPECT_EQ(nearestShownLevels(0, 0, 86), 1);
 }
 
 TEST_F(Convert, LargerImagesAreRefusedUnlessFitScalesThemDown) {
@@ -309,10 +345,10 @@ TEST_F(Convert, LargerImagesAreRefusedUnlessFitScalesThemDown) {
 
   const test::CommandRun refused = convert(dir / "big.png", dir / "BIG.QZ1");
   EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(
-      refused.err,
-      "kolvex: convert: " + (dir / "big.png").string() +
-          " is 800 x 600 pixels; the canvas takes at most 579 x 397 (--fit scales it down)\n");
+  EXPECT_EQ(refused.err,
+            "kolvex: convert: " + (dir / "big.png").string() +
+                " is 800 x 600 pixels; the canvas takes at most 579 x 397 (--fit scales it down, "
+                "--cover fills it)\n");
   EXPECT_FALSE(fs::exists(dir / "BIG.QZ1"));
 
   ASSERT_EQ(convert(dir / "big.png", dir / "BIG.QZ1", {"--fit"}).status, 0);
@@ -322,14 +358,15 @@ TEST_F(Convert, LargerImagesAreRefusedUnlessFitScalesThemDown) {
   EXPECT_EQ(test::countColour(r, 56 + 529, 33, 634, 429, 0), (579 - 529) * 397);
   EXPECT_EQ(at(r, 56 + 10, 200), 4);
   EXPECT_EQ(at(r, 56 + 500, 200), 15);
-  // The box filter: each new pixel the rounded mean of the old ones it covers.
+  // The area filter in linear light: each new pixel the mean light of the
+  // old ones it covers (a quarter of white's light is level 137, not 64).
   const RgbImage stripes =
       fitImage(RgbImage{4, 2, {0, 0, 0, 255, 255, 255, 10, 20, 30, 10, 20, 31,
                                0, 0, 0, 0,   0,   0,   10, 20, 30, 10, 20, 30}},
                2, 2);
   EXPECT_EQ(stripes.width, 2);
   EXPECT_EQ(stripes.height, 1);
-  EXPECT_EQ(stripes.rgb, (std::vector<std::uint8_t>{64, 64, 64, 10, 20, 30}));
+  EXPECT_EQ(stripes.rgb, (std::vector<std::uint8_t>{137, 137, 137, 10, 20, 30}));
 
   // --frame: the image must fit the frame; it is written as one frame.
   std::vector<std::uint8_t> white(290 * 199 * 3, 255);
@@ -386,7 +423,12 @@ TEST_F(Convert, BadInputGivesAMessageAStatusAndNoOutput) {
        {"--thumbnail", "64"},
        1,
        "text.txt: not a picture file, and not an image kolvex reads"},
-      {"text.txt", "out.png", {"--fit"}, 2, "--frame and --fit are for an image"},
+      {"text.txt",
+       "out.png",
+       {"--fit"},
+       2,
+       "--frame, --fit, --cover and --dither are for an image"},
+      {"text.txt", "out.png", {"--dither", "ordered"}, 2, "--cover and --dither are for an image"},
       // The output is the input itself (also under another name): refused,
       // the input kept.
       {"good.png", "good.png", {}, 2, "is the input itself"},
@@ -404,6 +446,161 @@ TEST_F(Convert, BadInputGivesAMessageAStatusAndNoOutput) {
   const test::CommandRun usage = test::runKolvex({"convert", "only.png"});
   EXPECT_EQ(usage.status, 2);
   EXPECT_NE(usage.err.find("convert needs an input and an output file"), std::string::npos);
+}
+
+// A picture in every shown colour, slate included, goes to PNG and back to
+// the same bytes: no colour is dithered or moved. The four-frame file the
+// program saved itself comes back byte for byte too.
+TEST_F(Convert, PictureToPngToPictureIsByteIdentical) {
+  // 16 bands of the 16 colours over the canvas, then the program's drawing.
+  std::vector<std::uint8_t> rgb;
+  for (int y = 0; y < 397; ++y)
+    for (int x = 0; x < 579; ++x)
+      for (int c : kStandard[static_cast<std::size_t>((x / 7 + y / 5) % 16)])
+        rgb.push_back(static_cast<std::uint8_t>(c));
+  writeTruePng(dir / "bands.png", 579, 397, 3, rgb);
+  const std::vector<std::string> date = {"--date", "03-04-2027"};
+  ASSERT_EQ(convert(dir / "bands.png", dir / "A.QZ1", date).status, 0);
+  ASSERT_EQ(convert(dir / "A.QZ1", dir / "a.png", date).status, 0);
+  ASSERT_EQ(convert(dir / "a.png", dir / "B.QZ1", date).status, 0);
+  EXPECT_EQ(test::readFile(dir / "A.QZ1"), test::readFile(dir / "B.QZ1"));
+  RgbImage back;
+  ASSERT_TRUE(readPng((dir / "a.png").string(), back));
+  EXPECT_EQ(back.rgb, rgb);
+
+  const RunOutcome drawn = test::run(kDrawing + saveAll((dir / "PIC").string()));
+  ASSERT_EQ(convert(dir / "PIC.QZ1", dir / "pic.png", date).status, 0);
+  ASSERT_EQ(convert(dir / "pic.png", dir / "BACK.QZ1", date).status, 0);
+  EXPECT_EQ(test::readFile(dir / "PIC.QZ1"), test::readFile(dir / "BACK.QZ1"));
+  // Every way of dithering leaves such a picture as it is.
+  for (const char* way : {"none", "floyd-steinberg", "ordered"}) {
+    ASSERT_EQ(
+        convert(dir / "pic.png", dir / "WAY.QZ1", {"--dither", way, "--date=03-04-2027"}).status, 0)
+        << way;
+    EXPECT_EQ(test::readFile(dir / "WAY.QZ1"), test::readFile(dir / "PIC.QZ1")) << way;
+  }
+}
+
+// A photo-like image is dithered by default (many colours mixed where the
+// undithered conversion gives bands), and --cover fills the canvas.
+TEST_F(Convert, PhotosAreDitheredAndCoverFillsTheCanvas) {
+  // A smooth gradient, 600 x 300: wider than the canvas, lower.
+  std::vector<std::uint8_t> rgb;
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 600; ++x)
+      rgb.insert(rgb.end(), {static_cast<std::uint8_t>(x * 255 / 599),
+                             static_cast<std::uint8_t>(y * 255 / 299), 96});
+  writeTruePng(dir / "grad.png", 600, 300, 3, rgb);
+  // Changes of colour along row 100 of the picture: a dithered row changes
+  // colour often, a banded one a few times.
+  const auto changes = [&](const RunOutcome& r, int width) {
+    int n = 0;
+    for (int x = 1; x < width; ++x) n += at(r, 56 + x, 133) != at(r, 55 + x, 133);
+    return n;
+  };
+  ASSERT_EQ(convert(dir / "grad.png", dir / "D.QZ1", {"--fit"}).status, 0);
+  ASSERT_EQ(convert(dir / "grad.png", dir / "N.QZ1", {"--fit", "--dither", "none"}).status, 0);
+  const RunOutcome dithered = loaded(dir / "D.QZ1"), banded = loaded(dir / "N.QZ1");
+  EXPECT_GT(changes(dithered, 579), 100);
+  EXPECT_LT(changes(banded, 579), 20);
+  // --fit: 579 x 290, black below; --cover: the whole canvas.
+  EXPECT_EQ(test::countColour(dithered, 56, 33 + 290, 634, 429, 0), 579 * (397 - 290));
+  ASSERT_EQ(convert(dir / "grad.png", dir / "C.QZ1", {"--cover", "--dither=none"}).status, 0);
+  const RunOutcome covered = loaded(dir / "C.QZ1");
+  EXPECT_LT(test::countColour(covered, 56, 33 + 290, 634, 429, 0), 579 * (397 - 290) / 4);
+  // --cover with --frame fills that frame only.
+  ASSERT_EQ(convert(dir / "grad.png", dir / "F.QZ1", {"--cover", "--frame", "2"}).status, 0);
+  const std::string frame = test::readFile(dir / "F.QZ1");
+  EXPECT_EQ(frame.substr(0, 9), "\"NEW\",1\r\n");
+}
+
+// --palette OUT writes the shown colours in the format OUT's extension
+// names; with a legacy picture file, its colour 12.
+TEST_F(Convert, PaletteFilesHoldTheShownColours) {
+  ASSERT_EQ(test::runKolvex({"convert", "--palette", (dir / "k.gpl").string()}).status, 0);
+  const std::string gpl = test::readFile(dir / "k.gpl");
+  EXPECT_TRUE(gpl.starts_with("GIMP Palette\nName: Kolvex\n")) << gpl;
+  EXPECT_NE(gpl.find("\n 81 101 142\tcolour 8\n"), std::string::npos) << gpl;
+  EXPECT_NE(gpl.find("\n255  85  85\tcolour 12\n"), std::string::npos) << gpl;
+  EXPECT_EQ(std::count(gpl.begin(), gpl.end(), '\n'), 4 + 16);
+
+  ASSERT_EQ(test::runKolvex({"convert", "--palette", (dir / "k.PAL").string()}).status, 0);
+  std::string pal = "JASC-PAL\r\n0100\r\n16\r\n";
+  for (const auto& c : kStandard)
+    pal += std::to_string(c[0]) + " " + std::to_string(c[1]) + " " + std::to_string(c[2]) + "\r\n";
+  EXPECT_EQ(test::readFile(dir / "k.PAL"), pal);
+
+  ASSERT_EQ(test::runKolvex({"convert", "--palette", (dir / "k.png").string()}).status, 0);
+  RgbImage strip;
+  ASSERT_TRUE(readPng((dir / "k.png").string(), strip));
+  ASSERT_EQ(strip.width, 16);
+  ASSERT_EQ(strip.height, 1);
+  for (std::size_t i = 0; i < 16; ++i)
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(strip.rgb[i * 3 + k], kStandard[i][k]) << i;
+
+  // A legacy picture file that sets colour 12 to 10, 20, 30; a picture
+  // file of kind 2 leaves the colours as they are.
+  std::string legacy;
+  for (int b = 0; b < 3; ++b)
+    for (int i = 0; i < 9000; ++i) legacy += std::to_string(i == 0 ? 1 | 1 << 16 : 0) + "\r\n";
+  legacy += "10,20,30\r\n";
+  std::ofstream(dir / "OLD.PIC", std::ios::binary) << legacy;
+  ASSERT_EQ(test::runKolvex(
+                {"convert", "--palette", (dir / "old.pal").string(), (dir / "OLD.PIC").string()})
+                .status,
+            0);
+  const std::string old = test::readFile(dir / "old.pal");
+  const std::string twelve = std::to_string(dacTo8(10)) + " " + std::to_string(dacTo8(20)) + " " +
+                             std::to_string(dacTo8(30)) + "\r\n";
+  EXPECT_EQ(old, pal.substr(0, pal.find("255 85 85\r\n")) + twelve +
+                     pal.substr(pal.find("255 85 85\r\n") + 11));
+  const RunOutcome drawn = test::run(kDrawing + saveAll((dir / "PIC").string()));
+  ASSERT_EQ(test::runKolvex(
+                {"convert", "--palette", (dir / "pic.pal").string(), (dir / "PIC.QZ1").string()})
+                .status,
+            0);
+  EXPECT_EQ(test::readFile(dir / "pic.pal"), pal);
+
+  // Failures: no file left, a message, status 1.
+  const std::vector<std::string> before = names();
+  const test::CommandRun missing = test::runKolvex(
+      {"convert", "--palette", (dir / "m.gpl").string(), (dir / "MISSING.QZ1").string()});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("cannot read"), std::string::npos) << missing.err;
+  const test::CommandRun unwritable =
+      test::runKolvex({"convert", "--palette", (dir / "no/such.gpl").string()});
+  EXPECT_EQ(unwritable.status, 1);
+  EXPECT_NE(unwritable.err.find("cannot write"), std::string::npos) << unwritable.err;
+  EXPECT_EQ(test::runKolvex({"convert", "--palette", (dir / "x.txt").string()}).status, 2);
+  EXPECT_EQ(names(), before);
+}
+
+// `kolvex FILE` reads a PNG as convert does by default: dithered, fitted.
+TEST_F(Convert, OpeningAPngGivesWhatConvertGives) {
+  std::vector<std::uint8_t> rgb;
+  for (int y = 0; y < 450; ++y)
+    for (int x = 0; x < 700; ++x)
+      rgb.insert(rgb.end(), {static_cast<std::uint8_t>(x * 255 / 699),
+                             static_cast<std::uint8_t>(y * 255 / 449),
+                             static_cast<std::uint8_t>((x + y) % 256)});
+  writeTruePng(dir / "photo.png", 700, 450, 3, rgb);
+  ASSERT_EQ(convert(dir / "photo.png", dir / "P.QZ1", {"--fit"}).status, 0);
+  ASSERT_EQ(convert(dir / "P.QZ1", dir / "converted.png").status, 0);
+  std::ofstream(dir / "empty.txt");
+  const test::CommandRun opened =
+      test::runKolvex({"--script", (dir / "empty.txt").string(), "--shot",
+                       (dir / "shot.png").string(), (dir / "photo.png").string()});
+  ASSERT_EQ(opened.status, 0) << opened.err;
+  RgbImage converted, shot;
+  ASSERT_TRUE(readPng((dir / "converted.png").string(), converted));
+  ASSERT_TRUE(readPng((dir / "shot.png").string(), shot));
+  int differ = 0;
+  for (int y = 0; y < 397; ++y)
+    for (int x = 0; x < 579; ++x)
+      for (std::size_t k = 0; k < 3; ++k)
+        differ += converted.rgb[(static_cast<std::size_t>(y) * 579 + x) * 3 + k] !=
+                  shot.rgb[(static_cast<std::size_t>(y + 33) * 640 + 56 + x) * 3 + k];
+  EXPECT_EQ(differ, 0);
 }
 
 }  // namespace

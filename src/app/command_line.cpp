@@ -78,10 +78,25 @@ int parseFrame(const std::string& text) {
   return text[0] - '0';
 }
 
-// `convert IN OUT [--screen] [--thumbnail SIZE] [--frame N] [--fit] [--date MM-DD-YYYY]`.
+// The palette file --palette writes, by the name's extension (any case).
+std::optional<PaletteFormat> paletteFormat(const std::string& name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || name.find('/', dot) != std::string::npos) return std::nullopt;
+  std::string extension = name.substr(dot);
+  for (char& c : extension)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (extension == ".gpl") return PaletteFormat::Gimp;
+  if (extension == ".pal") return PaletteFormat::Jasc;
+  if (extension == ".png") return PaletteFormat::Png;
+  return std::nullopt;
+}
+
+// `convert IN OUT [--screen] [--thumbnail SIZE] [--frame N] [--fit | --cover]
+// [--dither WAY] [--date MM-DD-YYYY]`, or `convert --palette OUT [IN]`.
 CommandLine parseConvert(const std::vector<std::string>& args) {
   CommandLine cl;
   ConvertRequest request;
+  std::optional<std::string> paletteOut;
   std::vector<std::string> files;
   bool optionsEnded = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
@@ -110,22 +125,57 @@ CommandLine parseConvert(const std::vector<std::string>& args) {
     } else if (name == "--fit") {
       noValue();
       request.fit = true;
+    } else if (name == "--cover") {
+      noValue();
+      request.cover = true;
+    } else if (name == "--dither") {
+      const std::string way = value();
+      Dither dither{};
+      if (!parseDither(way, dither))
+        throw CommandLineError("--dither needs none, floyd-steinberg or ordered, not '" +
+                               shownText(way) + "'");
+      request.dither = dither;
+    } else if (name == "--palette") {
+      paletteOut = value();
+      if (paletteOut->empty()) throw CommandLineError("--palette needs a file name");
+      if (!paletteFormat(*paletteOut))
+        throw CommandLineError("--palette writes a .gpl, .pal or .png file, not '" +
+                               shownText(*paletteOut) + "'");
     } else if (name == "--frame") {
       request.frame = parseFrame(value());
     } else if (name == "--date") {
       cl.date = parseDate(value());
     } else {
-      throw CommandLineError("convert: unknown option '" + shownText(name) +
-                             "' (--screen, --thumbnail SIZE, --frame N, --fit, --date)");
+      throw CommandLineError(
+          "convert: unknown option '" + shownText(name) +
+          "' (--screen, --thumbnail SIZE, --frame N, --fit, --cover, --dither WAY, --palette OUT, "
+          "--date)");
     }
+  }
+  if (paletteOut) {
+    if (files.size() > 1)
+      throw CommandLineError("convert --palette OUT takes one picture file at most");
+    if (request.screen || request.thumbnail || request.frame || request.fit || request.cover ||
+        request.dither)
+      throw CommandLineError("convert --palette OUT [IN] takes no other option but --date");
+    if (!files.empty() && files[0].empty())
+      throw CommandLineError("convert needs non-empty file names");
+    request.palette = paletteFormat(*paletteOut);
+    request.out = *paletteOut;
+    if (!files.empty()) request.in = files[0];
+    cl.convert = request;
+    return cl;
   }
   if (files.size() != 2) throw CommandLineError("convert needs an input and an output file");
   if (files[0].empty() || files[1].empty())
     throw CommandLineError("convert needs non-empty file names");
-  if ((request.screen || request.thumbnail) && (request.frame || request.fit))
+  if (request.fit && request.cover)
+    throw CommandLineError("convert: --fit fits the image in, --cover fills; give one of them");
+  if ((request.screen || request.thumbnail) &&
+      (request.frame || request.fit || request.cover || request.dither))
     throw CommandLineError(
-        "convert: --screen and --thumbnail are for a picture to PNG, --frame and --fit for a PNG "
-        "to a picture");
+        "convert: --screen and --thumbnail are for a picture to PNG, --frame, --fit, --cover and "
+        "--dither for a PNG to a picture");
   request.in = files[0];
   request.out = files[1];
   cl.convert = request;

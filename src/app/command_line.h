@@ -6,17 +6,28 @@
 #include <string>
 #include <vector>
 
+#include "app/image_colours.h"
 #include "machine/host.h"
 
 namespace kolvex {
 
-// `kolvex convert IN OUT [--screen] [--thumbnail SIZE] [--frame N] [--fit]`.
+// The palette files --palette writes: a GIMP palette (.gpl), a JASC palette
+// (.pal), a 16 x 1 PNG (.png).
+enum class PaletteFormat { Gimp, Jasc, Png };
+
+// `kolvex convert IN OUT [--screen] [--thumbnail SIZE] [--frame N] [--fit | --cover]
+// [--dither WAY]`, or `kolvex convert --palette OUT [IN]`.
 struct ConvertRequest {
-  std::string in, out;
+  std::string in, out;           // with --palette, `in` may be empty: no picture file
   bool screen = false;           // --screen: the whole screen, not only the canvas
   std::optional<int> thumbnail;  // --thumbnail SIZE: an RGB PNG fitting SIZE x SIZE
   std::optional<int> frame;      // --frame N (1 to 4): a single-frame file
   bool fit = false;              // --fit: scale a larger PNG down
+  bool cover = false;            // --cover: scale and crop the PNG to fill the canvas or frame
+  std::optional<Dither> dither;  // --dither none|floyd-steinberg|ordered
+  // --palette OUT: the shown colours written to `out`, in the format its
+  // extension names.
+  std::optional<PaletteFormat> palette;
 };
 
 // What the arguments ask for.

@@ -19,6 +19,7 @@
 #include "machine/errors.h"
 #include "machine/machine.h"
 #include "machine/screen.h"
+#include "os/atomic_file.h"
 #include "os/read_file.h"
 #include "program/layout.h"
 #include "program/program.h"
@@ -162,12 +163,15 @@ int imageToPicture(const ConvertRequest& request, Date date, std::ostream& err) 
     height = f.y2 - f.y1 + 1;
     frameName = f.name;
   }
-  if (image.width > width || image.height > height) {
+  if (request.cover) {
+    image = coverImage(image, width, height);
+  } else if (image.width > width || image.height > height) {
     if (!request.fit) {
       err << "kolvex: convert: " << shownText(request.in) << " is " << image.width << " x "
           << image.height << " pixels; "
           << (request.frame ? "frame " + std::to_string(*request.frame) : "the canvas")
-          << " takes at most " << width << " x " << height << " (--fit scales it down)\n";
+          << " takes at most " << width << " x " << height
+          << " (--fit scales it down, --cover fills it)\n";
       return 1;
     }
     image = fitImage(image, width, height);
@@ -180,7 +184,8 @@ int imageToPicture(const ConvertRequest& request, Date date, std::ostream& err) 
     // A black canvas, as Load leaves it before it puts the frames back, so
     // that loading the file shows exactly these pixels.
     screen.fillBox(kCanvas.x1, kCanvas.y1, kCanvas.x2, kCanvas.y2, 0);
-    const std::vector<std::uint8_t> colours = mapToColours(image);
+    const std::vector<std::uint8_t> colours =
+        mapToColours(image, request.dither.value_or(Dither::FloydSteinberg));
     for (int y = 0; y < image.height; ++y)
       for (int x = 0; x < image.width; ++x)
         screen.pset(x1 + x, y1 + y, colours[static_cast<std::size_t>(y) * image.width + x]);
@@ -189,6 +194,61 @@ int imageToPicture(const ConvertRequest& request, Date date, std::ostream& err) 
   if (!stop.finished())
     return reportStop(run.get(), stop, "cannot write " + shownText(request.out),
                       "writing " + shownText(request.out), err);
+  return 0;
+}
+
+// The 16 colours as a palette file of `format`: every colour's name is its
+// number.
+std::string paletteText(const Colours& colours, PaletteFormat format) {
+  std::string text;
+  if (format == PaletteFormat::Gimp) {
+    text = "GIMP Palette\nName: Kolvex\nColumns: 8\n#\n";
+    for (std::size_t i = 0; i < 16; ++i) {
+      char line[64];
+      std::snprintf(line, sizeof line, "%3d %3d %3d\tcolour %zu\n", colours[i][0], colours[i][1],
+                    colours[i][2], i);
+      text += line;
+    }
+  } else {  // JASC, with the line ends of the programs that read it
+    text = "JASC-PAL\r\n0100\r\n16\r\n";
+    for (const auto& c : colours)
+      text +=
+          std::to_string(c[0]) + " " + std::to_string(c[1]) + " " + std::to_string(c[2]) + "\r\n";
+  }
+  return text;
+}
+
+// --palette OUT [IN]: the colours the screen shows after start-up, or after
+// IN is loaded (a legacy picture file sets colour 12).
+int writePalette(const ConvertRequest& request, Date date, std::ostream& err) {
+  Colours colours = shownColours();
+  if (!request.in.empty()) {
+    std::unique_ptr<QuietRun> run;
+    const RunStop stop = catchStop([&] {
+      run = std::make_unique<QuietRun>(date);
+      loadPicture(*run->program, request.in);
+    });
+    if (!stop.finished())
+      return reportStop(run.get(), stop,
+                        "cannot load " + shownText(request.in) + " as a picture file",
+                        "loading " + shownText(request.in), err);
+    for (int i = 0; i < 16; ++i) {
+      const Rgb6 c = run->program->screen.dac(i);
+      colours[static_cast<std::size_t>(i)] = {dacTo8(c.r), dacTo8(c.g), dacTo8(c.b)};
+    }
+  }
+  std::string error;
+  if (*request.palette == PaletteFormat::Png) {
+    RgbImage strip{16, 1, {}};
+    for (const auto& c : colours) strip.rgb.insert(strip.rgb.end(), c.begin(), c.end());
+    writeRgbPng(request.out, strip, &error);
+  } else {
+    error = replaceFile(request.out, paletteText(colours, *request.palette));
+  }
+  if (!error.empty()) {
+    err << "kolvex: convert: cannot write " << shownText(request.out) << ": " << error << "\n";
+    return 1;
+  }
   return 0;
 }
 
@@ -211,6 +271,7 @@ std::optional<CanvasImage> readImageForCanvas(const std::string& path) {
 }
 
 int runConvert(const ConvertRequest& request, const std::optional<Date>& date, std::ostream& err) {
+  if (request.palette && request.in.empty()) return writePalette(request, localDate(), err);
   // Only a plain file is read: a pipe or a device is refused, not waited on.
   WholeFile why;
   if (std::FILE* file = openPlainFile(request.in, why)) {
@@ -227,6 +288,8 @@ int runConvert(const ConvertRequest& request, const std::optional<Date>& date, s
         << " is the input itself; choose another output\n";
     return 2;
   }
+  const Date when = date ? *date : localDate();
+  if (request.palette) return writePalette(request, when, err);
   // The input's content decides the direction.
   const ImageFormat* format = imageFormatOfFile(request.in);
   if (format && (request.screen || request.thumbnail)) {
@@ -235,13 +298,13 @@ int runConvert(const ConvertRequest& request, const std::optional<Date>& date, s
         << " image\n";
     return 2;
   }
-  if (!format && (request.frame || request.fit)) {
-    err << "kolvex: convert: --frame and --fit are for an image to a picture file; "
+  if (!format && (request.frame || request.fit || request.cover || request.dither)) {
+    err << "kolvex: convert: --frame, --fit, --cover and --dither are for an image to a picture "
+           "file; "
         << shownText(request.in) << " is not an image kolvex reads (" << imageFormatNames()
         << ")\n";
     return 2;
   }
-  const Date when = date ? *date : localDate();
   return format ? imageToPicture(request, when, err) : pictureToPng(request, when, err);
 }
 
