@@ -418,7 +418,7 @@ TEST_F(ImageFormats, AFileThatIsNoImageAndNoPictureFileSaysSo) {
 TEST_F(ImageFormats, EveryLosslessFormatGivesThePngsPicture) {
   // The 16 colours as a picture file shows them, in stripes: the same picture
   // file from the PNG and from a GIF or a lossless WebP of it.
-  const std::array<std::array<std::uint8_t, 3>, 16> colours = standardColours();
+  const Colours& colours = shownColours();
   const RgbImage stripes = imageOf(64, 20, [&](int x, int) {
     const auto& c = colours[static_cast<std::size_t>(x / 4)];
     return Level{c[0], c[1], c[2]};
