@@ -162,17 +162,18 @@ test("whole scales while they leave at most a tenth unused", { timeout: 60000 },
   const page = await openPage(t, { viewport: { width: 800, height: 600 } });
   // The stage's room in CSS pixels and the device pixel ratio; the
   // prescale expected (0: a whole scale) and the device pixels per screen
-  // pixel.
+  // pixel (a fractional one a multiple of 1/160, so that the screen is a
+  // whole number of device pixels each way).
   const rows = [
     [[1280, 960, 1], 0, 2],                  // exactly 2
     [[1300, 1000, 1], 0, 2],                 // 2.03: 2 leaves 1.6 %
     [[1422, 1100, 1], 0, 2],                 // 2.222: 2 leaves just under 10 %
-    [[1423, 1100, 1], 3, 1423 / 640],        // 2.223: just over
+    [[1423, 1100, 1], 3, 355 / 160],         // 2.223: just over; 1420 x 1065, whole pixels
     [[1200, 900, 1], 2, 1.875],              // 1 would leave 47 %
     [[2000, 1500, 1], 0, 3],                 // 3.125: 3 leaves 4 %
     [[640, 480, 1], 0, 1],
     [[600, 900, 1], 1, 600 / 640],           // below 1: shrunk, never cut
-    [[382, 700, 3], 2, (382 * 3) / 640],     // a phone: 1.79 device pixels
+    [[382, 700, 3], 2, 286 / 160],           // a phone: 1.79 device pixels, 1144 x 858
     [[640, 480, 1.5], 2, 1.5],               // 1.5 device pixels: 1 leaves a third
     [[1216, 912, 2], 4, 3.8],
   ];
@@ -282,8 +283,8 @@ async function sharpness(page, blurred = false) {
     };
     // And the screen's corner within half a device pixel of there.
     let best = null;
-    for (let oy = -0.5; oy <= 0.5; oy += 0.125) {
-      for (let ox = -0.5; ox <= 0.5; ox += 0.125) {
+    for (let oy = -0.5; oy <= 0.5; oy += 0.0625) {
+      for (let ox = -0.5; ox <= 0.5; ox += 0.0625) {
         const seen = judge(ox, oy, 9);
         if (!best || seen.broken < best.seen.broken) best = { ox, oy, seen };
       }

@@ -58,7 +58,11 @@ export function chooseScale(width, height, ratio) {
   if (whole >= 1 && whole >= (1 - WHOLE_SCALE_SLACK) * device) {
     return { cssScale: whole / ratio, prescale: 0 };
   }
-  return { cssScale: fit, prescale: Math.max(1, Math.ceil(device)) };
+  // A whole number of device pixels each way (640 x 480 times a multiple of
+  // 1/160), so that the screen's last rows and columns end on a device
+  // pixel as its first ones start on one.
+  const snapped = Math.max(1 / 160, Math.floor(device * 160) / 160);
+  return { cssScale: snapped / ratio, prescale: Math.max(1, Math.ceil(snapped)) };
 }
 
 export function layout() {
