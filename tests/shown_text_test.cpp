@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/launch.h"
@@ -127,15 +129,27 @@ TEST_F(ShownInMessages, EveryMessageShowsUserTextOnOnePrintableLine) {
     EXPECT_TRUE(printableLines(r.err)) << shownText(r.err, 2000);
     EXPECT_LT(r.err.size(), 1000u);
   }
-  // The unsaved folder comes from the environment.
-  const char* state = std::getenv("XDG_STATE_HOME");
-  const std::string saved = state ? state : "";
-  ::setenv("XDG_STATE_HOME", (d + "/st\x1Bte").c_str(), 1);
-  const test::CommandRun recover = test::runKolvex({"--script", empty, "--recover"});
-  if (state)
-    ::setenv("XDG_STATE_HOME", saved.c_str(), 1);
-  else
-    ::unsetenv("XDG_STATE_HOME");
+  // The unsaved folder comes from the environment; the other places
+  // --recover looks (the home folder's, the temporary one) are the test's
+  // own, so that a picture some other run kept there changes nothing.
+  const test::CommandRun recover = [&] {
+    const std::vector<std::pair<const char*, std::string>> environment = {
+        {"XDG_STATE_HOME", d + "/st\x1Bte"}, {"HOME", d + "/home"}, {"TMPDIR", d + "/tmp"}};
+    std::vector<std::optional<std::string>> before;
+    for (const auto& [name, value] : environment) {
+      const char* was = std::getenv(name);
+      before.push_back(was ? std::optional<std::string>(was) : std::nullopt);
+      ::setenv(name, value.c_str(), 1);
+    }
+    test::CommandRun run = test::runKolvex({"--script", empty, "--recover"});
+    for (std::size_t i = 0; i < environment.size(); ++i) {
+      if (before[i])
+        ::setenv(environment[i].first, before[i]->c_str(), 1);
+      else
+        ::unsetenv(environment[i].first);
+    }
+    return run;
+  }();
   EXPECT_NE(recover.err.find("kept in " + d + "/st\\x1Bte/kolvex/unsaved"), std::string::npos)
       << shownText(recover.err);
   EXPECT_TRUE(printableLines(recover.err));
