@@ -14,8 +14,8 @@
 #include <string_view>
 
 #include "app/image_colours.h"
-#include "app/over_black.h"
 #include "app/image_formats.h"
+#include "app/over_black.h"
 
 #include "core/run_program.h"
 #include "core/session.h"
