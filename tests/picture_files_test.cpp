@@ -346,6 +346,9 @@ TEST(PictureFolder, TitlesAndTheHomeFolder) {
       {{"PIC.QZ1", true, "~/Pictures"}, "*PIC.QZ1 (~/Pictures) \u2014 Kolvex 2.0"},
   };
   for (const auto& t : titles) EXPECT_EQ(windowTitle(t.status), t.title);
+  // A note keeps the program's name, by which the window is found.
+  EXPECT_EQ(noteTitle("No name yet: FILE > SAVEAS"),
+            "No name yet: FILE > SAVEAS \u2014 Kolvex 2.0");
 
   const char* was = std::getenv("HOME");
   const std::optional<std::string> saved = was ? std::optional<std::string>(was) : std::nullopt;

@@ -129,7 +129,7 @@ test("Ctrl+S saves the named picture, says when it has no name, waits for no dia
     await waitForTitle(page, "*Kolvex 2.0", "after a box");
     const before = await page.evaluate(() => kolvexPage.module().FS.readdir("/pictures"));
     await page.keyboard.press("Control+s");
-    await waitForTitle(page, "No name yet: FILE > SAVEAS", "Ctrl+S with no name");
+    await waitForTitle(page, "No name yet: FILE > SAVEAS — Kolvex 2.0", "Ctrl+S with no name");
     await waitForTitle(page, "*Kolvex 2.0", "after the note");
     assert.deepEqual(await page.evaluate(() => kolvexPage.module().FS.readdir("/pictures")), before,
                      "nothing written");

@@ -99,6 +99,10 @@ struct ButtonArea {
 // "*NAME — Kolvex 2.0", "*NAME (FOLDER) — Kolvex 2.0" (UTF-8).
 std::string windowTitle(const PictureStatus& status);
 
+// The title while a note shows: "NOTE — Kolvex 2.0", so that the window is
+// still found by its program's name.
+std::string noteTitle(const std::string& note);
+
 // How long a host shows a note (Host::showNote), in milliseconds.
 constexpr int kNoteMs = 2000;
 
@@ -155,7 +159,7 @@ class Host {
   virtual void showPictureStatus(const PictureStatus&) {}
 
   // A word on a request that did nothing ("No name yet: FILE > SAVEAS"): a
-  // host with a title shows `text` as its title for kNoteMs, then the
+  // host with a title shows noteTitle(text) as its title for kNoteMs, then the
   // picture's status again (the latest one, if it changed meanwhile).
   // Default: not shown.
   virtual void showNote(const std::string& /*text*/) {}

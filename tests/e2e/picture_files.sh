@@ -141,7 +141,7 @@ start_app
 red_box 200 150 300 250
 expect_title "*Kolvex 2.0" "after a box"
 xdotool key ctrl+s
-expect_title "No name yet: FILE > SAVEAS" "Ctrl+S with no name"
+expect_title "No name yet: FILE > SAVEAS — Kolvex 2.0" "Ctrl+S with no name"
 expect_title "*Kolvex 2.0" "two seconds after"
 [ -z "$(ls -A "$work/start")" ] || fail "Ctrl+S with no name wrote $(ls -A "$work/start")"
 # Not while a dialogue waits: Ctrl+S at Save as's question does nothing.

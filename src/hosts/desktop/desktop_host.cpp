@@ -351,7 +351,7 @@ void DesktopHost::showPictureStatus(const PictureStatus& status) {
 }
 
 void DesktopHost::showNote(const std::string& text) {
-  window_.setTitle(text);
+  window_.setTitle(noteTitle(text));
   noteEnd_ = SDL_GetPerformanceCounter() + SDL_GetPerformanceFrequency() * kNoteMs / 1000;
 }
 

@@ -13,7 +13,7 @@
 // dropped on the window (open) are the host's own: they never reach the
 // program's keyboard buffer, and become requests for the main loop
 // (takeRequest). While a dialogue waits for typing or a key they do
-// nothing. A note (showNote) is the title for two seconds.
+// nothing. A note (showNote) is the title for two seconds (noteTitle).
 #pragma once
 
 #include <memory>

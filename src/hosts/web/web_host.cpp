@@ -423,7 +423,7 @@ void WebHost::showPictureStatus(const PictureStatus& status) {
 }
 
 void WebHost::showNote(const std::string& text) {
-  kolvex_web_note(text.c_str(), kNoteMs);
+  kolvex_web_note(noteTitle(text).c_str(), kNoteMs);
 }
 
 double WebHost::timeOfDay() {
