@@ -16,6 +16,7 @@ import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
 
 import { chromiumArgs, findOnPath, serve } from "./browser_support.mjs";
+import { same, waitFor } from "./screen_test_support.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const buildDir = path.resolve(
@@ -81,16 +82,6 @@ async function pixel(page, x, y) {
   return (await canvasPixels(page, "screen", x, y))[0];
 }
 
-async function waitFor(what, check, timeout = 10000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    if (await check()) return;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 25));
-  }
-}
-
-const same = (a, b) => a[0] === b[0] && a[1] === b[1] && a[2] === b[2];
 const dataset = (page, key) => page.evaluate((k) => document.body.dataset[k] || "", key);
 
 // Presses `key` `n` times, a little apart, as a user would.

@@ -15,6 +15,7 @@ import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
 
 import { chromiumArgs, findOnPath, serve } from "./browser_support.mjs";
+import { click, dataset, pagePoint, pixel, pixels, same, waitFor } from "./screen_test_support.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const buildDir = path.resolve(
@@ -54,45 +55,6 @@ async function openPage(t) {
     (await page.evaluate(() => document.body.dataset.state)) === "running" &&
     same(await pixel(page, 635, 300), YELLOW));
   return page;
-}
-
-async function pixels(page, x, y, w = 1, h = 1) {
-  return page.evaluate(([x, y, w, h]) => {
-    const data = document.getElementById("screen").getContext("2d").getImageData(x, y, w, h).data;
-    const out = [];
-    for (let i = 0; i < data.length; i += 4) out.push([data[i], data[i + 1], data[i + 2]]);
-    return out;
-  }, [x, y, w, h]);
-}
-
-async function pixel(page, x, y) {
-  return (await pixels(page, x, y))[0];
-}
-
-async function waitFor(what, check, timeout = 10000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    if (await check()) return;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 25));
-  }
-}
-
-const same = (a, b) => a[0] === b[0] && a[1] === b[1] && a[2] === b[2];
-const dataset = (page, key) => page.evaluate((k) => document.body.dataset[k], key);
-
-async function pagePoint(page, x, y) {
-  const box = await page.locator("#screen").boundingBox();
-  return { x: box.x + ((x + 0.5) * box.width) / 640, y: box.y + ((y + 0.5) * box.height) / 480 };
-}
-
-async function click(page, [x, y]) {
-  const p = await pagePoint(page, x, y);
-  await page.mouse.move(p.x, p.y);
-  await page.mouse.down();
-  await page.waitForTimeout(40);
-  await page.mouse.up();
-  await page.waitForTimeout(40);
 }
 
 // A red box from `from` to `to`, drawn with the Box tool.

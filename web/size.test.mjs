@@ -16,6 +16,7 @@ import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
 
 import { chromiumArgs, findOnPath, serve } from "./browser_support.mjs";
+import { same, waitFor } from "./screen_test_support.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const buildDir = path.resolve(
@@ -41,21 +42,10 @@ after(async () => {
   site?.server.kill();
 });
 
-async function waitFor(what, check, timeout = 10000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    if (await check()) return;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 25));
-  }
-}
-
 async function pixel(page, x, y) {
   return page.evaluate(([x, y]) => [...document.getElementById("screen").getContext("2d")
     .getImageData(x, y, 1, 1).data.slice(0, 3)], [x, y]);
 }
-
-const same = (a, b) => a[0] === b[0] && a[1] === b[1] && a[2] === b[2];
 
 // A new context with the page started and its errors kept.
 async function openPage(t, options) {

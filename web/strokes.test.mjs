@@ -14,6 +14,7 @@ import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
 
 import { chromiumArgs, findOnPath, serve } from "./browser_support.mjs";
+import { waitFor } from "./screen_test_support.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const buildDir = path.resolve(
@@ -52,15 +53,6 @@ const probe = () => {
     requestAnimationFrame(() => window.strokeSeen.push({ x, y, drawn: !black() }));
   }, { capture: true });
 };
-
-async function waitFor(what, check, timeout = 10000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    if (await check()) return;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 25));
-  }
-}
 
 async function openPage(t, options) {
   const context = await browser.newContext(options);

@@ -17,6 +17,7 @@ import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
 
 import { chromiumArgs, findOnPath, serve } from "./browser_support.mjs";
+import { dataset, pagePoint, pixels, same, waitFor } from "./screen_test_support.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const buildDir = path.resolve(
@@ -47,27 +48,6 @@ after(async () => {
   site?.server.kill();
 });
 
-async function waitFor(what, check, timeout = 10000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    if (await check()) return;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 25));
-  }
-}
-
-const same = (a, b) => a[0] === b[0] && a[1] === b[1] && a[2] === b[2];
-const dataset = (page, key) => page.evaluate((k) => document.body.dataset[k], key);
-
-async function pixels(page, x, y, w = 1, h = 1) {
-  return page.evaluate(([x, y, w, h]) => {
-    const data = document.getElementById("screen").getContext("2d").getImageData(x, y, w, h).data;
-    const out = [];
-    for (let i = 0; i < data.length; i += 4) out.push([data[i], data[i + 1], data[i + 2]]);
-    return out;
-  }, [x, y, w, h]);
-}
-
 // A new context (its own storage) with the page started and its errors kept.
 async function openPage(t, options) {
   const context = await browser.newContext(options);
@@ -86,11 +66,6 @@ async function shoot(page, name) {
   const shot = path.join(os.tmpdir(), `kolvex-typing-${name}.png`);
   await page.screenshot({ path: shot }).catch(() => {});
   console.error(`the page at the failure: ${shot}`);
-}
-
-async function pagePoint(page, x, y) {
-  const box = await page.locator("#screen").boundingBox();
-  return { x: box.x + ((x + 0.5) * box.width) / 640, y: box.y + ((y + 0.5) * box.height) / 480 };
 }
 
 async function tap(page, [x, y]) {
