@@ -16,14 +16,9 @@ import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { fileURLToPath } from "node:url";
 
-import { chromium } from "playwright-core";
-
-import { chromiumArgs, findOnPath, serve } from "./browser_support.mjs";
-import { click, dataset, drag, pagePoint, pixel, pixels, same, waitFor } from "./screen_test_support.mjs";
+import { click, dataset, decodePng, drag, pagePoint, pixel, pixels, same, usePage, waitFor, waitForQuestion } from "./screen_test_support.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const buildDir = path.resolve(
-  process.argv[2] || process.env.KOLVEX_WEB_DIR || path.join(here, "..", "build-web", "dist"));
 const desktopBin = path.resolve(
   process.env.KOLVEX_DESKTOP_BIN || path.join(here, "..", "build", "kolvex"));
 const scratch = mkdtempSync(path.join(os.tmpdir(), "kolvex-web-"));
@@ -41,30 +36,13 @@ const CELL = {
   file: [27, 20], load: [225, 20], saveAs: [285, 20],
 };
 
-let browser = null;
-let site = null;
-
-before(async () => {
-  for (const file of ["index.html", "kolvex.js", "kolvex.wasm", "kolvex_page.js", "fflate.js",
-                      "kolvex_sw.js", "kolvex.webmanifest"]) {
-    assert.ok(existsSync(path.join(buildDir, file)), `${file} in ${buildDir} (run make web)`);
-  }
-  const executablePath = findOnPath("chromium");
-  assert.ok(executablePath, "chromium on PATH (apt-get install chromium)");
-  site = await serve(buildDir);
-  browser = await chromium.launch({ executablePath, args: chromiumArgs() });
-});
-
-after(async () => {
-  await browser?.close();
-  site?.server.kill();
-});
+const served = usePage(["index.html", "kolvex.js", "kolvex.wasm", "kolvex_page.js", "fflate.js", "kolvex_sw.js", "kolvex.webmanifest"]);
 
 // --- The page and its screen ----------------------------------------------
 
 // A new context (its own storage) with the page started and its errors kept.
 async function openPage(t, options = {}) {
-  const context = await browser.newContext({
+  const context = await served.browser.newContext({
     viewport: { width: 1400, height: 1000 }, acceptDownloads: true, ...options,
   });
   t.after(() => context.close());
@@ -77,7 +55,7 @@ async function openPage(t, options = {}) {
 }
 
 async function start(page, where = "index.html") {
-  await page.goto(`${site.url}${where}`);
+  await page.goto(`${served.site.url}${where}`);
   await waitFor("the start-up screen", async () =>
     (await page.evaluate(() => document.body.dataset.state)) === "running" &&
     same(await pixel(page, 635, 300), YELLOW));
@@ -135,32 +113,6 @@ async function saveAs(page, name, alsoPress = null) {
   await page.locator("a.saved-file", { hasText: `${name}.QZ1` }).waitFor({ timeout: 10000 });
   await waitFor("the dialogue gone", async () =>
     (await pixels(page, 72, 64, 144, 16)).every((p) => same(p, BLACK)));
-}
-
-// A dialogue's question shown at the top of the canvas, its text cursor
-// waiting.
-async function waitForQuestion(page) {
-  await waitFor("the question", async () =>
-    (await pixels(page, 72, 64, 320, 16)).some((p) => !same(p, BLACK)) &&
-    (await dataset(page, "textCursor")) !== "");
-}
-
-// A PNG (bytes) as [r, g, b] rows, decoded by the browser.
-async function decodePng(page, bytes) {
-  return page.evaluate(async (base64) => {
-    const image = new Image();
-    image.src = `data:image/png;base64,${base64}`;
-    await image.decode();
-    const canvas = document.createElement("canvas");
-    canvas.width = image.width;
-    canvas.height = image.height;
-    const c = canvas.getContext("2d");
-    c.drawImage(image, 0, 0);
-    const data = c.getImageData(0, 0, image.width, image.height).data;
-    const rgb = [];
-    for (let i = 0; i < data.length; i += 4) rgb.push(data[i], data[i + 1], data[i + 2]);
-    return { width: image.width, height: image.height, rgb };
-  }, Buffer.from(bytes).toString("base64"));
 }
 
 async function screenRgb(page) {
@@ -408,7 +360,7 @@ describe("keyboard manners", () => {
   ];
   let shared = null;
   before(async () => {
-    const context = await browser.newContext({ viewport: { width: 1400, height: 1000 },
+    const context = await served.browser.newContext({ viewport: { width: 1400, height: 1000 },
                                                acceptDownloads: true });
     const page = await context.newPage();
     await start(page);
@@ -858,7 +810,7 @@ describe("every tool draws the desktop build's pixels", () => {
     writeFileSync(scriptPath, script);
     execFileSync(desktopBin, ["--script", scriptPath, "--date", date]);
 
-    const context = await browser.newContext({ viewport: { width: 1400, height: 1000 } });
+    const context = await served.browser.newContext({ viewport: { width: 1400, height: 1000 } });
     const page = await context.newPage();
     await start(page);
     shared = { context, page };

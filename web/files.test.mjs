@@ -15,14 +15,9 @@ import { after, before, describe, test } from "node:test";
 import { fileURLToPath } from "node:url";
 import { deflateSync } from "node:zlib";
 
-import { chromium } from "playwright-core";
-
-import { chromiumArgs, findOnPath, serve } from "./browser_support.mjs";
-import { click, dataset, drag, pagePoint, pixel, pixels, same, waitFor } from "./screen_test_support.mjs";
+import { click, dataset, decodePng, drag, pixel, pixels, same, usePage, waitFor, waitForQuestion } from "./screen_test_support.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const buildDir = path.resolve(
-  process.argv[2] || process.env.KOLVEX_WEB_DIR || path.join(here, "..", "build-web", "dist"));
 const desktopBin = path.resolve(
   process.env.KOLVEX_DESKTOP_BIN || path.join(here, "..", "build", "kolvex"));
 const scratch = mkdtempSync(path.join(os.tmpdir(), "kolvex-files-"));
@@ -34,30 +29,14 @@ const CANVAS = { x: 56, y: 33, width: 579, height: 397 };
 const CELL = { box: [30, 120], red: [42, 430], file: [27, 20], load: [225, 20],
                saveAs: [285, 20] };
 
-let browser = null;
-let site = null;
-
-before(async () => {
-  for (const file of ["index.html", "kolvex.js", "kolvex.wasm", "kolvex_page.js"]) {
-    assert.ok(existsSync(path.join(buildDir, file)), `${file} in ${buildDir} (run make web)`);
-  }
-  const executablePath = findOnPath("chromium");
-  assert.ok(executablePath, "chromium on PATH (apt-get install chromium)");
-  site = await serve(buildDir);
-  browser = await chromium.launch({ executablePath, args: chromiumArgs() });
-});
-
-after(async () => {
-  await browser?.close();
-  site?.server.kill();
-});
+const served = usePage(["index.html", "kolvex.js", "kolvex.wasm", "kolvex_page.js"]);
 
 // --- The page and its screen ----------------------------------------------
 
 // A new context (its own storage) with one page started; more tabs of it
 // come from addTab(). Errors on any of its pages fail the test.
 async function openContext(t) {
-  const context = await browser.newContext({
+  const context = await served.browser.newContext({
     viewport: { width: 1400, height: 1000 }, acceptDownloads: true,
   });
   t.after(() => context.close());
@@ -73,7 +52,7 @@ async function openContext(t) {
 }
 
 async function start(page, where = "index.html") {
-  await page.goto(`${site.url}${where}`);
+  await page.goto(`${served.site.url}${where}`);
   await waitFor("the start-up screen", async () =>
     (await page.evaluate(() => document.body.dataset.state)) === "running" &&
     same(await pixel(page, 635, 300), YELLOW));
@@ -110,12 +89,6 @@ async function drawBox(page, [x1, y1, x2, y2]) {
 
 const shows = async (page, [x1, y1, x2], colour) =>
   same(await pixel(page, (x1 + x2) >> 1, y1), colour);
-
-async function waitForQuestion(page) {
-  await waitFor("the question", async () =>
-    (await pixels(page, 72, 64, 320, 16)).some((p) => !same(p, BLACK)) &&
-    (await dataset(page, "textCursor")) !== "");
-}
 
 // FILE, SAVEAS, `choice` (5: the whole canvas in NAME.QZ1; 6: its four
 // frames in NAME.QZ1 to NAME.QZ4), `name`; waits for the last file's entry.
@@ -466,23 +439,6 @@ async function convertedCanvas(page, png, name) {
   return decodePng(page, readFileSync(back));
 }
 
-async function decodePng(page, bytes) {
-  return page.evaluate(async (base64) => {
-    const image = new Image();
-    image.src = `data:image/png;base64,${base64}`;
-    await image.decode();
-    const canvas = document.createElement("canvas");
-    canvas.width = image.width;
-    canvas.height = image.height;
-    const c = canvas.getContext("2d");
-    c.drawImage(image, 0, 0);
-    const data = c.getImageData(0, 0, image.width, image.height).data;
-    const rgb = [];
-    for (let i = 0; i < data.length; i += 4) rgb.push(data[i], data[i + 1], data[i + 2]);
-    return { width: image.width, height: image.height, rgb };
-  }, Buffer.from(bytes).toString("base64"));
-}
-
 function differing(a, b) {
   let count = 0;
   for (let i = 0; i < a.length; i += 3) {
@@ -518,7 +474,7 @@ describe("images open as kolvex convert makes them", () => {
   let shared = null;
   before(async () => {
     assert.ok(existsSync(desktopBin), `the desktop build at ${desktopBin} (make build)`);
-    const context = await browser.newContext({ viewport: { width: 1400, height: 1000 } });
+    const context = await served.browser.newContext({ viewport: { width: 1400, height: 1000 } });
     const page = await context.newPage();
     const problems = [];
     page.on("pageerror", (error) => problems.push(error.message));

@@ -15,35 +15,15 @@ import {
 import { createServer } from "node:http";
 import os from "node:os";
 import path from "node:path";
-import { after, before, describe, test } from "node:test";
-import { fileURLToPath } from "node:url";
+import { after, describe, test } from "node:test";
 import { brotliDecompressSync, gunzipSync } from "node:zlib";
 
-import { chromium } from "playwright-core";
-
-import { chromiumArgs, findOnPath } from "./browser_support.mjs";
+import { buildDir, usePage } from "./screen_test_support.mjs";
 import { serveFiles } from "./serve_dist.mjs";
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const buildDir = path.resolve(
-  process.argv[2] || process.env.KOLVEX_WEB_DIR || path.join(here, "..", "build-web", "dist"));
 const scratch = mkdtempSync(path.join(os.tmpdir(), "kolvex-install-"));
 
-let browser = null;
-
-before(async () => {
-  for (const file of ["index.html", "kolvex.js", "kolvex.wasm", "kolvex_sw.js"]) {
-    assert.ok(existsSync(path.join(buildDir, file)), `${file} in ${buildDir} (run make web)`);
-  }
-  const executablePath = findOnPath("chromium");
-  assert.ok(executablePath, "chromium on PATH (apt-get install chromium)");
-  browser = await chromium.launch({ executablePath, args: chromiumArgs() });
-});
-
-after(async () => {
-  await browser?.close();
-  rmSync(scratch, { recursive: true, force: true });
-});
+const chromiumOnly = usePage(["index.html", "kolvex.js", "kolvex.wasm", "kolvex_sw.js"], { serve: false });
 
 // A copy of the built page served on a free port of this machine, with a
 // switch that makes it take requests and never answer them (a network that
@@ -78,7 +58,7 @@ async function site(t) {
 }
 
 async function openPage(t, where, options = {}) {
-  const context = await browser.newContext({ viewport: { width: 1400, height: 1000 }, ...options });
+  const context = await chromiumOnly.browser.newContext({ viewport: { width: 1400, height: 1000 }, ...options });
   t.after(() => context.close());
   const page = await context.newPage();
   const problems = [];
@@ -198,7 +178,7 @@ describe("compressed copies", () => {
 
   test("the page runs on compressed files", async (t) => {
     const { url } = await site(t);
-    const context = await browser.newContext();
+    const context = await chromiumOnly.browser.newContext();
     t.after(() => context.close());
     const page = await context.newPage();
     const codings = new Map();
@@ -283,7 +263,7 @@ describe("installing", () => {
 
   test("the first save asks the browser to keep the files", { timeout: 60000 }, async (t) => {
     const { url } = await site(t);
-    const context = await browser.newContext({ viewport: { width: 1400, height: 1000 } });
+    const context = await chromiumOnly.browser.newContext({ viewport: { width: 1400, height: 1000 } });
     t.after(() => context.close());
     await context.addInitScript(() => {
       window.kolvexPersistAsked = 0;

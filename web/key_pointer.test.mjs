@@ -8,52 +8,27 @@
 //   node --test key_pointer.test.mjs
 // $KOLVEX_WEB_DIR holds what `make web` serves (default ../build-web/dist).
 import assert from "node:assert/strict";
-import { existsSync } from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
-import { fileURLToPath } from "node:url";
 
-import { chromium } from "playwright-core";
-
-import { chromiumArgs, findOnPath, serve } from "./browser_support.mjs";
-import { same, waitFor } from "./screen_test_support.mjs";
-
-const here = path.dirname(fileURLToPath(import.meta.url));
-const buildDir = path.resolve(
-  process.argv[2] || process.env.KOLVEX_WEB_DIR || path.join(here, "..", "build-web", "dist"));
+import { same, usePage, waitFor } from "./screen_test_support.mjs";
 
 const BLACK = [0, 0, 0];
 const RED = [170, 0, 0];
 const YELLOW = [255, 255, 85];
 
-let browser = null;
-let site = null;
-
-before(async () => {
-  for (const file of ["index.html", "kolvex.js", "kolvex.wasm", "kolvex_page.js"]) {
-    assert.ok(existsSync(path.join(buildDir, file)), `${file} in ${buildDir} (run make web)`);
-  }
-  const executablePath = findOnPath("chromium");
-  assert.ok(executablePath, "chromium on PATH (apt-get install chromium)");
-  site = await serve(buildDir);
-  browser = await chromium.launch({ executablePath, args: chromiumArgs() });
-});
-
-after(async () => {
-  await browser?.close();
-  site?.server.kill();
-});
+const served = usePage(["index.html", "kolvex.js", "kolvex.wasm", "kolvex_page.js"]);
 
 // A new context with the page started, its errors kept, and a count of
 // the mouse events that reached the screen.
 async function openPage(t, options = {}) {
-  const context = await browser.newContext({ viewport: { width: 1400, height: 1000 }, ...options });
+  const context = await served.browser.newContext({ viewport: { width: 1400, height: 1000 }, ...options });
   t.after(() => context.close());
   const page = await context.newPage();
   const problems = [];
   page.on("pageerror", (error) => problems.push(error.message));
   t.after(() => assert.deepEqual(problems, [], "no errors on the page"));
-  await page.goto(`${site.url}index.html`);
+  await page.goto(`${served.site.url}index.html`);
   await waitFor("the start-up screen", async () =>
     (await page.evaluate(() => document.body.dataset.state)) === "running" &&
     same(await pixel(page, 635, 300), YELLOW));

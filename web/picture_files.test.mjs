@@ -7,50 +7,26 @@
 //   node --test picture_files.test.mjs
 // $KOLVEX_WEB_DIR holds what `make web` serves (default ../build-web/dist).
 import assert from "node:assert/strict";
-import { existsSync } from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
-import { fileURLToPath } from "node:url";
 
-import { chromium } from "playwright-core";
-
-import { chromiumArgs, findOnPath, serve } from "./browser_support.mjs";
-import { click, dataset, pagePoint, pixel, pixels, same, waitFor } from "./screen_test_support.mjs";
-
-const here = path.dirname(fileURLToPath(import.meta.url));
-const buildDir = path.resolve(
-  process.argv[2] || process.env.KOLVEX_WEB_DIR || path.join(here, "..", "build-web", "dist"));
+import { click, dataset, pagePoint, pixel, pixels, same, usePage, waitFor } from "./screen_test_support.mjs";
 
 const BLACK = [0, 0, 0];
 const YELLOW = [255, 255, 85];
 const GREEN_TEXT = [85, 255, 85];
 const CELL = { box: [30, 120], red: [42, 430], file: [27, 20], saveAs: [285, 20] };
 
-let browser = null;
-let site = null;
-
-before(async () => {
-  for (const file of ["index.html", "kolvex.js", "kolvex.wasm", "kolvex_page.js"])
-    assert.ok(existsSync(path.join(buildDir, file)), `${file} in ${buildDir} (run make web)`);
-  const executablePath = findOnPath("chromium");
-  assert.ok(executablePath, "chromium on PATH (apt-get install chromium)");
-  site = await serve(buildDir);
-  browser = await chromium.launch({ executablePath, args: chromiumArgs() });
-});
-
-after(async () => {
-  await browser?.close();
-  site?.server.kill();
-});
+const served = usePage(["index.html", "kolvex.js", "kolvex.wasm", "kolvex_page.js"]);
 
 async function openPage(t) {
-  const context = await browser.newContext({ viewport: { width: 1400, height: 1000 } });
+  const context = await served.browser.newContext({ viewport: { width: 1400, height: 1000 } });
   t.after(() => context.close());
   const page = await context.newPage();
   const problems = [];
   page.on("pageerror", (error) => problems.push(error.message));
   t.after(() => assert.deepEqual(problems, [], "no errors on the page"));
-  await page.goto(`${site.url}index.html`);
+  await page.goto(`${served.site.url}index.html`);
   await waitFor("the start-up screen", async () =>
     (await page.evaluate(() => document.body.dataset.state)) === "running" &&
     same(await pixel(page, 635, 300), YELLOW));

@@ -1,5 +1,43 @@
-// What the browser tests do with the page's screen: wait for a state, read
-// its pixels, find a screen point in the page, click and drag there.
+// What the browser tests share: the built page served and one chromium for
+// a test file; waiting for a state, reading the screen's pixels, finding a
+// screen point in the page, clicking and dragging there; a PNG decoded by
+// the browser.
+import assert from "node:assert/strict";
+import { existsSync } from "node:fs";
+import path from "node:path";
+import { after, before } from "node:test";
+import { fileURLToPath } from "node:url";
+
+import { chromium } from "playwright-core";
+
+import { chromiumArgs, findOnPath, serve } from "./browser_support.mjs";
+
+// What `make web` serves: the folder given as the first argument, else
+// $KOLVEX_WEB_DIR, else ../build-web/dist.
+export const buildDir = path.resolve(
+  process.argv[2] || process.env.KOLVEX_WEB_DIR ||
+  path.join(path.dirname(fileURLToPath(import.meta.url)), "..", "build-web", "dist"));
+
+// Registers the test file's before and after: `files` must be in buildDir;
+// chromium is launched and, with `serve`, buildDir served. The result's
+// `browser` and `site` ({ server, url }) are set once before has run.
+export function usePage(files, { serve: served = true } = {}) {
+  const shared = { browser: null, site: null };
+  before(async () => {
+    for (const file of files) {
+      assert.ok(existsSync(path.join(buildDir, file)), `${file} in ${buildDir} (run make web)`);
+    }
+    const executablePath = findOnPath("chromium");
+    assert.ok(executablePath, "chromium on PATH (apt-get install chromium)");
+    if (served) shared.site = await serve(buildDir);
+    shared.browser = await chromium.launch({ executablePath, args: chromiumArgs() });
+  });
+  after(async () => {
+    await shared.browser?.close();
+    shared.site?.server.kill();
+  });
+  return shared;
+}
 
 export async function waitFor(what, check, timeout = 10000) {
   const end = Date.now() + timeout;
@@ -59,4 +97,31 @@ export async function drag(page, from, to) {
   await page.waitForTimeout(60);
   await page.mouse.up();
   await page.waitForTimeout(60);
+}
+
+// A dialogue's question shown at the top of the canvas, its text cursor
+// waiting.
+export async function waitForQuestion(page) {
+  const black = [0, 0, 0];
+  await waitFor("the question", async () =>
+    (await pixels(page, 72, 64, 320, 16)).some((p) => !same(p, black)) &&
+    (await dataset(page, "textCursor")) !== "");
+}
+
+// A PNG (bytes) as [r, g, b] rows, decoded by the browser.
+export async function decodePng(page, bytes) {
+  return page.evaluate(async (base64) => {
+    const image = new Image();
+    image.src = `data:image/png;base64,${base64}`;
+    await image.decode();
+    const canvas = document.createElement("canvas");
+    canvas.width = image.width;
+    canvas.height = image.height;
+    const c = canvas.getContext("2d");
+    c.drawImage(image, 0, 0);
+    const data = c.getImageData(0, 0, image.width, image.height).data;
+    const rgb = [];
+    for (let i = 0; i < data.length; i += 4) rgb.push(data[i], data[i + 1], data[i + 2]);
+    return { width: image.width, height: image.height, rgb };
+  }, Buffer.from(bytes).toString("base64"));
 }

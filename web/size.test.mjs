@@ -7,40 +7,17 @@
 //   node --test size.test.mjs
 // $KOLVEX_WEB_DIR holds what `make web` serves (default ../build-web/dist).
 import assert from "node:assert/strict";
-import { existsSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { after, before, describe, test } from "node:test";
-import { fileURLToPath } from "node:url";
+import { describe, test } from "node:test";
 
-import { chromium } from "playwright-core";
-
-import { chromiumArgs, findOnPath, serve } from "./browser_support.mjs";
-import { same, waitFor } from "./screen_test_support.mjs";
-
-const here = path.dirname(fileURLToPath(import.meta.url));
-const buildDir = path.resolve(
-  process.argv[2] || process.env.KOLVEX_WEB_DIR || path.join(here, "..", "build-web", "dist"));
+import { same, usePage, waitFor } from "./screen_test_support.mjs";
 
 const BLACK = [0, 0, 0];
 const YELLOW = [255, 255, 85];
 const BLUE = [0, 0, 170];
 
-let browser = null;
-let site = null;
-
-before(async () => {
-  assert.ok(existsSync(path.join(buildDir, "index.html")), `index.html in ${buildDir} (make web)`);
-  const executablePath = findOnPath("chromium");
-  assert.ok(executablePath, "chromium on PATH (apt-get install chromium)");
-  site = await serve(buildDir);
-  browser = await chromium.launch({ executablePath, args: chromiumArgs() });
-});
-
-after(async () => {
-  await browser?.close();
-  site?.server.kill();
-});
+const served = usePage(["index.html"]);
 
 async function pixel(page, x, y) {
   return page.evaluate(([x, y]) => [...document.getElementById("screen").getContext("2d")
@@ -49,13 +26,13 @@ async function pixel(page, x, y) {
 
 // A new context with the page started and its errors kept.
 async function openPage(t, options) {
-  const context = await browser.newContext(options);
+  const context = await served.browser.newContext(options);
   t.after(() => context.close());
   const page = await context.newPage();
   const problems = [];
   page.on("pageerror", (error) => problems.push(error.message));
   t.after(() => assert.deepEqual(problems, [], "no errors on the page"));
-  await page.goto(`${site.url}index.html`);
+  await page.goto(`${served.site.url}index.html`);
   await waitFor("the start-up screen", async () =>
     (await page.evaluate(() => document.body.dataset.state)) === "running" &&
     same(await pixel(page, 635, 300), YELLOW));

@@ -6,35 +6,12 @@
 //   node --test strokes.test.mjs
 // $KOLVEX_WEB_DIR holds what `make web` serves (default ../build-web/dist).
 import assert from "node:assert/strict";
-import { existsSync } from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
-import { fileURLToPath } from "node:url";
 
-import { chromium } from "playwright-core";
+import { usePage, waitFor } from "./screen_test_support.mjs";
 
-import { chromiumArgs, findOnPath, serve } from "./browser_support.mjs";
-import { waitFor } from "./screen_test_support.mjs";
-
-const here = path.dirname(fileURLToPath(import.meta.url));
-const buildDir = path.resolve(
-  process.argv[2] || process.env.KOLVEX_WEB_DIR || path.join(here, "..", "build-web", "dist"));
-
-let browser = null;
-let site = null;
-
-before(async () => {
-  assert.ok(existsSync(path.join(buildDir, "index.html")), `index.html in ${buildDir} (make web)`);
-  const executablePath = findOnPath("chromium");
-  assert.ok(executablePath, "chromium on PATH (apt-get install chromium)");
-  site = await serve(buildDir);
-  browser = await chromium.launch({ executablePath, args: chromiumArgs() });
-});
-
-after(async () => {
-  await browser?.close();
-  site?.server.kill();
-});
+const served = usePage(["index.html"]);
 
 // Installed before the page loads: for each pointer movement over the
 // screen, whether its pixel was drawn (no longer black) at the first
@@ -55,14 +32,14 @@ const probe = () => {
 };
 
 async function openPage(t, options) {
-  const context = await browser.newContext(options);
+  const context = await served.browser.newContext(options);
   t.after(() => context.close());
   await context.addInitScript(probe);
   const page = await context.newPage();
   const problems = [];
   page.on("pageerror", (error) => problems.push(error.message));
   t.after(() => assert.deepEqual(problems, [], "no errors on the page"));
-  await page.goto(`${site.url}index.html`);
+  await page.goto(`${served.site.url}index.html`);
   await waitFor("the program running", () => page.evaluate(() =>
     document.body.dataset.state === "running" && Number(document.body.dataset.frames) > 0));
   const box = await page.locator("#screen").boundingBox();

@@ -27,15 +27,6 @@ start_app() {
   xdotool windowfocus "$window" 2>/dev/null
   sleep 0.3
 }
-click() { xdotool mousemove --window "$window" "$1" "$2" mousedown 1 sleep 0.1 mouseup 1 sleep 0.2; }
-red_box() {
-  click 42 430
-  click 30 120
-  xdotool mousemove --window "$window" 200 150 mousedown 1 sleep 0.3
-  xdotool mousemove --window "$window" 250 200 sleep 0.05
-  xdotool mousemove --window "$window" 300 250 sleep 0.2 mouseup 1 sleep 0.2
-  xdotool mousemove --window "$window" 600 300
-}
 # The kept picture a run's stderr names, shown by --recover: red where the box is.
 check_kept() {
   local kept
@@ -53,7 +44,7 @@ check_kept() {
 for way in QUIT ABRT; do
   start_xvfb
   start_app
-  red_box
+  red_box 200 150 300 250
   expect "$way: the box" "250 150 $red"
   kill -"$way" "$app_pid"
   expect_end "$way"
@@ -65,7 +56,7 @@ done
 
 start_xvfb
 start_app
-red_box
+red_box 200 150 300 250
 expect "the box" "250 150 $red"
 kill -KILL "$xvfb_pid"
 wait "$xvfb_pid" 2>/dev/null

@@ -26,40 +26,7 @@ yellow=255,255,85 red=170,0,0 black=0,0,0
 
 # The window, started in $work/start (as a file manager starts it in the
 # home folder) with the arguments given.
-start_app() {
-  (cd "$work/start" && exec "$kolvex" --scale 1 --date 01-02-2027 "$@") \
-    >"$work/stdout" 2>"$work/stderr" &
-  app_pid=$!
-  wait_for_window
-  X=0 Y=0 WIDTH=0 HEIGHT=0
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  xdotool windowfocus "$window" 2>/dev/null
-  expect "the start screen" "56 200 $yellow" "635 300 $yellow"
-}
-
-click() { xdotool mousemove --window "$window" "$1" "$2" mousedown 1 sleep 0.1 mouseup 1 sleep 0.2; }
-
-red_box() {
-  click 42 430
-  click 30 120
-  xdotool mousemove --window "$window" "$1" "$2" mousedown 1 sleep 0.3
-  xdotool mousemove --window "$window" $((($1 + $3) / 2)) $((($2 + $4) / 2)) sleep 0.05
-  xdotool mousemove --window "$window" "$3" "$4" sleep 0.2 mouseup 1 sleep 0.2
-  xdotool mousemove --window "$window" 600 300
-}
-
-answer() { xdotool type --delay 20 "$1" && xdotool key Return && sleep 0.3; }
-
-expect_title() {
-  local got="" end=$((SECONDS + 30))
-  while :; do
-    got=$(xdotool getwindowname "$window" 2>/dev/null)
-    [ "$got" = "$1" ] && return 0
-    [ "$SECONDS" -lt "$end" ] || break
-    sleep 0.1
-  done
-  fail "$2: the title is '$got', expected '$1'"
-}
+start_app() { start_window "$work/start" "$@"; }
 
 # wait_for FILE WHAT: FILE is there within 30 s.
 wait_for() {

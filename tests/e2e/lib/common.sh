@@ -137,3 +137,48 @@ expect() {
     sleep 0.2
   done
 }
+
+# start_window DIR [ARGS...]: the program started in folder DIR at scale 1
+# with a fixed date, as $app_pid; its window found, its place on the display
+# in $X $Y (and $WIDTH $HEIGHT), focused, and its start screen drawn, so
+# that input from here on goes to a program that has drawn its screen.
+start_window() {
+  local dir=$1
+  shift
+  (cd "$dir" && exec "$kolvex" --scale 1 --date 01-02-2027 "$@") >"$work/stdout" 2>"$work/stderr" &
+  app_pid=$!
+  wait_for_window
+  X=0 Y=0 WIDTH=0 HEIGHT=0
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  xdotool windowfocus "$window" 2>/dev/null
+  expect "the start screen" "56 200 255,255,85" "635 300 255,255,85"
+}
+
+# click X Y: a left click at window point (X, Y).
+click() { xdotool mousemove --window "$window" "$1" "$2" mousedown 1 sleep 0.1 mouseup 1 sleep 0.2; }
+
+# red_box X1 Y1 X2 Y2: RED and Box chosen, a box dragged from (X1, Y1) to
+# (X2, Y2), the pointer put back on the canvas.
+red_box() {
+  click 42 430
+  click 30 120
+  xdotool mousemove --window "$window" "$1" "$2" mousedown 1 sleep 0.3
+  xdotool mousemove --window "$window" $((($1 + $3) / 2)) $((($2 + $4) / 2)) sleep 0.05
+  xdotool mousemove --window "$window" "$3" "$4" sleep 0.2 mouseup 1 sleep 0.2
+  xdotool mousemove --window "$window" 600 300
+}
+
+# answer TEXT: a dialogue's answer typed and ended with Enter.
+answer() { xdotool type --delay 20 "$1" && xdotool key Return && sleep 0.3; }
+
+# expect_title TITLE WHAT: the window titled TITLE within 30 s.
+expect_title() {
+  local got="" end=$((SECONDS + 30))
+  while :; do
+    got=$(xdotool getwindowname "$window" 2>/dev/null)
+    [ "$got" = "$1" ] && return 0
+    [ "$SECONDS" -lt "$end" ] || break
+    sleep 0.1
+  done
+  fail "$2: the title is '$got', expected '$1'"
+}
