@@ -10,9 +10,11 @@
 // CPU: the renderer processes' CPU time over the stroke, the program's page
 // against a blank page receiving the same moves at the same time, each in a
 // browser of its own (the latency's probe runs in a third round of its own,
-// so it costs the CPU figures nothing). Three rounds; the medians.
+// so it costs the CPU figures nothing). Three rounds (or $ROUNDS); the
+// medians, and the median of the rounds' own ratios (each round's two pages
+// ran side by side, so its ratio is the least disturbed by the machine).
 //
-//   make measure-web     (or: node measure_strokes.mjs [DIST_DIR] [SECONDS] [WIDTHxHEIGHT])
+//   make measure-web     (or: [ROUNDS=N] node measure_strokes.mjs [DIST_DIR] [SECONDS] [WIDTHxHEIGHT])
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
@@ -23,7 +25,7 @@ import { chromiumArgs, findOnPath, rendererSeconds, serve } from "./browser_supp
 const here = path.dirname(fileURLToPath(import.meta.url));
 const dist = path.resolve(process.argv[2] || path.join(here, "..", "build-web", "dist"));
 const seconds = Number(process.argv[3] || 10);
-const rounds = 3;
+const rounds = Number(process.env.ROUNDS || 3);
 const [width, height] = (process.argv[4] || "1400x1000").split("x").map(Number);
 const MOVE_MS = 1000 / 60;
 
@@ -169,7 +171,8 @@ for (let r = 0; r < rounds; ++r) {
 const all = latency.flatMap((l) => l.latencies);
 const blank = median(cpu.blank), draw = median(cpu.draw);
 console.log(`medians: renderer CPU drawing ${draw.toFixed(2)} %, blank page ${blank.toFixed(2)} %,` +
-            ` ratio ${(draw / blank).toFixed(2)}x (goal <= 2x)`);
+            ` ratio ${(draw / blank).toFixed(2)}x (goal <= 2x); the rounds' ratios, median` +
+            ` ${median(cpu.draw.map((d, r) => d / cpu.blank[r])).toFixed(2)}x`);
 console.log(`latency, all rounds: median ${median(all).toFixed(1)} ms (goal <= 17 ms),` +
             ` p95 ${quantile(all, 0.95).toFixed(1)} ms, ${all.length} moves`);
 console.log(`screens drawn ${median(drawn.map((d) => d.frames)).toFixed(1)}/s, frames with new` +

@@ -11,12 +11,23 @@ import { arrow, cursor, screenBox, screen, state } from "./state.mjs";
 const stage = document.getElementById("stage");
 const bar = document.getElementById("bar");
 // The screen at a fractional scale: its pixels enlarged by a whole number
-// (`prescale`) into this canvas, which the browser then shrinks smoothly to
-// the screen's size. Each screen pixel keeps a sharp square with at most a
-// device pixel of blend at its edges, where scaling 640 x 480 straight to a
-// fractional size would blur every pixel into its neighbours.
+// (`prescale`) into the view's canvases, which the browser then shrinks
+// smoothly to the screen's size. Each screen pixel keeps a sharp square with
+// at most a device pixel of blend at its edges, where scaling 640 x 480
+// straight to a fractional size would blur every pixel into its neighbours.
+//
+// The view is tiles of TILE x TILE screen pixels, each an image handed to
+// a canvas of its own. A browser compositing without a GPU copies every 2D
+// canvas on the page at every frame it makes, changed or not, where an
+// image handed over is copied once, when it is new: so a stroke costs the
+// enlarging and copy of the tile it touches, not a copy of the whole
+// enlarged screen at each frame. A fractional scale is a multiple of 1/160
+// device pixels, so every tile's edge falls on a device pixel and the tiles
+// meet without a seam.
+const TILE = 160;
 const view = document.getElementById("view");
-const viewContext = view.getContext("2d", { alpha: false });
+const tiles = [];  // { x, y (screen pixels), canvas, shown: its bitmaprenderer context }
+let enlarged = null;  // a tile's pixels enlarged by the prescale (2D context)
 let arrowPixels = null;  // the arrow's own pixels (ImageData)
 
 let cssScale = 1;  // CSS pixels per screen pixel
@@ -77,16 +88,20 @@ export function layout() {
   screenBox.classList.toggle("scaled", chosen.prescale !== 0);
   if (chosen.prescale !== prescale) {
     prescale = chosen.prescale;
-    if (prescale !== 0) {
-      view.width = SCREEN.width * prescale;
-      view.height = SCREEN.height * prescale;
-      redrawView(null);
-    }
+    makeTiles();
+    redrawView(null);
     drawArrow();
   }
-  for (const canvas of [screen, view]) {
-    canvas.style.width = `${SCREEN.width * cssScale}px`;
-    canvas.style.height = `${SCREEN.height * cssScale}px`;
+  for (const box of [screen, view]) {
+    box.style.width = `${SCREEN.width * cssScale}px`;
+    box.style.height = `${SCREEN.height * cssScale}px`;
+  }
+  // Each tile shrunk by its transform, not by its CSS size: a box's size
+  // is rounded to 1/64 CSS pixel, enough to move a tile's far edge off its
+  // device pixel at some ratios, where a transform is kept exact.
+  for (const { x, y, canvas } of tiles) {
+    canvas.style.transform =
+      `translate(${x * cssScale}px, ${y * cssScale}px) scale(${cssScale / prescale})`;
   }
   if (arrowPixels) {
     arrow.style.width = `${arrowPixels.width * cssScale}px`;
@@ -97,16 +112,40 @@ export function layout() {
   placeLoupe();
 }
 
-// Enlarges the rectangles of the screen (x, y, width, height in `rects`;
-// null: all of it) into the view.
+// The view's tiles for the present prescale (none at a whole scale).
+function makeTiles() {
+  tiles.length = 0;
+  view.replaceChildren();
+  enlarged = null;
+  if (prescale === 0) return;
+  enlarged = new OffscreenCanvas(TILE * prescale, TILE * prescale)
+    .getContext("2d", { alpha: false });
+  for (let y = 0; y < SCREEN.height; y += TILE) {
+    for (let x = 0; x < SCREEN.width; x += TILE) {
+      const canvas = document.createElement("canvas");
+      canvas.style.width = canvas.style.height = `${TILE * prescale}px`;
+      tiles.push({ x, y, canvas, shown: canvas.getContext("bitmaprenderer") });
+      view.append(canvas);
+    }
+  }
+}
+
+// Enlarges the tiles that the rectangles of the screen (x, y, width,
+// height in `rects`; null: all of it) touch into the view.
 export function redrawView(rects) {
   if (prescale === 0) return;
-  viewContext.imageSmoothingEnabled = false;
   if (!rects) rects = [0, 0, SCREEN.width, SCREEN.height];
-  for (let i = 0; i < rects.length; i += 4) {
-    const [x, y, w, h] = [rects[i], rects[i + 1], rects[i + 2], rects[i + 3]];
-    viewContext.drawImage(screen, x, y, w, h, x * prescale, y * prescale, w * prescale,
-                          h * prescale);
+  const side = TILE * prescale;
+  for (const tile of tiles) {
+    let touched = false;
+    for (let i = 0; i < rects.length && !touched; i += 4) {
+      touched = rects[i] < tile.x + TILE && tile.x < rects[i] + rects[i + 2] &&
+                rects[i + 1] < tile.y + TILE && tile.y < rects[i + 1] + rects[i + 3];
+    }
+    if (!touched) continue;
+    enlarged.imageSmoothingEnabled = false;
+    enlarged.drawImage(screen, tile.x, tile.y, TILE, TILE, 0, 0, side, side);
+    tile.shown.transferFromImageBitmap(enlarged.canvas.transferToImageBitmap());
   }
 }
 
