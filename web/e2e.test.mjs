@@ -162,7 +162,7 @@ test("draw, save, load, end and start again in the browser", { timeout: 120000 }
     await expectBox(page, box, red, "the box");
 
     // The arrow goes when the pointer leaves the screen, and comes back.
-    const arrowShown = () => page.locator("#arrow").isVisible();
+    const arrowShown = async () => (await dataset(page, "arrow")) === "shown";
     const screenBox = await page.locator("#screen").boundingBox();
     await page.mouse.move(screenBox.x + screenBox.width + 30, screenBox.y + 100);
     await waitFor("the arrow gone", async () => !(await arrowShown()));

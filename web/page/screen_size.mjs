@@ -7,6 +7,7 @@ import { SCREEN } from "./numbers.mjs";
 import { keyboardDriving } from "./key_pointer.mjs";
 import { placeLoupe } from "./loupe.mjs";
 import { arrow, cursor, screenBox, screen, state } from "./state.mjs";
+import { testHooks } from "./test_hooks.mjs";
 
 const stage = document.getElementById("stage");
 const bar = document.getElementById("bar");
@@ -124,27 +125,45 @@ function makeTiles() {
     for (let x = 0; x < SCREEN.width; x += TILE) {
       const canvas = document.createElement("canvas");
       canvas.style.width = canvas.style.height = `${TILE * prescale}px`;
-      tiles.push({ x, y, canvas, shown: canvas.getContext("bitmaprenderer") });
+      tiles.push({ x, y, canvas, shown: canvas.getContext("bitmaprenderer"), stale: true });
       view.append(canvas);
     }
   }
 }
 
-// Enlarges the tiles that the rectangles of the screen (x, y, width,
-// height in `rects`; null: all of it) touch into the view.
+// Marks the tiles that the rectangles of the screen (x, y, width, height
+// in `rects`; null: all of it) touch, to be enlarged into the view once
+// the host's call that brought them is done (the arrow it moves too).
 export function redrawView(rects) {
   if (prescale === 0) return;
   if (!rects) rects = [0, 0, SCREEN.width, SCREEN.height];
+  for (const tile of tiles) {
+    for (let i = 0; i < rects.length && !tile.stale; i += 4) {
+      tile.stale = rects[i] < tile.x + TILE && tile.x < rects[i] + rects[i + 2] &&
+                   rects[i + 1] < tile.y + TILE && tile.y < rects[i + 1] + rects[i + 3];
+    }
+  }
+  if (!redrawQueued) {
+    redrawQueued = true;
+    queueMicrotask(redrawTiles);
+  }
+}
+
+let redrawQueued = false;
+
+// The stale tiles enlarged, the arrow drawn over them where it stands.
+function redrawTiles() {
+  redrawQueued = false;
   const side = TILE * prescale;
   for (const tile of tiles) {
-    let touched = false;
-    for (let i = 0; i < rects.length && !touched; i += 4) {
-      touched = rects[i] < tile.x + TILE && tile.x < rects[i] + rects[i + 2] &&
-                rects[i + 1] < tile.y + TILE && tile.y < rects[i + 1] + rects[i + 3];
-    }
-    if (!touched) continue;
+    if (!tile.stale) continue;
+    tile.stale = false;
     enlarged.imageSmoothingEnabled = false;
     enlarged.drawImage(screen, tile.x, tile.y, TILE, TILE, 0, 0, side, side);
+    if (arrowBox) {
+      enlarged.drawImage(arrow, (arrowBox[0] - tile.x) * prescale,
+                         (arrowBox[1] - tile.y) * prescale);
+    }
     tile.shown.transferFromImageBitmap(enlarged.canvas.transferToImageBitmap());
   }
 }
@@ -168,12 +187,32 @@ function drawArrow() {
   context.drawImage(source, 0, 0, arrow.width, arrow.height);
 }
 
+// The arrow: at a whole scale an element of its own, moved by the
+// compositor; at a fractional one drawn into the view's tiles over the
+// screen's pixels, since moving an element costs a frame's style and
+// compositing where the tile under a stroke is enlarged anyway.
+let arrowBox = null;  // [x, y, width, height]: the arrow in the tiles, if drawn there
+let arrowPlace = "";  // the arrow element's transform now
+
 export function placeArrow() {
   const { pointer } = state;
   const near = state.inside || state.buttons !== 0 || keyboardDriving();
-  const display = pointer.shown && near ? "block" : "none";
+  const shown = pointer.shown && near;
+  testHooks.arrowShown(shown);
+  const inTiles = prescale !== 0 && arrowPixels !== null;
+  const box = inTiles && shown ? [pointer.x, pointer.y, arrowPixels.width, arrowPixels.height]
+                               : null;
+  if (String(box) !== String(arrowBox)) {
+    redrawView([...(arrowBox || []), ...(box || [])]);
+    arrowBox = box;
+  }
+  const display = shown && !inTiles ? "block" : "none";
+  const place = `translate(${pointer.x * cssScale}px, ${pointer.y * cssScale}px)`;
+  if (display === "block" && place !== arrowPlace) {
+    arrowPlace = place;
+    arrow.style.transform = place;
+  }
   if (arrow.style.display !== display) arrow.style.display = display;
-  arrow.style.transform = `translate(${pointer.x * cssScale}px, ${pointer.y * cssScale}px)`;
 }
 
 // The text cursor blinks by a timer of two wake-ups a second while it is

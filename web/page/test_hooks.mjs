@@ -9,6 +9,7 @@
 //   refusedKeys   how many keys the line input refused in this run
 //   pictureKept   "true" or "false": whether the picture is kept in a file
 //   keysQueued    how many keys were queued for the program
+//   arrow         "shown" while the pointer's arrow is shown, else ""
 //   loupe         "x,y,boxX,boxY" of the loupe shown (the pointer it is
 //                 for, its box's top-left), "" while it is hidden
 //   persisted     how many file writes and deletions reached IndexedDB
@@ -49,6 +50,10 @@ export const testHooks = {
   },
   pictureKept(kept) {
     data.pictureKept = String(kept);
+  },
+  arrowShown(shown) {
+    const arrow = shown ? "shown" : "";
+    if (data.arrow !== arrow) data.arrow = arrow;
   },
   loupeShown(shown, x, y, boxX, boxY) {
     data.loupe = shown ? `${x},${y},${boxX},${boxY}` : "";
