@@ -16,7 +16,7 @@ import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { fileURLToPath } from "node:url";
 
-import { click, dataset, decodePng, drag, pagePoint, pixel, pixels, same, usePage, waitFor, waitForQuestion } from "./screen_test_support.mjs";
+import { click, dataset, decodePng, drag, pagePoint, pixel, pixels, same, startPage, usePage, waitFor, waitForQuestion, waitForStartUp } from "./screen_test_support.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const desktopBin = path.resolve(
@@ -41,24 +41,13 @@ const served = usePage(["index.html", "kolvex.js", "kolvex.wasm", "kolvex_page.j
 // --- The page and its screen ----------------------------------------------
 
 // A new context (its own storage) with the page started and its errors kept.
-async function openPage(t, options = {}) {
-  const context = await served.browser.newContext({
-    viewport: { width: 1400, height: 1000 }, acceptDownloads: true, ...options,
-  });
-  t.after(() => context.close());
-  const page = await context.newPage();
-  const problems = [];
-  page.on("pageerror", (error) => problems.push(error.message));
-  t.after(() => assert.deepEqual(problems, [], "no errors on the page"));
-  await start(page);
-  return { context, page };
+function openPage(t, options = {}) {
+  return startPage(served, t, { options: { acceptDownloads: true, ...options } });
 }
 
 async function start(page, where = "index.html") {
   await page.goto(`${served.site.url}${where}`);
-  await waitFor("the start-up screen", async () =>
-    (await page.evaluate(() => document.body.dataset.state)) === "running" &&
-    same(await pixel(page, 635, 300), YELLOW));
+  await waitForStartUp(page);
 }
 
 // On a failure, a picture of the page to see what it showed.

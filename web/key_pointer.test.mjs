@@ -11,27 +11,17 @@ import assert from "node:assert/strict";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { same, usePage, waitFor } from "./screen_test_support.mjs";
+import { same, startPage, usePage, waitFor } from "./screen_test_support.mjs";
 
 const BLACK = [0, 0, 0];
 const RED = [170, 0, 0];
-const YELLOW = [255, 255, 85];
 
 const served = usePage(["index.html", "kolvex.js", "kolvex.wasm", "kolvex_page.js"]);
 
 // A new context with the page started, its errors kept, and a count of
 // the mouse events that reached the screen.
 async function openPage(t, options = {}) {
-  const context = await served.browser.newContext({ viewport: { width: 1400, height: 1000 }, ...options });
-  t.after(() => context.close());
-  const page = await context.newPage();
-  const problems = [];
-  page.on("pageerror", (error) => problems.push(error.message));
-  t.after(() => assert.deepEqual(problems, [], "no errors on the page"));
-  await page.goto(`${served.site.url}index.html`);
-  await waitFor("the start-up screen", async () =>
-    (await page.evaluate(() => document.body.dataset.state)) === "running" &&
-    same(await pixel(page, 635, 300), YELLOW));
+  const { page } = await startPage(served, t, { options });
   await page.evaluate(() => {
     window.mouseEvents = 0;
     for (const kind of ["pointerdown", "pointermove", "pointerup", "mousedown", "mousemove"])

@@ -10,27 +10,16 @@ import assert from "node:assert/strict";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { click, dataset, pagePoint, pixel, pixels, same, usePage, waitFor } from "./screen_test_support.mjs";
+import { click, dataset, pagePoint, pixel, pixels, same, startPage, usePage, waitFor } from "./screen_test_support.mjs";
 
 const BLACK = [0, 0, 0];
-const YELLOW = [255, 255, 85];
 const GREEN_TEXT = [85, 255, 85];
 const CELL = { box: [30, 120], red: [42, 430], file: [27, 20], saveAs: [285, 20] };
 
 const served = usePage(["index.html", "kolvex.js", "kolvex.wasm", "kolvex_page.js"]);
 
 async function openPage(t) {
-  const context = await served.browser.newContext({ viewport: { width: 1400, height: 1000 } });
-  t.after(() => context.close());
-  const page = await context.newPage();
-  const problems = [];
-  page.on("pageerror", (error) => problems.push(error.message));
-  t.after(() => assert.deepEqual(problems, [], "no errors on the page"));
-  await page.goto(`${served.site.url}index.html`);
-  await waitFor("the start-up screen", async () =>
-    (await page.evaluate(() => document.body.dataset.state)) === "running" &&
-    same(await pixel(page, 635, 300), YELLOW));
-  return page;
+  return (await startPage(served, t)).page;
 }
 
 // A red box from `from` to `to`, drawn with the Box tool.

@@ -1,5 +1,6 @@
 // What the browser tests share: the built page served and one chromium for
-// a test file; waiting for a state, reading the screen's pixels, finding a
+// a test file; a page opened in a context of its own and started; waiting
+// for a state, reading the screen's pixels, finding a
 // screen point in the page, clicking and dragging there; a PNG decoded by
 // the browser.
 import assert from "node:assert/strict";
@@ -51,6 +52,36 @@ export async function waitFor(what, check, timeout = 10000) {
 export const same = (a, b) => a[0] === b[0] && a[1] === b[1] && a[2] === b[2];
 
 export const dataset = (page, key) => page.evaluate((k) => document.body.dataset[k], key);
+
+// The start-up screen's pixel at (635, 300).
+const START_UP_YELLOW = [255, 255, 85];
+
+// Waits until the program runs and its start-up screen is drawn.
+export async function waitForStartUp(page) {
+  await waitFor("the start-up screen", async () =>
+    (await dataset(page, "state")) === "running" &&
+    same(await pixel(page, 635, 300), START_UP_YELLOW));
+}
+
+// A new context of `shared` (what usePage returned) with its own storage
+// and `options` (over a 1400 x 1000 viewport), and a page in it: `initScript`
+// installed before anything loads, `where` opened and the program started.
+// An error on the page fails the test. { context, page }.
+export async function startPage(shared, t, { options = {}, initScript = null,
+                                             where = "index.html" } = {}) {
+  const context = await shared.browser.newContext({
+    viewport: { width: 1400, height: 1000 }, ...options,
+  });
+  t.after(() => context.close());
+  if (initScript) await context.addInitScript(initScript);
+  const page = await context.newPage();
+  const problems = [];
+  page.on("pageerror", (error) => problems.push(error.message));
+  t.after(() => assert.deepEqual(problems, [], "no errors on the page"));
+  await page.goto(`${shared.site.url}${where}`);
+  await waitForStartUp(page);
+  return { context, page };
+}
 
 // Reads the canvas pixels of the rectangle (x, y, w, h) as [r, g, b].
 export async function pixels(page, x, y, w = 1, h = 1) {

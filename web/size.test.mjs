@@ -11,10 +11,9 @@ import os from "node:os";
 import path from "node:path";
 import { describe, test } from "node:test";
 
-import { same, usePage, waitFor } from "./screen_test_support.mjs";
+import { same, startPage, usePage, waitFor } from "./screen_test_support.mjs";
 
 const BLACK = [0, 0, 0];
-const YELLOW = [255, 255, 85];
 const BLUE = [0, 0, 170];
 
 const served = usePage(["index.html"]);
@@ -26,16 +25,7 @@ async function pixel(page, x, y) {
 
 // A new context with the page started and its errors kept.
 async function openPage(t, options) {
-  const context = await served.browser.newContext(options);
-  t.after(() => context.close());
-  const page = await context.newPage();
-  const problems = [];
-  page.on("pageerror", (error) => problems.push(error.message));
-  t.after(() => assert.deepEqual(problems, [], "no errors on the page"));
-  await page.goto(`${served.site.url}index.html`);
-  await waitFor("the start-up screen", async () =>
-    (await page.evaluate(() => document.body.dataset.state)) === "running" &&
-    same(await pixel(page, 635, 300), YELLOW));
+  const { page } = await startPage(served, t, { options });
   await page.waitForTimeout(100);  // the layout settles
   return page;
 }

@@ -9,7 +9,7 @@ import assert from "node:assert/strict";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { usePage, waitFor } from "./screen_test_support.mjs";
+import { startPage, usePage } from "./screen_test_support.mjs";
 
 const served = usePage(["index.html"]);
 
@@ -32,16 +32,7 @@ const probe = () => {
 };
 
 async function openPage(t, options) {
-  const context = await served.browser.newContext(options);
-  t.after(() => context.close());
-  await context.addInitScript(probe);
-  const page = await context.newPage();
-  const problems = [];
-  page.on("pageerror", (error) => problems.push(error.message));
-  t.after(() => assert.deepEqual(problems, [], "no errors on the page"));
-  await page.goto(`${served.site.url}index.html`);
-  await waitFor("the program running", () => page.evaluate(() =>
-    document.body.dataset.state === "running" && Number(document.body.dataset.frames) > 0));
+  const { page } = await startPage(served, t, { options, initScript: probe });
   const box = await page.locator("#screen").boundingBox();
   const at = (x, y) => [box.x + ((x + 0.5) * box.width) / 640, box.y + ((y + 0.5) * box.height) / 480];
   return { page, at };

@@ -12,10 +12,9 @@ import os from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { dataset, pagePoint, pixels, same, usePage, waitFor } from "./screen_test_support.mjs";
+import { dataset, pagePoint, pixels, same, startPage, usePage, waitFor } from "./screen_test_support.mjs";
 
 const BLACK = [0, 0, 0];
-const YELLOW = [255, 255, 85];
 const CELL = {
   paint: [30, 80], box: [30, 120], text: [30, 320], red: [42, 430], white: [15, 390],
   file: [27, 20], load: [225, 20], saveAs: [285, 20], thickness: [300, 20],
@@ -27,16 +26,7 @@ const served = usePage(["page/typing.mjs"]);
 
 // A new context (its own storage) with the page started and its errors kept.
 async function openPage(t, options) {
-  const context = await served.browser.newContext(options);
-  t.after(() => context.close());
-  const page = await context.newPage();
-  const problems = [];
-  page.on("pageerror", (error) => problems.push(error.message));
-  t.after(() => assert.deepEqual(problems, [], "no errors on the page"));
-  await page.goto(`${served.site.url}index.html`);
-  await waitFor("the start-up screen", async () =>
-    (await dataset(page, "state")) === "running" && same((await pixels(page, 635, 300))[0], YELLOW));
-  return page;
+  return (await startPage(served, t, { options })).page;
 }
 
 async function shoot(page, name) {

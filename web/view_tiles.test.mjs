@@ -11,7 +11,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
-import { usePage, waitFor } from "./screen_test_support.mjs";
+import { startPage, usePage } from "./screen_test_support.mjs";
 
 const served = usePage(["index.html"]);
 
@@ -81,19 +81,9 @@ async function randomChanges({ seed, rounds }) {
 
 for (const { ratio, prescale } of [{ ratio: 1, prescale: 2 }, { ratio: 2, prescale: 4 }]) {
   test(`tiles equal a plain enlargement at DPR ${ratio}`, { timeout: 60000 }, async (t) => {
-    const context = await served.browser.newContext({ viewport: { width: 1400, height: 1000 },
-                                                      deviceScaleFactor: ratio });
-    t.after(() => context.close());
-    const page = await context.newPage();
-    const problems = [];
-    page.on("pageerror", (error) => problems.push(error.message));
-    await page.goto(`${served.site.url}index.html`);
-    await waitFor("the program running", () => page.evaluate(() =>
-      document.body.dataset.state === "running" && Number(document.body.dataset.frames) > 0));
-    await page.waitForTimeout(200);  // the start-up screen shown
+    const { page } = await startPage(served, t, { options: { deviceScaleFactor: ratio } });
     const seen = await page.evaluate(randomChanges, { seed: 12345 + ratio, rounds: 40 });
     assert.equal(seen.prescale, prescale, "the view's prescale");
     assert.ok(seen.differing.every((n) => n === 0), `pixels differing in each round: ${seen.differing}`);
-    assert.deepEqual(problems, [], "no errors on the page");
   });
 }
